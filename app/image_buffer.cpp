@@ -1,0 +1,27 @@
+#include "app/image_buffer.h"
+
+#include <cstdlib>
+
+#include "app/log.h"
+
+ImageBuffer imageBuffer;
+
+bool reserveImageBuffer(std::size_t size) {
+  if (size < imageBuffer.capacity) return true;
+  // The old contents are not kept, so there is no need for realloc's copy.
+  auto* block = static_cast<unsigned char*>(std::malloc(size + imageBufferSpare));
+  if (block == nullptr) {
+    logMessage("Oops. No memory! Trying to shutdown\n");
+    return false;
+  }
+  std::free(imageBuffer.data);
+  imageBuffer.data = block;
+  imageBuffer.capacity = size;
+  return true;
+}
+
+void releaseImageBuffer() {
+  std::free(imageBuffer.data);
+  imageBuffer.data = nullptr;
+  imageBuffer.capacity = 0;
+}

@@ -1,0 +1,97 @@
+#include "app/log.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "app/options.h"
+#include "app/run_state.h"
+#include "app/text.h"
+#include "platform/platform.h"
+
+namespace {
+
+FILE* messageLog = nullptr;
+bool openingMessageLog = false;  // the fallback notice must not reopen the log
+
+constexpr std::size_t messageSize = 512;
+constexpr std::size_t pathSize = 512;
+
+void writeMessage(const char* text) {
+  if (runOptions.logMessages && !openingMessageLog) {
+    if (messageLog == nullptr) {
+      openingMessageLog = true;
+      messageLog = openOutputFile("7800Msgs", "a");
+      openingMessageLog = false;
+    }
+    if (messageLog != nullptr) std::fputs(text, messageLog);
+  }
+  if (!runOptions.quiet) std::fputs(text, stdout);
+}
+
+// Text files get ".txt" unless the name already holds it anywhere. False
+// when the path does not fit: a cut path could name another file.
+bool addTextSuffix(char* path, std::size_t size, const char* baseName) {
+  if (!appendText(path, size, baseName)) return false;
+  return containsText(baseName, ".txt") || appendText(path, size, ".txt");
+}
+
+bool endsWithSeparator(const char* path) {
+  std::size_t length = std::strlen(path);
+  return length > 0 && (path[length - 1] == '\\' || path[length - 1] == '/');
+}
+
+}  // namespace
+
+void logMessage(const char* format, ...) {
+  char text[messageSize];
+  va_list args;
+  va_start(args, format);
+  // vsnprintf cuts a longer message at 511 characters.
+  int n = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (n < 0) return;
+  writeMessage(text);
+}
+
+FILE* openOutputFile(const char* baseName, const char* mode) {
+  char path[pathSize];
+  if (containsText(baseName, ".db")) {
+    // A path that does not fit is refused rather than cut: a cut path could
+    // name another file.
+    if (!formatText(path, sizeof path, "%s%s", programDir, baseName)) return nullptr;
+    return openFile(path, mode);
+  }
+  copyText(path, sizeof path, startDir);
+  if (!endsWithSeparator(startDir)) appendText(path, sizeof path, "\\");
+  if (addTextSuffix(path, sizeof path, baseName)) {
+    if (FILE* file = openFile(path, mode)) return file;
+  }
+  copyText(path, sizeof path, "C:\\");
+  if (!addTextSuffix(path, sizeof path, baseName)) return nullptr;
+  FILE* file = openFile(path, mode);
+  if (file != nullptr) logMessage("Using default log: %s\n", path);
+  return file;
+}
+
+void closeMessageLog() {
+  if (messageLog != nullptr) std::fclose(messageLog);
+  messageLog = nullptr;
+}
+
+const char* scanLogName() {
+  static char name[32];
+  formatText(name, sizeof name, "%s%s", systemCode, "Scan");
+  return name;
+}
+
+const char* dupesDirName() {
+  static char name[32];
+  formatText(name, sizeof name, "%s%s", systemCode, "Dupes");
+  return name;
+}
+
+const char* renDirName() {
+  static char name[32];
+  formatText(name, sizeof name, "%s%s", systemCode, "Ren");
+  return name;
+}

@@ -1,0 +1,29 @@
+// Messages and output files.
+//
+// Every message goes through logMessage: to standard output unless quiet,
+// and to the message log "7800Msgs.txt" when logmsgs is on. Every text report
+// and log, and the collection database, is opened through openOutputFile,
+// which picks the folder and adds ".txt".
+#pragma once
+
+#include <cstdio>
+
+/// printf-style message. Formatted into 512 bytes; longer text is cut.
+/// Text from outside (file names, arguments) is only ever an argument of
+/// "%s", never the format.
+void logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// Opens an output file by base name. Names containing ".db" go to
+/// programDir unchanged; others go to startDir with ".txt" added (unless the
+/// name already holds ".txt") and fall back to the root of drive C with the
+/// notice "Using default log: %s\n". Returns nullptr when nothing opens.
+FILE* openOutputFile(const char* baseName, const char* mode);
+
+/// Closes the message log if it was opened (driver shut-down).
+void closeMessageLog();
+
+/// Name helpers. Each returns a shared static text that the next call of the
+/// same function overwrites.
+const char* scanLogName();   // "7800Scan"
+const char* dupesDirName();  // "7800Dupes"
+const char* renDirName();    // "7800Ren"

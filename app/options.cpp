@@ -1,0 +1,169 @@
+#include "app/options.h"
+
+#include <cstring>
+
+#include "app/log.h"
+#include "app/text.h"
+
+RunOptions runOptions;
+
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// One argument as the tests see it: its length and its characters by
+// position (1 is the first), letters compared in upper case.
+struct Word {
+  const char* text;
+  std::size_t length;
+  bool is(std::size_t position, char wanted) const {
+    return position >= 1 && position <= length && upper(text[position - 1]) == wanted;
+  }
+};
+
+// Each test returns how much it adds to the argument's match count.
+int testWordsOfLogAndList(const Word& w, RunOptions& o) {
+  int count = 0;
+  if (w.length == 7 && w.is(1, 'L') && w.is(7, 'S')) { o.logMessages = true; ++count; }
+  if (w.length == 7 && w.is(1, 'V') && w.is(7, 'N')) { o.versionOnly = true; ++count; }
+  if (w.is(1, 'L') && (w.length == 4 || (w.length == 5 && w.is(5, 'D')))) {
+    o.list = true;
+    if (w.length == 5) o.listSubdirs = true;
+    ++count;
+  }
+  // A word of 7 or more characters that begins with R is no rename word.
+  if (w.length >= 3 && w.length <= 6 && w.is(1, 'R') && w.is(3, 'N')) { o.renameFiles = true; ++count; }
+  if (w.length == 4 && w.is(1, 'D') && w.is(4, 'S')) { o.infoDirs = true; ++count; }
+  if (w.length == 4 && w.is(1, 'D') && w.is(4, 'P')) { o.deep = true; ++count; }
+  return count;
+}
+
+int testScanWord(const Word& w, RunOptions& o) {
+  if (!(w.length >= 4 && w.is(1, 'S') && w.is(4, 'N'))) return 0;
+  o.scan = true;
+  if (w.length >= 5 && w.is(5, 'N')) {
+    o.scanNewOnly = true;
+    if (w.length >= 8 && w.is(8, 'D')) o.scanSubdirs = true;
+  } else if (w.is(5, 'D')) {
+    o.scanSubdirs = true;
+  }
+  return 1;
+}
+
+int testQuietAuditAndDatabase(const Word& w, RunOptions& o) {
+  int count = 0;
+  if (w.is(1, 'Q')) { o.quiet = true; ++count; }
+  if ((w.length == 5 || w.length == 6) && w.is(1, 'A') && w.is(5, 'T')) {
+    o.audit = true;
+    if (w.length == 5) o.auditReport1 = true;
+    switch (w.length == 6 ? w.text[5] : 0) {
+      case '1': o.auditReport1 = true; break;
+      case '2': o.auditReport2 = true; break;
+      case '3': o.auditReport3 = true; break;
+      case '4': o.auditReport4 = true; break;
+      case '5': o.auditReport5 = true; break;
+      default: break;
+    }
+    ++count;
+  }
+  if (w.length == 4 && w.is(1, 'N') && w.is(4, 'B')) { o.noDatabase = true; ++count; }
+  return count;
+}
+
+int testNameWords(const Word& w, RunOptions& o) {
+  int count = 0;
+  if (w.length == 4 && w.is(1, 'S') && w.is(3, 'P')) {
+    o.separatorChar = w.text[3];  // kept as typed
+    o.separatorGiven = true;
+    ++count;
+  }
+  if (w.length == 7 && w.is(1, 'F') && w.is(7, '3')) { o.forceJoliet = true; o.forceXbox = false; ++count; }
+  if (w.length == 9 && w.is(1, 'F') && w.is(6, 'X')) { o.forceXbox = true; o.forceJoliet = false; ++count; }
+  if (w.length == 5 && w.is(1, 'N') && w.is(5, 'P')) { o.noSeparator = true; o.separatorGiven = true; ++count; }
+  return count;
+}
+
+int testChangesWords(const Word& w, RunOptions& o) {
+  int count = 0;
+  if (w.length >= 7 && w.is(1, 'C') && w.is(7, 'S')) {
+    o.changesLog = true;
+    if (w.length >= 8 && w.is(8, 'N')) {
+      o.changesLogAll = false;
+      if (w.length == 11 && w.is(11, '-')) o.changesReverse = true;
+    }
+    if (w.length == 8 && w.is(8, '-')) o.changesReverse = true;
+    ++count;
+  }
+  if (w.length == 7 && w.is(1, 'C') && w.is(7, 'T')) {
+    logMessage("Cannot convert this system to other formats\n");
+  }
+  return count;
+}
+
+int testMoveAndExportWords(const Word& w, RunOptions& o) {
+  int count = 0;
+  if (w.length >= 4 && w.is(1, 'M') && w.is(2, 'O')) {
+    o.moveFiles = true;
+    o.renameFiles = true;
+    if (w.length == 6 && w.is(5, 'I')) {  // the collect option
+      o.collectMode = true;
+      o.scan = true;
+      o.scanSubdirs = true;
+      o.renameFiles = false;
+    }
+    ++count;
+  }
+  if (w.length == 9 && w.is(1, 'M') && w.is(9, 'S')) { o.messExport = true; ++count; }
+  if (w.length == 11 && w.is(1, 'M') && w.is(5, 'C')) { o.messExport = true; o.messWholeNames = true; ++count; }
+  if (w.length == 7 && w.is(1, 'I') && w.is(7, 'E')) { o.renameFiles = true; o.inPlace = true; ++count; }
+  return count;
+}
+
+// The section option takes the next argument as the section's name. A name
+// that would not fit sectionTag is refused rather than cut, since a cut name
+// would silently select another section.
+int testSectionWord(const Word& w, const char* next, RunOptions& o, bool* consumed) {
+  if (!(w.length == 6 && w.is(1, 'C') && w.is(6, 'G'))) return 0;
+  if (next == nullptr || next[0] == '\0') return 0;
+  char tag[sectionTagSize];
+  if (!formatText(tag, sizeof tag, "[%s]", next)) return 0;
+  copyText(o.sectionTag, sizeof o.sectionTag, tag);
+  *consumed = true;
+  return 1;
+}
+
+void applyConflictRules(RunOptions& o) {
+  if (o.separatorChar != ' ' && o.noSeparator) o.optionConflict = true;
+  if (o.infoDirs && o.inPlace) o.optionConflict = true;
+  if (o.moveFiles && o.inPlace) o.optionConflict = true;
+}
+
+}  // namespace
+
+bool parseOptions(int argc, const char* const* argv) {
+  RunOptions& o = runOptions;
+  for (int i = 1; i < argc; ++i) {
+    Word w{argv[i], std::strlen(argv[i])};
+    bool consumed = false;
+    // The tests run in a fixed order; every one that holds takes effect.
+    int count = testWordsOfLogAndList(w, o);
+    count += testScanWord(w, o);
+    count += testQuietAuditAndDatabase(w, o);
+    count += testNameWords(w, o);
+    count += testChangesWords(w, o);
+    count += testMoveAndExportWords(w, o);
+    count += testSectionWord(w, i + 1 < argc ? argv[i + 1] : nullptr, o, &consumed);
+    if (count == 0) {
+      logMessage("\n\nOption '%s' is unknown\n\n", argv[i]);
+      return false;
+    }
+    if (consumed) ++i;
+  }
+  applyConflictRules(o);
+  return true;
+}
+
+int countRunModes(const RunOptions& o) {
+  return int(o.list) + int(o.messExport) + int(o.audit) + int(o.renameFiles) + int(o.scan) +
+         int(o.versionOnly) + 2 * int(o.optionConflict);
+}

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Runs every libFuzzer target of a fuzz build for a bounded time.
+#   fuzz/run.sh BUILD_DIR SECONDS_PER_TARGET
+# Each target NAME_fuzz starts from the seeds in fuzz/seeds/NAME (made by the
+# unit tests) plus, for the RAR targets, the real archives in
+# ../shared/fixtures/rar when that folder is present. Findings land in
+# fuzz/artifacts/; keep each as a regression test.
+set -eu
+build=$1
+seconds=$2
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$here/artifacts"
+status=0
+for target in "$build"/*_fuzz; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target" _fuzz)
+  corpus="$here/corpus-$name"
+  mkdir -p "$corpus"
+  extra=""
+  [ -d "$here/seeds/$name" ] && extra="$here/seeds/$name"
+  case $name in
+    rar*) [ -d "$here/../../shared/fixtures/rar" ] && extra="$extra $here/../../shared/fixtures/rar" ;;
+  esac
+  echo "== $name: ${seconds}s"
+  "$target" -max_total_time="$seconds" -max_len=300000 -rss_limit_mb=2048 -timeout=20 \
+    -artifact_prefix="$here/artifacts/$name-" "$corpus" $extra || status=1
+done
+exit $status

@@ -1,0 +1,75 @@
+// Every operating-system call of the program goes through this interface.
+// One implementation for POSIX (platform_posix.cpp) and one for Win32
+// (platform_win32.cpp); CMake picks one.
+//
+// Paths given to these functions are the program's own: composed with "\"
+// as the separator, and possibly starting with a drive ("C:\", "h:\temp\").
+// The POSIX side turns "\" into "/" and takes a drive path relative to the
+// user's home folder; the Win32 side passes them on unchanged.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct DirEntry {
+  std::string name;
+  bool isDirectory = false;
+  bool isHidden = false;     // POSIX: the name begins with "."
+  bool isLink = false;       // a symbolic link (POSIX) or reparse point (Win32)
+  std::uint32_t size = 0;    // low 32 bits of the file size
+};
+
+/// All entries of a folder except "." and "..", in the order the system
+/// delivers them. False (and no entries) when the folder cannot be read.
+bool listFolder(const char* folder, std::vector<DirEntry>* entries);
+
+/// A directory search on one name: false when nothing of that name exists.
+bool findEntry(const char* name, DirEntry* entry);
+
+bool getCurrentFolder(char* buffer, std::size_t size);
+bool setCurrentFolder(const char* path);
+
+/// Full path of the running executable, in the program's path form (on
+/// POSIX "/" is given back as "\" so that the program's own rules apply).
+bool getExecutablePath(char* buffer, std::size_t size);
+
+enum class MoveResult { Moved, AlreadyExists, AccessDenied, Failed };
+
+/// Moves a file without ever replacing an existing one. Moving a file onto
+/// its own name succeeds and changes nothing. Across file systems the data
+/// is copied into a newly created file and the source removed only after
+/// the copy is complete.
+MoveResult moveFile(const char* from, const char* to);
+
+/// Replaces `to` with `from` in one step (for files the program rewrites
+/// whole: a reader sees either the old or the new file, never a cut one).
+bool replaceFile(const char* from, const char* to);
+
+/// Removes a file; false when it could not be removed.
+bool removeFile(const char* path);
+
+/// Flushes a file's data to the disk before it is renamed into place.
+bool syncFile(FILE* file);
+
+enum class FolderResult { Created, AlreadyExists, FailedWithoutCode, Failed };
+
+/// Creates one folder (not its parents).
+FolderResult createFolderAt(const char* path);
+
+/// fopen with the path turned into the system's form.
+FILE* openFile(const char* path, const char* mode);
+
+/// The path in the system's form (for zlib's gzopen and the like).
+std::string nativePath(const char* path);
+
+/// Starts the information-box thread. The thread shows the box (no box on
+/// POSIX) and clears *open when it is closed. False when the thread cannot
+/// be started; *errorCode then holds the system's error code.
+bool startInfoBox(const char* text, const char* title, std::atomic<bool>* open,
+                  unsigned long* errorCode);
+
+/// Sleeps for the given milliseconds (the shut-down wait polls).
+void sleepMilliseconds(unsigned milliseconds);
