@@ -1,0 +1,69 @@
+// POSIX directory search and folder creation.
+#include "platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Fills an entry from lstat data; a symbolic link is described by its
+// target (size, folder or not) but keeps the link flag so the walk can
+// refuse to follow links to folders.
+bool describe(int dirFd, const char* path, const char* name, DirEntry* entry) {
+  struct stat st;
+  if (fstatat(dirFd, path, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  entry->name = name;
+  entry->isHidden = name[0] == '.';
+  entry->isLink = S_ISLNK(st.st_mode);
+  if (entry->isLink) {
+    struct stat target;
+    // A dangling link stays a zero-sized non-folder.
+    if (fstatat(dirFd, path, &target, 0) == 0) st = target;
+    else st.st_size = 0;
+  }
+  entry->isDirectory = S_ISDIR(st.st_mode);
+  entry->size = entry->isDirectory ? 0 : static_cast<std::uint32_t>(st.st_size);
+  return true;
+}
+
+bool isDotOrDotDot(const char* name) {
+  return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+}  // namespace
+
+bool listFolder(const char* folder, std::vector<DirEntry>* entries) {
+  entries->clear();
+  DIR* dir = opendir(nativePath(folder).c_str());
+  if (dir == nullptr) return false;
+  int fd = dirfd(dir);
+  // A read error part-way ends the folder with what was read so far; the
+  // walk must never see an entry twice, and a partial folder is still used.
+  while (dirent* d = readdir(dir)) {
+    if (isDotOrDotDot(d->d_name)) continue;
+    DirEntry entry;
+    // An entry removed since readdir saw it is simply left out.
+    if (describe(fd, d->d_name, d->d_name, &entry)) entries->push_back(entry);
+  }
+  closedir(dir);
+  return true;
+}
+
+bool findEntry(const char* name, DirEntry* entry) {
+  if (name == nullptr) return false;
+  std::string path = nativePath(name);
+  std::size_t slash = path.find_last_of('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty()) return false;
+  *entry = DirEntry();
+  return describe(AT_FDCWD, path.c_str(), base.c_str(), entry);
+}
+
+FolderResult createFolderAt(const char* path) {
+  if (mkdir(nativePath(path).c_str(), 0777) == 0) return FolderResult::Created;
+  return errno == EEXIST ? FolderResult::AlreadyExists : FolderResult::Failed;
+}
