@@ -1,0 +1,65 @@
+// Walking the central directory: each call parses one file header from the
+// directory held in memory.
+#include <cstdlib>
+#include <cstring>
+
+#include "archive/zip_io.h"
+#include "archive/zip_reader.h"
+
+namespace {
+
+constexpr std::uint64_t headerSize = 46;  // fixed part of a file header
+
+void parseHeader(const unsigned char* p, ZipEntry* entry) {
+  entry->versionMadeBy = p[4];
+  entry->hostMadeBy = p[5];
+  entry->versionNeeded = p[6];
+  entry->hostNeeded = p[7];
+  entry->flags = zipLe16(p + 8);
+  entry->method = zipLe16(p + 10);
+  entry->modTime = zipLe16(p + 12);
+  entry->modDate = zipLe16(p + 14);
+  entry->crc32 = zipLe32(p + 16);
+  entry->compressedSize = zipLe32(p + 20);
+  entry->uncompressedSize = zipLe32(p + 24);
+  entry->fileNameLength = zipLe16(p + 28);
+  entry->extraLength = zipLe16(p + 30);
+  entry->commentLength = zipLe16(p + 32);
+  entry->diskStart = zipLe16(p + 34);
+  entry->internalAttributes = zipLe16(p + 36);
+  entry->externalAttributes = zipLe32(p + 38);
+  entry->localHeaderOffset = zipLe32(p + 42);
+}
+
+// A failed entry ends the listing for good, even if the caller asks again.
+const ZipEntry* failListing(ZipArchive* archive, const char* message) {
+  zipError(archive->name, message, zipHintCorrupt);
+  archive->cursor = archive->end.directorySize;
+  return nullptr;
+}
+
+}  // namespace
+
+const ZipEntry* zipNextEntry(ZipArchive* archive) {
+  if (archive == nullptr || archive->directory == nullptr) return nullptr;
+  const std::uint64_t size = archive->end.directorySize;
+  // The extra field and comment lengths are not checked when the cursor
+  // moves; a cursor pushed past the end simply ends the listing here.
+  if (archive->cursor >= size) return nullptr;
+  const std::uint64_t left = size - archive->cursor;
+  const unsigned char* p = archive->directory + archive->cursor;
+  // The name length is read only once the fixed bytes are known to be there.
+  if (left < headerSize || left - headerSize < zipLe16(p + 28)) {
+    return failListing(archive, "Invalid filename length in directory");
+  }
+  ZipEntry& entry = archive->entry;
+  std::free(entry.name);
+  entry.name = nullptr;
+  parseHeader(p, &entry);
+  entry.name = static_cast<char*>(std::malloc(entry.fileNameLength + 1u));
+  if (entry.name == nullptr) return failListing(archive, "Out of Memory in filename length");
+  std::memcpy(entry.name, p + headerSize, entry.fileNameLength);
+  entry.name[entry.fileNameLength] = '\0';
+  archive->cursor += headerSize + entry.fileNameLength + entry.extraLength + entry.commentLength;
+  return &entry;
+}
