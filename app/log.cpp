@@ -53,21 +53,28 @@ void logMessage(const char* format, ...) {
   writeMessage(text);
 }
 
-FILE* openOutputFile(const char* baseName, const char* mode) {
-  char path[pathSize];
+bool composeOutputPath(const char* baseName, bool fallback, char* path, std::size_t size) {
   if (containsText(baseName, ".db")) {
     // A path that does not fit is refused rather than cut: a cut path could
     // name another file.
-    if (!formatText(path, sizeof path, "%s%s", programDir, baseName)) return nullptr;
-    return openFile(path, mode);
+    return formatText(path, size, "%s%s", programDir, baseName);
   }
-  copyText(path, sizeof path, startDir);
-  if (!endsWithSeparator(startDir)) appendText(path, sizeof path, "\\");
-  if (addTextSuffix(path, sizeof path, baseName)) {
+  if (fallback) {
+    copyText(path, size, "C:\\");
+  } else {
+    copyText(path, size, startDir);
+    if (!endsWithSeparator(startDir)) appendText(path, size, "\\");
+  }
+  return addTextSuffix(path, size, baseName);
+}
+
+FILE* openOutputFile(const char* baseName, const char* mode) {
+  char path[pathSize];
+  bool isDatabase = containsText(baseName, ".db");
+  if (composeOutputPath(baseName, false, path, sizeof path)) {
     if (FILE* file = openFile(path, mode)) return file;
   }
-  copyText(path, sizeof path, "C:\\");
-  if (!addTextSuffix(path, sizeof path, baseName)) return nullptr;
+  if (isDatabase || !composeOutputPath(baseName, true, path, sizeof path)) return nullptr;
   FILE* file = openFile(path, mode);
   if (file != nullptr) logMessage("Using default log: %s\n", path);
   return file;

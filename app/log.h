@@ -6,6 +6,7 @@
 // which picks the folder and adds ".txt".
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 /// printf-style message. Formatted into 512 bytes; longer text is cut.
@@ -18,6 +19,11 @@ void logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 /// name already holds ".txt") and fall back to the root of drive C with the
 /// notice "Using default log: %s\n". Returns nullptr when nothing opens.
 FILE* openOutputFile(const char* baseName, const char* mode);
+
+/// The path openOutputFile uses for a base name: in startDir (or, with
+/// `fallback`, the root of drive C), or programDir for ".db" names. False
+/// when the path does not fit `size`.
+bool composeOutputPath(const char* baseName, bool fallback, char* path, std::size_t size);
 
 /// Closes the message log if it was opened (driver shut-down).
 void closeMessageLog();

@@ -1,0 +1,113 @@
+#include "app/driver.h"
+
+#include "app/image_buffer.h"
+#include "app/log.h"
+#include "app/options.h"
+#include "app/run_state.h"
+#include "app/text.h"
+#include "info/audit_reports.h"
+#include "info/info_file.h"
+#include "info/mess_export.h"
+#include "platform/platform.h"
+#include "romdb/collection_lists.h"
+#include "romdb/known_roms.h"
+#include "romdb/statistics.h"
+#include "scan/identify.h"
+#include "scan/walk.h"
+
+namespace {
+
+void startInformationBox() {
+  char text[200];
+  formatText(text, sizeof text, "Nuvo%s (V%s)\nAudits and tidies your %s collection.\nRead the README for every option.",
+             systemCode, programVersion, systemName);
+  infoBoxOpen = true;
+  unsigned long error = 0;
+  if (!startInfoBox(text, "NuvoTools Info", &infoBoxOpen, &error)) {
+    logMessage("GUI Startup Error: %u\n", static_cast<unsigned>(error));
+    infoBoxOpen = false;
+  }
+}
+
+void findProgramDir() {
+  char path[programDirSize];
+  if (!getExecutablePath(path, sizeof path)) path[0] = '\0';
+  setProgramDirFromPath(path);
+}
+
+void walkFolders() {
+  logMessage("Scanning .%s*%s\n", "\\", imageExtension);
+  walkFolder(".");
+  if (secondPassWanted) {
+    setCurrentFolder(startDir);
+    markerOnlyPass = true;
+    walkFolder(".");
+  }
+}
+
+void runWalkPhase() {
+  bool haveBuffer = reserveImageBuffer(walkBufferSize);
+  // After the run-mode count, so that list stays one mode; the rename step
+  // then only counts.
+  if (runOptions.list) runOptions.renameFiles = true;
+  if (haveBuffer) {
+    walkFolders();
+  } else {
+    logMessage("Failed to get memory buffers\n");
+  }
+  releaseImageBuffer();
+  if (runOptions.renameFiles) {
+    writeMissList();
+    writeHaveAndDatabase();
+  }
+}
+
+}  // namespace
+
+void recordStartDir() {
+  if (!getCurrentFolder(startDir, sizeof startDir)) startDir[0] = '\0';
+}
+
+Branch chooseBranch(bool parsed) {
+  int modes = parsed ? countRunModes(runOptions) : 0;
+  if (modes == 0) return Branch::Usage;
+  return modes == 1 ? Branch::Run : Branch::Conflict;
+}
+
+void runUsageBranch() {
+  runOptions.versionOnly = true;  // the banner goes to standard output
+  showUsage();
+  printStatistics();
+}
+
+void runConflictBranch() {
+  showUsage();
+  std::fputs("Cannot use more than one of 'scan', 'list' or 'rename'\n", stderr);
+  std::fputs("and cannot mix 'sep' and 'nosep' or 'dirs' and 'inplace'\n", stderr);
+}
+
+void runModeBranch() {
+  printBanner(runOptions.versionOnly ? stdout : stderr);
+  if (runOptions.versionOnly) return;
+  startInformationBox();
+  findProgramDir();
+  readInfoFile();
+  loadCollection();
+  printStatistics();
+  if (runOptions.messExport) {
+    exportMessCrcList();
+  } else if (runOptions.audit) {
+    runAudits();
+  } else {
+    runWalkPhase();
+  }
+  setCurrentFolder(startDir);
+}
+
+void shutDown() {
+  closeScanLog();
+  closeMessageLog();
+  std::fflush(stdout);
+  // The program does not end while the information box is on screen.
+  while (infoBoxOpen) sleepMilliseconds(20);
+}

@@ -1,0 +1,14 @@
+#include "app/driver.h"
+#include "app/options.h"
+
+int main(int argc, char** argv) {
+  recordStartDir();
+  bool parsed = parseOptions(argc, argv);
+  switch (chooseBranch(parsed)) {
+    case Branch::Usage: runUsageBranch(); break;
+    case Branch::Conflict: runConflictBranch(); break;
+    case Branch::Run: runModeBranch(); break;
+  }
+  shutDown();
+  return 0;  // whatever happened
+}

@@ -1,0 +1,35 @@
+#include "app/staged_file.h"
+
+#include "app/log.h"
+#include "app/text.h"
+#include "platform/platform.h"
+
+namespace {
+
+bool openAt(const char* baseName, bool fallback, const char* mode, StagedFile* staged) {
+  if (!composeOutputPath(baseName, fallback, staged->finalPath, sizeof staged->finalPath)) return false;
+  formatText(staged->tempPath, sizeof staged->tempPath, "%s.tmp", staged->finalPath);
+  staged->file = openFile(staged->tempPath, mode);
+  return staged->file != nullptr;
+}
+
+}  // namespace
+
+bool openStagedFile(const char* baseName, const char* mode, StagedFile* staged) {
+  if (openAt(baseName, false, mode, staged)) return true;
+  if (containsText(baseName, ".db")) return false;
+  if (!openAt(baseName, true, mode, staged)) return false;
+  logMessage("Using default log: %s\n", staged->finalPath);
+  return true;
+}
+
+bool commitStagedFile(StagedFile* staged) {
+  if (staged->file == nullptr) return false;
+  bool written = !std::ferror(staged->file) && syncFile(staged->file);
+  written = (std::fclose(staged->file) == 0) && written;
+  staged->file = nullptr;
+  if (written && replaceFile(staged->tempPath, staged->finalPath)) return true;
+  removeFile(staged->tempPath);
+  logMessage("Cannot write %s, keeping the old file\n", staged->finalPath);
+  return false;
+}

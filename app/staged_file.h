@@ -1,0 +1,23 @@
+// Output files that are rewritten whole (the Have list, the collection
+// database) are written to a temporary file beside the real one and renamed
+// over it only when complete, so an interrupted run or a full disk leaves
+// either the old file or the new one, never a cut-short one.
+#pragma once
+
+#include <cstdio>
+
+struct StagedFile {
+  FILE* file = nullptr;
+  char finalPath[512] = "";
+  char tempPath[520] = "";
+};
+
+/// Opens the temporary file for a base name, placed like openOutputFile
+/// would place the real one (with the same fallback and notice, except for
+/// ".db" names). False when nothing could be opened.
+bool openStagedFile(const char* baseName, const char* mode, StagedFile* staged);
+
+/// Flushes, syncs and closes the temporary file and renames it over the
+/// real one. On any failure logs "Cannot write %s, keeping the old file\n",
+/// removes the temporary file and returns false.
+bool commitStagedFile(StagedFile* staged);

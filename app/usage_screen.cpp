@@ -1,0 +1,70 @@
+// The banner and the usage screen.
+#include <cstdio>
+
+#include "app/driver.h"
+#include "app/options.h"
+
+namespace {
+
+constexpr const char* helpLines[] = {
+    "rename     = Rename files",
+    "move       = Move files",
+    "scan       = Generate listing of all files [w/dirs]",
+    "scannew    = Generate listing of unknown files [w/dirs]",
+    "list       = Lists files you have/need without renaming [w/dirs]",
+    "audit      = Various reports (audit1 audit2 etc)",
+    "inplace    = Renames files in same dir, not making 'Ren' dir",
+    "changes    = Log rename/move operations (- reverses)",
+    "changesnew = Log rename/move operations that change a filename",
+    "dirs       = Rename/move to dirs using Nuvoinfo.cfg info",
+    "quiet      = Suppress most non-error messages",
+    "sepX       = Replaces space in filenames with char X ('nosep' removes spaces)",
+    "deep       = Adds more detail to SCAN + SCAN known files",
+    "force63    = Force all filenames into Joliet CD format",
+    "forcexbox  = Force all filenames into XBOX FATX format",
+    "logmsgs    = Log all msgs to file",
+};
+
+void printLegend() {
+  std::fprintf(stderr, "%-13s= database of scanned ROMs\n", "Nuvo7800.db");
+  std::fprintf(stderr, "%-13s= ROMs missing (if in rename/move/list mode)\n", "7800Miss");
+  std::fprintf(stderr, "%-13s= ROMS present (if in rename/move/list mode)\n", "7800Have");
+  std::fprintf(stderr, "%-13s= log of 'scan' and 'scannew'\n", "7800Scan");
+  std::fprintf(stderr, "%-13s= log of 'changes' and 'changesnew'\n", "7800Log");
+  std::fprintf(stderr, "%-13s= log of all program msgs\n", "7800Msgs");
+  std::fprintf(stderr, "%-13s= log of ZIP errors\n", "Nuvo_ZIP");
+  std::fprintf(stderr, "%-13s= log of RAR errors\n", "Nuvo_RAR");
+}
+
+// One line of standard input, ignored. fgets returns at once when standard
+// input is closed or at its end, so piped and unattended runs never block.
+void waitForEnter() {
+  char line[16];
+  std::fflush(stderr);
+  if (std::fgets(line, sizeof line, stdin) == nullptr) return;
+}
+
+}  // namespace
+
+void printBanner(FILE* stream) {
+  std::fprintf(stream, "%s: %s collection auditor and renamer V %s\n", programName, systemName, programVersion);
+  std::fprintf(stream, "Keeps every cartridge image in its right name and place.\n");
+}
+
+void showUsage() {
+  printBanner(runOptions.versionOnly ? stdout : stderr);
+  std::fflush(stdout);
+  std::fprintf(stderr,
+               "Usage: %-8.8s\t[rename|move|scan[d]|scannew[d]|list[d]|audit[1|2|3|4|5]%s\n"
+               "\t\t[changes[-]][changesnew[-]][quiet][dirs|inplace][deep][sepX]",
+               programName, "");
+  std::fputs("\n\n", stderr);
+  for (const char* line : helpLines) std::fprintf(stderr, "%s\n", line);
+  std::fputs("Hit ENTER to continue ", stderr);
+  waitForEnter();
+  std::fputs("\n", stderr);
+  std::fputs("Several output files are created depending on selected options:\n", stderr);
+  std::fputs("\n", stderr);
+  printLegend();
+  std::fputs("\n", stderr);
+}

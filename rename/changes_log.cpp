@@ -1,0 +1,37 @@
+#include "rename/changes_log.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/log.h"
+#include "app/options.h"
+#include "app/text.h"
+#include "rename/name_options.h"
+#include "scan/file_names.h"
+
+void logChange(const char* fileName, const char* newBaseName) {
+  if (!runOptions.changesLog) return;
+  char newText[nameBufferSize];
+  copyText(newText, sizeof newText, newBaseName);
+  if (runOptions.separatorGiven) applySeparator(newText);
+  char oldText[520];
+  copyText(oldText, sizeof oldText, fileName);
+  oldText[cutAtLastDot(oldText)] = '\0';
+  if (!runOptions.changesLogAll && std::strcmp(oldText, newText) == 0) return;
+
+  FILE* file = openOutputFile("7800Log", "a");
+  char oldHalf[540], newHalf[280], line[840];
+  formatText(oldHalf, sizeof oldHalf, "Old: \"%s\"", oldText);
+  formatText(newHalf, sizeof newHalf, "New: \"%s\"", newText);
+  if (runOptions.changesReverse) {
+    formatText(line, sizeof line, "%s  %s\n", oldHalf, newHalf);
+  } else {
+    formatText(line, sizeof line, "%s  %s\n", newHalf, oldHalf);
+  }
+  // Straight to the console, as plain text: not a message-log line.
+  if (!runOptions.quiet) std::fputs(line, stdout);
+  if (file != nullptr) {
+    std::fputs(line, file);
+    std::fclose(file);
+  }
+}

@@ -1,0 +1,56 @@
+#include "rename/destination_folders.h"
+
+#include <cstring>
+
+#include "app/log.h"
+#include "app/options.h"
+#include "app/text.h"
+#include "info/info_file.h"
+#include "platform/platform.h"
+
+namespace {
+
+bool creationFailed(const char* path) {
+  FolderResult result = createFolderAt(path);
+  if (result != FolderResult::Failed) return false;  // created, exists, or no error code
+  logMessage("Error creating dir: '%s'\n", path);
+  return true;
+}
+
+bool folderSeenBefore(int record) {
+  for (int i = 0; i < record; ++i) {
+    if (std::strcmp(infoPatterns[i].folder, infoPatterns[record].folder) == 0) return true;
+  }
+  return false;
+}
+
+// Creates each enclosing folder of the folder text first: one creation for
+// every "\", the last one being the whole folder.
+bool createNested(const char* renameFolder, const char* folder) {
+  for (const char* slash = std::strchr(folder, '\\'); slash != nullptr; slash = std::strchr(slash + 1, '\\')) {
+    char path[600];
+    formatText(path, sizeof path, "%s\\%.*s", renameFolder, static_cast<int>(slash - folder), folder);
+    if (creationFailed(path)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int createDestinationFolders() {
+  char renameFolder[32];
+  formatText(renameFolder, sizeof renameFolder, "%s%s", systemCode, "Ren");
+  if (creationFailed(renameFolder)) return 0;
+  int toggle = 0;
+  for (int i = 0; i < maxInfoPatterns; ++i) {
+    const char* folder = infoPatterns[i].folder;
+    if (folder[0] == '\0' || folderSeenBefore(i)) continue;
+    if (!runOptions.quiet) {
+      logMessage("Creating %-25s  %s", folder, toggle == 0 ? "" : "\n");
+      toggle ^= 1;
+    }
+    if (!createNested(renameFolder, folder)) return 0;
+  }
+  if (toggle == 1) logMessage("\n");
+  return 1;
+}

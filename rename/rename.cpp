@@ -1,0 +1,120 @@
+#include "rename/rename.h"
+
+#include <cstring>
+
+#include "app/log.h"
+#include "app/options.h"
+#include "app/run_state.h"
+#include "app/text.h"
+#include "info/info_file.h"
+#include "info/pattern_match.h"
+#include "platform/platform.h"
+#include "rename/changes_log.h"
+#include "rename/destination_folders.h"
+#include "rename/name_options.h"
+#include "romdb/known_roms.h"
+#include "scan/file_names.h"
+#include "scan/identify.h"
+
+namespace {
+
+bool renameSetupDone = false;
+
+// Runs once, at the first known image of the run. False when the rename
+// folder cannot be made.
+bool prepareOnce() {
+  if (renameSetupDone) return true;
+  renameSetupDone = true;
+  if (runOptions.list) return true;
+  if (!runOptions.inPlace && !createFolder(renDirName())) return false;
+  if (!runOptions.moveFiles && runOptions.infoDirs && infoLoaded) createDestinationFolders();
+  return true;
+}
+
+const char* chooseExtension(const char* fileName, int pattern) {
+  static char extension[infoExtensionSize + 2];
+  if (imageFromArchive) return archiveExtension;
+  if (pattern >= 0 && infoPatterns[pattern].extension[0] != '\0') {
+    formatText(extension, sizeof extension, ".%s", infoPatterns[pattern].extension);
+    return extension;
+  }
+  return lowerCopy(extensionOf(fileName));
+}
+
+// The target: "." or the rename folder, then the file's own name (move) or
+// the pattern folder, the transformed known name and the extension. False
+// when it does not fit.
+bool composeTarget(char* target, const char* fileName, int entry) {
+  formatText(target, renamePathSize, "%s\\", runOptions.inPlace ? "." : renDirName());
+  if (runOptions.moveFiles) return appendText(target, renamePathSize, fileName);
+  int pattern = (runOptions.infoDirs && infoLoaded) ? matchPattern(entry) : -1;
+  if (pattern >= 0) appendText(target, renamePathSize, infoPatterns[pattern].folder);
+  char name[nameBufferSize];
+  copyText(name, sizeof name, displayName(entry));
+  bool fits = appendText(target, renamePathSize, applyNameOptions(name));
+  return appendText(target, renamePathSize, chooseExtension(fileName, pattern)) && fits;
+}
+
+// A taken name goes to the duplicates folder under the plain known name and
+// the file's own extension, numbered while taken. False when that folder
+// cannot be made.
+bool moveToDuplicates(const char* target, const char* fileName, int entry) {
+  logMessage("File %s already exists (Original: %s)\n", target, fileName);
+  if (!createFolder(dupesDirName())) return false;
+  char duplicate[renamePathSize];
+  if (runOptions.moveFiles) {
+    formatText(duplicate, sizeof duplicate, "%s\\%s", dupesDirName(), fileName);
+  } else {
+    formatText(duplicate, sizeof duplicate, "%s\\%s%s", dupesDirName(), displayName(entry), extensionOf(fileName));
+  }
+  moveNumbered(duplicate, fileName);
+  return true;
+}
+
+// In place, a taken name may belong to a file that is about to move away:
+// park this one under "{Nuvo}" and let the driver's second walk finish it.
+MoveResult parkUnderMarker(const char* target, const char* fileName) {
+  char parked[renamePathSize];
+  const char* behind = std::strchr(target, '\\');
+  formatText(parked, sizeof parked, ".%s{Nuvo}%s", "\\", behind ? behind + 1 : target);
+  secondPassWanted = true;
+  return moveFile(fileName, parked);
+}
+
+// Moves the file; false only when the duplicates folder could not be made.
+bool placeFile(const char* target, const char* fileName, int entry) {
+  MoveResult result = moveFile(fileName, target);
+  if (result == MoveResult::AlreadyExists && runOptions.inPlace && !markerOnlyPass) {
+    result = parkUnderMarker(target, fileName);
+  }
+  if (result == MoveResult::AlreadyExists || result == MoveResult::AccessDenied) {
+    return moveToDuplicates(target, fileName, entry);
+  }
+  return true;  // moved, or another failure: the file stays where it is
+}
+
+}  // namespace
+
+int renameIdentified(const char* crcText, const char* fileName) {
+  int entry = findKnownRomByText(crcText);
+  if (runOptions.collectMode) {
+    collectImageFile(fileName);
+    return 1;
+  }
+  if (entry < 0) return 0;
+  if (!prepareOnce()) return 0;
+  logChange(fileName, displayName(entry));
+  if (!runOptions.list) {
+    char target[renamePathSize];
+    if (!composeTarget(target, fileName, entry)) {
+      logMessage("Cannot rename %s: the new name is too long ... skipping\n", fileName);
+    } else if (!placeFile(target, fileName, entry)) {
+      return 0;
+    }
+  }
+  if (!markerOnlyPass) {
+    raiseCount(&haveCount[entry]);
+    raiseCount(&runCount[entry]);
+  }
+  return 1;
+}

@@ -1,0 +1,30 @@
+// Renaming: an identified file gets its known name inside the rename folder
+// (rename), in its own folder (inplace), or is moved under its own name
+// (move); list runs only count; collect runs gather every image into one
+// folder. Collisions go through temporary "{Nuvo}" names (in place) or the
+// duplicates folder with numbered names. No move ever replaces a file.
+#pragma once
+
+/// Paths composed here hold at most 259 characters.
+constexpr unsigned renamePathSize = 260;
+
+/// Entry point from identification. Returns 1 when crcText names a known
+/// entry (or collect mode is on), 0 when it names none or a required folder
+/// could not be created.
+int renameIdentified(const char* crcText, const char* fileName);
+
+/// Moves fileName to targetPath; while that target is taken, tries its
+/// numbered variants.
+void moveNumbered(const char* targetPath, const char* fileName);
+
+/// The next numbered variant of a path (its last two characters count up:
+/// .a78, .a79 ... .a99; .zip, .zi0 ... .z99), in a shared static buffer, or
+/// nullptr after "Out of temp filenames!".
+const char* nextNumberedName(const char* path);
+
+/// Moves the file into the collect folder "h:\temp\", with up to ten tries.
+void collectImageFile(const char* fileName);
+
+/// Creates one folder; 1 when it exists afterwards, 0 after "Error creating
+/// dir".
+int createFolder(const char* path);

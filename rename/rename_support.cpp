@@ -1,0 +1,63 @@
+// Numbered names, the collect folder and folder creation.
+#include <cstring>
+
+#include "app/log.h"
+#include "app/text.h"
+#include "platform/platform.h"
+#include "rename/rename.h"
+
+namespace {
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+const char* nextNumberedName(const char* path) {
+  static char result[renamePathSize];
+  copyText(result, sizeof result, path);
+  std::size_t length = std::strlen(result);
+  if (length < 2) return nullptr;
+  char& last = result[length - 1];
+  char& before = result[length - 2];
+  if (last == '9' && before == '9') {
+    logMessage("Out of temp filenames!\n");
+    return nullptr;
+  }
+  char tens = isDigit(before) ? before : '0';
+  if (isDigit(last)) {
+    if (++last > '9') {
+      last = '0';
+      ++tens;
+    }
+  } else {
+    last = '0';
+  }
+  // A non-digit before the last character stays while the tens digit is 0.
+  if (tens != '0') before = tens;
+  return result;
+}
+
+void moveNumbered(const char* targetPath, const char* fileName) {
+  MoveResult result = moveFile(fileName, targetPath);
+  const char* current = targetPath;
+  while (result == MoveResult::AlreadyExists || result == MoveResult::AccessDenied) {
+    current = nextNumberedName(current);
+    if (current == nullptr) return;
+    result = moveFile(fileName, current);
+  }
+}
+
+void collectImageFile(const char* fileName) {
+  char prefix[renamePathSize] = "h:\\temp\\";
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    char target[renamePathSize * 2];
+    formatText(target, sizeof target, "%s%s", prefix, fileName);
+    logMessage("Moving [%s] to [%s]\n", fileName, target);
+    if (moveFile(fileName, target) == MoveResult::Moved) return;
+    appendText(prefix, sizeof prefix, "_");
+  }
+}
+
+int createFolder(const char* path) {
+  if (createFolderAt(path) != FolderResult::Failed) return 1;
+  logMessage("Error creating dir: '%s'\n", path);
+  return 0;
+}

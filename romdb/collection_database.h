@@ -1,0 +1,20 @@
+// The collection database "Nuvo7800.db" beside the executable: "NUVO", the
+// version 10 as a big-endian 32-bit number, then one big-endian CRC-32 per
+// owned entry in table order. It outlives runs and folders, and when it
+// exists it wins over the Have list.
+#pragma once
+
+#include <cstdio>
+
+/// "Nuvo7800.db": shared static text.
+const char* databaseName();
+
+/// Marks the entries named in the database as owned (haveCount 1). False
+/// when there is no usable database (NODB, missing, wrong magic/version).
+bool readDatabase();
+
+/// Writes the magic and the version.
+void writeDatabaseHeader(FILE* file);
+
+/// Writes one owned entry's record.
+void writeDatabaseRecord(FILE* file, int index);

@@ -1,0 +1,80 @@
+#include "romdb/collection_lists.h"
+
+#include <cstring>
+
+#include "app/log.h"
+#include "app/options.h"
+#include "app/staged_file.h"
+#include "app/text.h"
+#include "info/info_file.h"
+#include "info/pattern_match.h"
+#include "romdb/collection_database.h"
+#include "romdb/known_roms.h"
+
+namespace {
+
+constexpr const char* haveListName = "7800Have";
+
+bool isControlOrBlank(unsigned char c) { return c == ' ' || c < 32 || c == 127; }
+
+void stripLineEnd(char* line) {
+  std::size_t length = std::strlen(line);
+  while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = '\0';
+}
+
+// The Have list is searched forward only, from the entry that matched the
+// previous line: it must stand in table order, as the program writes it.
+void readHaveList(FILE* file) {
+  char line[200];
+  int start = 0;
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (isControlOrBlank(static_cast<unsigned char>(line[0])) || std::strlen(line) < 3) continue;
+    stripLineEnd(line);
+    for (int i = start; i < knownRomCount; ++i) {
+      if (std::strcmp(displayName(i), line) == 0) {
+        haveCount[i] = 1;
+        start = i;
+        break;
+      }
+    }
+  }
+}
+
+bool isExcluded(int index) {
+  int pattern = matchPattern(index);
+  return pattern >= 0 && !infoPatterns[pattern].inMissList;
+}
+
+}  // namespace
+
+void loadOwnership() {
+  if (readDatabase()) {
+    if (!runOptions.messExport) logMessage("Found %s.db, Ignoring %s\n", programName, haveListName);
+    return;
+  }
+  FILE* file = openOutputFile(haveListName, "r");
+  if (file == nullptr) return;
+  readHaveList(file);
+  std::fclose(file);
+}
+
+void writeMissList() {
+  int missing = 0, excluded = 0;
+  for (int i = 0; i < knownRomCount; ++i) {
+    if (haveCount[i] != 0) continue;
+    if (isExcluded(i)) ++excluded; else ++missing;
+  }
+  char excludedText[32] = "";
+  if (excluded != 0) formatText(excludedText, sizeof excludedText, " (%d excluded)", excluded);
+  char heading[200];
+  formatText(heading, sizeof heading, "You are missing %d of %d known %s %s (%s)%s\n\n", missing,
+             knownRomCount - excluded, systemName, romWord, programVersion, excludedText);
+  FILE* file = openOutputFile("7800Miss", "w");
+  logMessage("%s", heading);
+  if (file == nullptr) return;
+  std::fprintf(file, " %s", heading);
+  for (int i = 0; i < knownRomCount; ++i) {
+    if (haveCount[i] == 0 && !isExcluded(i)) std::fprintf(file, "%s\n", displayName(i));
+  }
+  std::fclose(file);
+}

@@ -1,0 +1,102 @@
+#include "scan/file_sources.h"
+
+#include <cstring>
+#include <zlib.h>
+
+#include "app/image_buffer.h"
+#include "app/log.h"
+#include "app/text.h"
+#include "info/info_file.h"
+#include "platform/platform.h"
+#include "scan/file_names.h"
+#include "scan/identify.h"
+
+namespace {
+
+// The extension a plain file keeps on renaming: lower-cased, at most 6
+// characters with its dot.
+void setPlainExtension(const char* name) {
+  const char* extension = extensionOf(name);
+  std::size_t i = 0;
+  for (; extension[i] != '\0' && i < 6; ++i) {
+    char c = extension[i];
+    archiveExtension[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  archiveExtension[i] = '\0';
+}
+
+// Reads the gzip magic and the trailer's ISIZE. False when the file cannot
+// be opened; *isGzip tells whether the magic is there. A file with the
+// magic but too short for a trailer gets the size 0, which reads nothing.
+bool readGzipFacts(const char* name, bool* isGzip, std::uint32_t* size) {
+  FILE* file = openFile(name, "rb");
+  if (file == nullptr) return false;
+  unsigned char bytes[4];
+  *isGzip = std::fread(bytes, 1, 2, file) == 2 && bytes[0] == 0x1f && bytes[1] == 0x8b;
+  *size = 0;
+  if (*isGzip && std::fseek(file, -4, SEEK_END) == 0 && std::ftell(file) >= 6 &&
+      std::fread(bytes, 1, 4, file) == 4) {
+    *size = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t(bytes[3]) << 24);
+  }
+  std::fclose(file);
+  return true;
+}
+
+}  // namespace
+
+void loadPlainFile(const char* name, std::uint32_t size) {
+  if (!hasExtension(imageExtension, name)) return;
+  // Identification refuses anything this large before looking at a byte, so
+  // it is reported the same way without reading (and buffering) it all.
+  if (size > largestCandidateSize) {
+    logMessage("Unrecognized image size in %s\n", name);
+    return;
+  }
+  if (!reserveImageBuffer(size)) return;
+  FILE* file = openFile(name, "rb");
+  if (file == nullptr) {
+    logMessage("Cannot open %s\n", name);
+    return;
+  }
+  std::size_t got = std::fread(imageBuffer.data, 1, size, file);
+  std::fclose(file);
+  // A file that shrank since the directory was read is identified with
+  // zeros behind what is left, never with an older image's bytes.
+  if (got < size) std::memset(imageBuffer.data + got, 0, size - got);
+  setPlainExtension(name);
+  identifyImage(size, name);
+}
+
+void loadGzipFile(const char* name) {
+  copyText(archiveExtension, sizeof archiveExtension, ".gz");
+  bool isGzip = false;
+  std::uint32_t size = 0;
+  if (!readGzipFacts(name, &isGzip, &size)) return;
+  if (!isGzip) {
+    logMessage("%s is not a GZ file\n", name);
+    return;
+  }
+  if (size > largestImageSize) return;
+  gzFile gz = gzopen(nativePath(name).c_str(), "rb");
+  if (gz == nullptr) {
+    logMessage("Error reading %s ... skipping\n", name);
+    return;
+  }
+  if (!reserveImageBuffer(size)) {
+    gzclose(gz);
+    return;
+  }
+  int got = size == 0 ? 0 : gzread(gz, imageBuffer.data, size);
+  gzclose(gz);
+  if (got <= 0) {
+    imageFromArchive = false;
+    logMessage("Error reading %s ... skipping\n", name);
+    return;
+  }
+  // A stream cut short or damaged part way is identified with zeros behind
+  // what it delivered.
+  if (std::uint32_t(got) < size) std::memset(imageBuffer.data + got, 0, size - got);
+  imageFromArchive = true;
+  identifyImage(size, name);
+  imageFromArchive = false;
+}

@@ -1,0 +1,83 @@
+#include "scan/multipart.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "app/image_buffer.h"
+#include "app/log.h"
+#include "app/text.h"
+#include "platform/platform.h"
+#include "scan/file_names.h"
+
+namespace {
+
+constexpr std::size_t partHeaderSize = 512;
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::uint32_t partSize(const char* name) {
+  DirEntry entry;
+  if (!findEntry(name, &entry) || entry.isDirectory) return 0;
+  return entry.size;
+}
+
+// Appends the whole KiB of one part at `total`; a remainder of exactly 512
+// bytes is a header at the start of the part and is passed over.
+std::size_t appendPart(FILE* part, std::uint32_t size, std::size_t total) {
+  if (size <= partHeaderSize) return total;
+  std::uint32_t remainder = size % 1024;
+  if (remainder == partHeaderSize) {
+    unsigned char header[partHeaderSize];
+    if (std::fread(header, 1, sizeof header, part) != sizeof header) return total;
+  }
+  std::size_t room = imageBuffer.capacity + imageBufferSpare;
+  std::size_t wanted = size - remainder;
+  if (total >= room) return total;
+  if (wanted > room - total) wanted = room - total;
+  return total + std::fread(imageBuffer.data + total, 1, wanted, part);
+}
+
+void writeJoinedFile(const char* name, bool letterScheme, std::size_t total) {
+  char joined[520];
+  copyText(joined, sizeof joined, name);
+  std::size_t cut = cutAtLastDot(joined);
+  if (letterScheme && cut > 0) --cut;  // the part letter goes as well
+  joined[cut] = '\0';
+  appendText(joined, sizeof joined, ".smd");
+  FILE* file = openFile(joined, "wb");
+  if (file == nullptr) return;  // the joined image is still identified
+  std::fwrite(imageBuffer.data, 1, total, file);
+  std::fclose(file);
+}
+
+}  // namespace
+
+std::size_t joinMultipart(const char* name, std::size_t size) {
+  bool letterScheme = containsText(name, "A.078") || containsText(name, "a.078");
+  if (letterScheme ? !(upper(name[0]) == 'S' && upper(name[1]) == 'F') : !containsText(name, ".1")) return size;
+  char work[512];
+  if (!copyText(work, sizeof work, name)) return size;
+  std::size_t length = std::strlen(work);
+  std::size_t advanced = letterScheme ? length - 5 : length - 1;  // "A.078" makes length >= 5
+
+  std::size_t total = size;
+  bool found = false;
+  // The advanced character stops short of 255, so the name never wraps
+  // into a terminator.
+  while (static_cast<unsigned char>(work[advanced]) < 255) {
+    ++work[advanced];
+    FILE* part = openFile(work, "rb");
+    if (part == nullptr) break;
+    if (!found) logMessage("Scanning Multipart file %s\n", work);
+    found = true;
+    std::uint32_t bytes = partSize(work);
+    // Straight to the console: neither logged nor silenced by quiet.
+    std::printf("len: %d\n", static_cast<int>(bytes));
+    total = appendPart(part, bytes, total);
+    std::fclose(part);
+  }
+  if (!found) return size;
+  writeJoinedFile(name, letterScheme, total);
+  return total;
+}

@@ -1,0 +1,20 @@
+// The directory walk: every file of the current folder (and, in the modes
+// that ask for it, of its sub-folders, depth first) is handed to the source
+// reader for its kind.
+#pragma once
+
+#include <cstdint>
+
+/// Walks the current folder; `folder` is always ".". Entries are read in
+/// full first and handed on in byte order of their names, so a file that
+/// renaming gives a new name is never met twice and every log comes out
+/// the same on every file system. Hidden folders and links to folders are
+/// not entered; the current folder is restored after every sub-folder.
+void walkFolder(const char* folder);
+
+/// True when "_noscan.Nuvo" or "_noscan.Nuvo7800" exists in the current
+/// folder.
+bool noScanMarkerFound();
+
+/// Hands one file to its source by extension: ZIP, RAR, gzip or plain.
+void dispatchFile(const char* name, std::uint32_t size);
