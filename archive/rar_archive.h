@@ -1,0 +1,58 @@
+// Block-level access to an open RAR archive, shared by the listing and the
+// extraction: the marker test, the block scan and the packed-data reads.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr std::uint32_t rarMaxNameSize = 259;
+
+/// The 32-byte fixed part of a file block; fields past the end of the file
+/// read as zero.
+struct RarFileHeader {
+  std::uint16_t headerCrc;
+  std::uint8_t blockType;
+  std::uint16_t flags;
+  std::uint16_t headerSize;
+  std::uint32_t packedSize;
+  std::uint32_t unpackedSize;
+  std::uint8_t hostOs;
+  std::uint32_t fileCrc;
+  std::uint32_t fileTime;
+  std::uint8_t unpackVersion;
+  std::uint8_t method;
+  std::uint16_t nameSize;  // cut to 259
+  std::uint32_t attributes;
+};
+
+struct RarArchive {
+  FILE* file = nullptr;
+  std::uint16_t mainFlags = 0;
+  std::int64_t blockStart = 0;
+  std::int64_t nextBlock = 0;   // where the scan goes on
+  RarFileHeader header = {};
+  char name[rarMaxNameSize + 1] = {};
+  std::uint32_t packedLeft = 0;  // of the current member, for readPackedData
+};
+
+constexpr std::uint16_t rarSolidArchive = 0x08;
+constexpr std::uint16_t rarDataFollows = 0x8000;
+constexpr std::uint8_t rarStoredMethod = 0x30;
+
+/// Opens path, runs the marker test and reads the main header; positions
+/// the scan at the first block. False (and nothing open) on any failure.
+bool openRarArchive(RarArchive* archive, const char* path);
+void closeRarArchive(RarArchive* archive);
+
+/// Finds the next file block from the scan position and fills header and
+/// name. False when the scan ends: end of file, a header size below 7 or
+/// a block of type 0x77.
+bool readNextFileBlock(RarArchive* archive);
+
+/// Positions the archive at the current member's packed data and sets the
+/// count that readPackedData may deliver. False when the file cannot seek.
+bool startPackedData(RarArchive* archive);
+
+/// Reads up to count bytes of the current member's packed data, never more
+/// than are left of them; returns how many were read (0 when none are left).
+std::uint32_t readPackedData(RarArchive* archive, unsigned char* dst, std::uint32_t count);

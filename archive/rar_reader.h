@@ -1,0 +1,51 @@
+// Reader for RAR archives of the version 2 block format (RAR 1.5 to 4.x
+// archives): lists the file entries of an archive and extracts one member,
+// stored or compressed with the RAR 2.0 method, into a new buffer. It writes
+// no messages; the caller turns its results into messages.
+#pragma once
+
+#include <cstdint>
+
+/// One file entry of a listing. Entries stand in archive order.
+struct RarEntry {
+  char* name;              // up to the first zero byte, at most 259 bytes; owned
+  std::uint16_t nameSize;  // the header's name size, cut to 259
+  std::uint32_t packedSize;
+  std::uint32_t unpackedSize;
+  std::uint8_t hostOs;
+  std::uint32_t fileCrc;   // as stored, never verified
+  std::uint32_t fileTime;  // as stored, not decoded
+  std::uint8_t unpackVersion;
+  std::uint8_t method;     // 0x30 stored, anything else compressed
+  std::uint32_t attributes;
+  RarEntry* next;
+};
+
+/// Lists every file block of the archive at path. Returns the number of
+/// entries and sets *head to the first (nullptr when none). 0 means the
+/// archive cannot be opened, is not a RAR archive or holds no file block.
+/// Release the chain with rarFreeList.
+int rarListArchive(const char* path, RarEntry** head);
+
+/// Releases every entry of a chain and its name; nullptr is allowed.
+void rarFreeList(RarEntry* head);
+
+/// Extracts the first member whose name matches memberName (ASCII letters
+/// in any case; "\", "/" and "_" match one another). On success *data is a
+/// new block of exactly the member's unpacked size (release it with
+/// std::free) and *delivered the bytes that came out: equal to the size when
+/// all went well, below it when the packed data ended early. On failure
+/// *data is nullptr, *delivered 0 and nothing stays allocated; it fails
+/// without allocating when the member's unpacked size is above maxSize.
+/// In a solid archive every compressed member before the wanted one is
+/// decoded too, so the work grows with the members before it.
+bool rarExtractMember(const char* path, const char* memberName, std::uint32_t maxSize,
+                      unsigned char** data, std::uint32_t* delivered);
+
+/// Set by rarExtractMember when a member it had to process cannot be
+/// unpacked: stored below version 13 or above 20, compressed other than
+/// version 20. Never cleared by the reader: the caller clears it.
+extern bool rarUnsupportedVersion;
+
+/// The reader's name comparison, as described at rarExtractMember.
+bool memberNamesMatch(const char* wanted, const char* name);
