@@ -1,0 +1,133 @@
+#include "archive/zip_reader.h"
+
+#include "archive/zip_test_fixture.h"
+
+TEST_F(ZipTest, ListsAndReadsStoredDeflatedAndDescriptorMembers) {
+  std::vector<ZipMember> members = {
+      {"stored.a78", storedData, false, false},
+      {"deflated.a78", deflatedData, true, false},
+      {"stored-dd.bin", sampleBinary(70000), false, true},
+      {"deflated-dd.txt", sampleText(200000), true, true},
+      {"empty-stored", "", false, false},
+      {"empty-deflated", "", true, false},
+  };
+  std::string path = write("mix.zip", makeZip(members));
+  testing::internal::CaptureStdout();
+  std::vector<ZipMemberRead> read = readAll(path);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  ASSERT_EQ(read.size(), members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    EXPECT_EQ(read[i].name, members[i].name);
+    EXPECT_EQ(read[i].result, 0) << members[i].name;
+    EXPECT_TRUE(read[i].data == members[i].data) << members[i].name;
+  }
+  EXPECT_EQ(errorLog(), "");
+}
+
+TEST_F(ZipTest, EntryCarriesEveryDirectoryField) {
+  std::string zip = makeZip({{"a.a78", "abc", false, false}});
+  const std::size_t c = get32(zip, zip.size() - 22 + 16);
+  zip[c + 4] = 0x3F;
+  zip[c + 5] = 3;
+  zip[c + 6] = 0x2D;
+  zip[c + 7] = 0x0A;
+  put16(zip, c + 8, 0x0806);
+  put16(zip, c + 10, 0x0063);
+  put16(zip, c + 12, 0x1234);
+  put16(zip, c + 14, 0x5678);
+  put32(zip, c + 16, 0xCAFEBABE);
+  put32(zip, c + 20, 0x11223344);
+  put32(zip, c + 24, 0x55667788);
+  put16(zip, c + 32, 0);  // comment and extra stay 0: the name must follow the header
+  put16(zip, c + 34, 0x0102);
+  put16(zip, c + 36, 0x0304);
+  put32(zip, c + 38, 0x81A40000);
+  put32(zip, c + 42, 0x00000000);
+  ZipArchive* archive = zipOpen(write("fields.zip", zip).c_str());
+  ASSERT_NE(archive, nullptr);
+  const ZipEntry* e = zipNextEntry(archive);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->versionMadeBy, 0x3F);
+  EXPECT_EQ(e->hostMadeBy, 3);
+  EXPECT_EQ(e->versionNeeded, 0x2D);
+  EXPECT_EQ(e->hostNeeded, 0x0A);
+  EXPECT_EQ(e->flags, 0x0806);
+  EXPECT_EQ(e->method, 0x0063);
+  EXPECT_EQ(e->modTime, 0x1234);
+  EXPECT_EQ(e->modDate, 0x5678);
+  EXPECT_EQ(e->crc32, 0xCAFEBABEu);
+  EXPECT_EQ(e->compressedSize, 0x11223344u);
+  EXPECT_EQ(e->uncompressedSize, 0x55667788u);
+  EXPECT_EQ(e->fileNameLength, 5);
+  EXPECT_EQ(e->extraLength, 0);
+  EXPECT_EQ(e->commentLength, 0);
+  EXPECT_EQ(e->diskStart, 0x0102);
+  EXPECT_EQ(e->internalAttributes, 0x0304);
+  EXPECT_EQ(e->externalAttributes, 0x81A40000u);
+  EXPECT_EQ(e->localHeaderOffset, 0u);
+  EXPECT_STREQ(e->name, "a.a78");
+  EXPECT_EQ(zipNextEntry(archive), nullptr);
+  zipClose(archive);
+}
+
+TEST_F(ZipTest, FindsEndRecordBehindLongComment) {
+  // 5000 bytes of comment: the record turns up only in the 8192-byte window.
+  std::string zip = makeZip({{"x.a78", deflatedData, true, false}}, std::string(5000, 'c'));
+  std::vector<ZipMemberRead> read = readAll(write("comment.zip", zip));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].result, 0);
+  EXPECT_TRUE(read[0].data == deflatedData);
+}
+
+TEST_F(ZipTest, CursorPushedPastDirectoryEndsListingWithoutMessage) {
+  std::string zip = baseZip();
+  Layout at(zip);
+  put16(zip, at.central0 + 30, 0xFFFF);  // extra length runs far past the end
+  ZipArchive* archive = zipOpen(write("extra.zip", zip).c_str());
+  ASSERT_NE(archive, nullptr);
+  ASSERT_NE(zipNextEntry(archive), nullptr);
+  EXPECT_EQ(zipNextEntry(archive), nullptr);
+  zipClose(archive);
+  EXPECT_EQ(errorLog(), "");
+}
+
+TEST_F(ZipTest, FailedReadLeavesHandleUsable) {
+  std::string zip = baseZip();
+  Layout at(zip);
+  put16(zip, at.central0 + 10, 12);
+  ZipArchive* archive = zipOpen(write("usable.zip", zip).c_str());
+  ASSERT_NE(archive, nullptr);
+  runOptions.quiet = true;
+  std::vector<unsigned char> buffer(storedData.size() + deflatedData.size());
+  EXPECT_EQ(zipReadEntry(zipNextEntry(archive), archive, buffer.data()), -2);
+  const ZipEntry* second = zipNextEntry(archive);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(zipReadEntry(second, archive, buffer.data()), 0);
+  EXPECT_TRUE(std::string(buffer.begin(), buffer.begin() + storedData.size()) == storedData);
+  zipClose(archive);
+}
+
+TEST_F(ZipTest, QuietKeepsConsoleSilentButStillLogs) {
+  runOptions.quiet = true;
+  std::string path = write("empty.zip", "");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(zipOpen(path.c_str()), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(errorLog(), "Error in zipfile " + path + ": Empty file\n");
+}
+
+TEST_F(ZipTest, MissingFileIsFilesystemError) {
+  std::string path = pathOf("absent.zip");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(zipOpen(path.c_str()), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Error in zipfile " + path + "\n" + zipHintFilesystem + "\n");
+  EXPECT_EQ(errorLog(), "Error in zipfile " + path + ": Opening for reading\n");
+}
+
+TEST_F(ZipTest, ErrorLogKeepsGrowingAcrossErrors) {
+  runOptions.quiet = true;
+  zipError("one.zip", "Empty file", zipHintCorrupt);
+  zipError("two.zip", "Reading ECD", zipHintCorrupt);
+  EXPECT_EQ(errorLog(), "Error in zipfile one.zip: Empty file\nError in zipfile two.zip: Reading ECD\n");
+}

@@ -1,0 +1,136 @@
+// Shared by the ZIP reader's tests: a fresh temporary startDir per test (so
+// the ZIP error log lands there), default options, and helpers to write
+// archives and read back what the reader made of them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/run_state.h"
+#include "app/text.h"
+#include "archive/zip_reader.h"
+#include "support/zip_writer.h"
+
+/// Compressible text and incompressible bytes, the same on every run.
+inline std::string sampleText(std::size_t size) {
+  std::string text;
+  for (unsigned i = 0; text.size() < size; ++i) text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+  text.resize(size);
+  return text;
+}
+
+inline std::string sampleBinary(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+inline void put16(std::string& bytes, std::size_t at, unsigned value) {
+  bytes[at] = static_cast<char>(value & 0xFF);
+  bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+inline void put32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  put16(bytes, at, value & 0xFFFF);
+  put16(bytes, at + 2, value >> 16);
+}
+
+inline unsigned get16(const std::string& bytes, std::size_t at) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+  return p[0] | (p[1] << 8);
+}
+
+inline std::uint32_t get32(const std::string& bytes, std::size_t at) {
+  return get16(bytes, at) | (static_cast<std::uint32_t>(get16(bytes, at + 2)) << 16);
+}
+
+// Where the headers of a two-member archive without comments lie.
+struct Layout {
+  explicit Layout(const std::string& zip) {
+    end = zip.size() - 22;
+    central0 = get32(zip, end + 16);
+    central1 = central0 + 46 + get16(zip, central0 + 28);
+    local1 = get32(zip, central1 + 42);
+  }
+  std::size_t end, central0, central1, local1;
+  std::size_t local0 = 0;
+};
+
+// The two-member archive most tests damage: member 0 deflated, member 1
+// stored.
+inline const std::string deflatedData = sampleText(3000);
+inline const std::string storedData = sampleBinary(700);
+
+inline std::string baseZip() {
+  return makeZip({{"game.a78", deflatedData, true, false}, {"notes.bin", storedData, false, false}});
+}
+
+struct ZipMemberRead {
+  std::string name;
+  std::string data;
+  int result = 0;
+};
+
+class ZipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("nuvo-zip-test-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir);
+    copyText(startDir, sizeof startDir, dir.string().c_str());
+    runOptions = RunOptions{};
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    runOptions = RunOptions{};
+  }
+
+  std::string pathOf(const std::string& name) const { return (dir / name).string(); }
+
+  std::string write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(pathOf(name), std::ios::binary) << bytes;
+    return pathOf(name);
+  }
+
+  static std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  /// The ZIP error log's whole text ("" when it was never written).
+  std::string errorLog() const { return readFile(pathOf("Nuvo_ZIP.txt")); }
+
+  /// Lists the archive and reads every member into a buffer of its stated
+  /// size. An empty vector when zipOpen fails.
+  static std::vector<ZipMemberRead> readAll(const std::string& path) {
+    std::vector<ZipMemberRead> members;
+    ZipArchive* archive = zipOpen(path.c_str());
+    if (archive == nullptr) return members;
+    while (const ZipEntry* entry = zipNextEntry(archive)) {
+      std::vector<unsigned char> buffer(entry->uncompressedSize + 1);
+      int result = zipReadEntry(entry, archive, buffer.data());
+      members.push_back({entry->name,
+                         std::string(buffer.begin(), buffer.begin() + entry->uncompressedSize),
+                         result});
+    }
+    zipClose(archive);
+    return members;
+  }
+
+  std::filesystem::path dir;
+};
