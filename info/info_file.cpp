@@ -1,0 +1,176 @@
+#include "info/info_file.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "app/log.h"
+#include "app/options.h"
+#include "app/run_state.h"
+#include "app/text.h"
+#include "platform/platform.h"
+
+InfoPattern infoPatterns[maxInfoPatterns];
+bool infoLoaded = false;
+char imageExtension[imageExtensionSize];
+
+namespace {
+
+constexpr const char* infoFileName = "NuvoInfo.cfg";
+constexpr const char* defaultImageExtension = ".a78";
+
+// Lines are read in pieces of at most 253 characters, line end included. A
+// piece that long counts as too long, so a usable line holds 252 at most;
+// the rest of a longer line arrives as a piece of its own.
+constexpr int lineBufferSize = 254;
+constexpr std::size_t tooLongLength = lineBufferSize - 1;
+
+bool isPlainChar(char c) {
+  unsigned char code = static_cast<unsigned char>(c);
+  return code >= 32 && code <= 127;
+}
+
+/// Cuts text at its first character below code 32 or above code 127.
+void cutAtControl(char* text) {
+  while (*text != '\0' && isPlainChar(*text)) ++text;
+  *text = '\0';
+}
+
+bool startsWith(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+void skipRestOfLine(FILE* file) {
+  int c;
+  do {
+    c = std::getc(file);
+  } while (c != EOF && c != '\n');
+}
+
+/// Reads the next piece of a line as fgets does, then makes it plain text:
+/// a piece holding a NUL byte ends there and the rest of its line is
+/// dropped (the bytes after a NUL cannot be told apart from a new line
+/// otherwise), and CR LF becomes LF, so a CRLF file reads the same on every
+/// system. False at the end of the file or on a read error.
+bool readLine(FILE* file, char* line) {
+  // The filler shows whether fgets stored a line feed anywhere, also behind
+  // a NUL byte that hides it from strlen.
+  std::memset(line, 'x', lineBufferSize);
+  if (std::fgets(line, lineBufferSize, file) == nullptr) return false;
+  bool lineEnded = std::memchr(line, '\n', lineBufferSize) != nullptr;
+  std::size_t length = std::strlen(line);
+  if (!lineEnded && length < tooLongLength && !std::feof(file)) skipRestOfLine(file);
+  if (length >= 2 && line[length - 2] == '\r' && line[length - 1] == '\n') {
+    line[length - 2] = '\n';
+    line[length - 1] = '\0';
+  }
+  return true;
+}
+
+/// Inside the section, a bracketed word without a ":" ends it.
+bool isSectionHeader(const char* line) {
+  return line[0] == '[' && std::strchr(line + 1, ']') != nullptr &&
+         std::strchr(line + 1, ':') == nullptr;
+}
+
+void setImageExtension(char* value) {
+  cutAtControl(value);
+  if (value[0] == '.') {
+    copyText(imageExtension, sizeof imageExtension, value);
+  } else {
+    formatText(imageExtension, sizeof imageExtension, ".%s", value);
+  }
+}
+
+/// The fields after the folder: "extension;flags".
+void parseExtensionAndFlags(char* fields, InfoPattern* record) {
+  char* second = std::strchr(fields, ';');
+  if (second != nullptr) {
+    if (std::toupper(static_cast<unsigned char>(second[1])) == 'N') record->inMissList = false;
+    *second = '\0';
+  }
+  if (std::strlen(fields) >= infoExtensionSize) {
+    logMessage("Extensions in .cfg file must be < 6 chars\n");
+    return;
+  }
+  copyText(record->extension, sizeof record->extension, fields);
+}
+
+/// "pattern:folder;extension;flags" into a fresh record. The line is at most
+/// 252 characters, so every field fits its buffer whole.
+void parsePatternLine(char* line, InfoPattern* record) {
+  char* colon = std::strchr(line, ':');
+  *colon = '\0';
+  copyText(record->pattern, sizeof record->pattern, line);
+  char* folder = colon + 1;
+  cutAtControl(folder);
+  if (char* semicolon = std::strchr(folder, ';')) {
+    *semicolon = '\0';
+    parseExtensionAndFlags(semicolon + 1, record);
+  }
+  copyText(record->folder, sizeof record->folder, folder);
+  std::size_t length = std::strlen(record->folder);
+  if (length == 0 || record->folder[length - 1] != '\\') {
+    appendText(record->folder, sizeof record->folder, "\\");
+  }
+}
+
+struct ReadState {
+  bool inSection = false;
+  int patternCount = 0;
+};
+
+/// Classifies one line. False once the last pattern record has been filled.
+bool handleLine(char* line, ReadState* state) {
+  std::size_t length = std::strlen(line);
+  if (length >= tooLongLength) {
+    logMessage("Line [%s] too long in .cfg file\n", line);
+    return true;
+  }
+  if (length <= 2 || line[0] == '#') return true;
+  const char* tag = runOptions.sectionTag;
+  if (!state->inSection || isSectionHeader(line)) {
+    state->inSection = startsWith(line, tag);
+  } else if (startsWith(line, "EXT=")) {
+    setImageExtension(line + 4);
+  } else if (std::strchr(line, ':') == nullptr) {
+    logMessage("Cannot interpret \"%s\"\n", line);
+  } else {
+    parsePatternLine(line, &infoPatterns[state->patternCount++]);
+    if (state->patternCount == maxInfoPatterns) {
+      logMessage("Only %d patterns allowed!\n", maxInfoPatterns);
+      return false;
+    }
+  }
+  return true;
+}
+
+void readLines(FILE* file) {
+  char line[lineBufferSize];
+  ReadState state;
+  while (readLine(file, line)) {
+    if (!handleLine(line, &state)) return;
+  }
+}
+
+void resetInfo() {
+  for (InfoPattern& record : infoPatterns) record = InfoPattern{};
+  imageExtension[0] = '\0';
+}
+
+}  // namespace
+
+void readInfoFile() {
+  if (infoLoaded) return;
+  resetInfo();
+  char path[programDirSize + 16];
+  formatText(path, sizeof path, "%s%s", programDir, infoFileName);
+  if (FILE* file = openFile(path, "r")) {
+    readLines(file);
+    std::fclose(file);
+    infoLoaded = true;
+  } else {
+    logMessage("Cannot open %s, Using Default Settings\n", path);
+  }
+  if (imageExtension[0] == '\0') copyText(imageExtension, sizeof imageExtension, defaultImageExtension);
+}

@@ -1,0 +1,204 @@
+#include "info/info_file.h"
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "info/info_test_folder.h"
+
+namespace {
+
+int countOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+struct PatternLineCase {
+  const char* line;
+  const char* pattern;
+  const char* folder;
+  const char* extension;
+  bool inMissList;
+  const char* output;
+};
+
+class InfoFileTest : public InfoTest {};
+
+TEST_F(InfoFileTest, PatternLinesGiveRecords) {
+  const PatternLineCase cases[] = {
+      {"Foo : Bar\n", "Foo ", " Bar\\", "", true, ""},
+      {"Dig*Dug:Arcade\\Classics;bin;N\n", "Dig*Dug", "Arcade\\Classics\\", "bin", false, ""},
+      {"Dig*Dug:Arcade\\;bin;no\n", "Dig*Dug", "Arcade\\", "bin", false, ""},
+      {"X:Y;bin;Yes\n", "X", "Y\\", "bin", true, ""},
+      {"X:Y;.bin\n", "X", "Y\\", ".bin", true, ""},
+      {"X:Y;abcde\n", "X", "Y\\", "abcde", true, ""},
+      {"X:Y;abcdef;n\n", "X", "Y\\", "", false, "Extensions in .cfg file must be < 6 chars\n"},
+      {"X:\n", "X", "\\", "", true, ""},
+      {":Lost\n", "", "Lost\\", "", true, ""},
+      {"[Foo]:Bar\n", "[Foo]", "Bar\\", "", true, ""},
+      {"A:B:C\n", "A", "B:C\\", "", true, ""},
+      {"X:Fo\x01o;bin\n", "X", "Fo\\", "", true, ""},
+      {"X:F\xe9;bin\n", "X", "F\\", "", true, ""},
+      {"X:Folder;bin;N\r\n", "X", "Folder\\", "bin", false, ""},
+      {"X:Folder\r\n", "X", "Folder\\", "", true, ""},
+  };
+  for (const PatternLineCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    infoLoaded = false;
+    std::string output = readConfig(std::string("[A7800]\n") + c.line);
+    EXPECT_EQ(output, c.output);
+    EXPECT_STREQ(infoPatterns[0].pattern, c.pattern);
+    EXPECT_STREQ(infoPatterns[0].folder, c.folder);
+    EXPECT_STREQ(infoPatterns[0].extension, c.extension);
+    EXPECT_EQ(infoPatterns[0].inMissList, c.inMissList);
+    EXPECT_STREQ(infoPatterns[1].pattern, "");
+  }
+}
+
+TEST_F(InfoFileTest, OtherLinesAreClassifiedAndReported) {
+  std::string output = readConfig(
+      "EXT=out\n"
+      "Outside:Ignored\n"
+      "[A7800\n"
+      "Early:NotSeen\n"
+      "[A7800]\n"
+      "# comment: not a pattern\n"
+      "\n"
+      "a\n"
+      "Just words\n"
+      "EXT=bin\n"
+      "ext=zip\n"
+      "Seen:Here\n"
+      "[Other]\n"
+      "Hidden:Other\n"
+      "[A7800] again\n"
+      "Also:Seen\n");
+  EXPECT_EQ(output,
+            "Cannot interpret \"Just words\n\"\n"
+            "Cannot interpret \"ext=zip\n\"\n");
+  EXPECT_TRUE(infoLoaded);
+  EXPECT_STREQ(imageExtension, ".bin");
+  EXPECT_STREQ(infoPatterns[0].pattern, "Seen");
+  EXPECT_STREQ(infoPatterns[1].pattern, "Also");
+  EXPECT_STREQ(infoPatterns[2].pattern, "");
+}
+
+TEST_F(InfoFileTest, ImageExtensionValues) {
+  const struct {
+    const char* content;
+    const char* extension;
+  } cases[] = {
+      {"[A7800]\nEXT=bin\n", ".bin"},
+      {"[A7800]\nEXT=.a78.bin\r\n", ".a78.bin"},
+      {"[A7800]\nEXT=\n", "."},
+      {"[A7800]\nEXT=bin\nEXT=.zz\n", ".zz"},
+      {"EXT=bin\n", ".a78"},
+      {"", ".a78"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    infoLoaded = false;
+    EXPECT_EQ(readConfig(c.content), "");
+    EXPECT_STREQ(imageExtension, c.extension);
+    EXPECT_TRUE(infoLoaded);
+  }
+}
+
+TEST_F(InfoFileTest, OtherSectionTagIsRead) {
+  copyText(runOptions.sectionTag, sizeof runOptions.sectionTag, "[Lynx]");
+  readConfig("[A7800]\nA:1\n[Lynx]\nL:2\n");
+  EXPECT_STREQ(infoPatterns[0].pattern, "L");
+  EXPECT_STREQ(infoPatterns[1].pattern, "");
+}
+
+TEST_F(InfoFileTest, MissingFileUsesDefaultsAndIsTriedAgain) {
+  std::string expected = "Cannot open " + std::string(programDir) + "NuvoInfo.cfg, Using Default Settings\n";
+  testing::internal::CaptureStdout();
+  readInfoFile();
+  readInfoFile();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), expected + expected);
+  EXPECT_FALSE(infoLoaded);
+  EXPECT_STREQ(imageExtension, ".a78");
+  EXPECT_STREQ(infoPatterns[0].pattern, "");
+}
+
+TEST_F(InfoFileTest, ReadsOnlyOnce) {
+  readConfig("[A7800]\nFirst:1\n");
+  EXPECT_EQ(readConfig("[A7800]\nSecond:2\n"), "");
+  EXPECT_STREQ(infoPatterns[0].pattern, "First");
+}
+
+TEST_F(InfoFileTest, LineLengthLimits) {
+  std::string longest = "P:" + std::string(249, 'f') + "\n";  // 252 with its line end
+  std::string tooLong = std::string(252, 'x') + "\n";
+  std::string split = std::string(253, 'y') + "Tail:Dir\n";
+  std::string output = readConfig("[A7800]\n" + longest + tooLong + split);
+  EXPECT_EQ(output, "Line [" + tooLong + "] too long in .cfg file\n" +
+                        "Line [" + std::string(253, 'y') + "] too long in .cfg file\n");
+  EXPECT_EQ(infoPatterns[0].folder, std::string(249, 'f') + "\\");
+  EXPECT_STREQ(infoPatterns[1].pattern, "Tail");  // the rest of a long line is a line of its own
+}
+
+TEST_F(InfoFileTest, StopsAtTheLastPatternRecord) {
+  for (int lines : {999, 5000}) {
+    SCOPED_TRACE(lines);
+    std::string content = "[A7800]\n";
+    for (int i = 0; i < lines; ++i) content += "P" + std::to_string(i) + ":D\n";
+    content += "EXT=late\n";
+    infoLoaded = false;
+    EXPECT_EQ(readConfig(content), "Only 999 patterns allowed!\n");
+    EXPECT_STREQ(infoPatterns[998].pattern, "P998");
+    EXPECT_STREQ(imageExtension, ".a78");  // reading stopped before the EXT= line
+  }
+  infoLoaded = false;
+  readConfig("[A7800]\nOnly:One\n");
+  EXPECT_STREQ(infoPatterns[1].pattern, "");  // a new read clears the old records
+  EXPECT_STREQ(infoPatterns[998].folder, "");
+  EXPECT_TRUE(infoPatterns[998].inMissList);
+}
+
+TEST_F(InfoFileTest, NulBytesEndTheLine) {
+  std::string content = "[A7800]\n";
+  content += std::string("Name\0:Hidden\n", 13);
+  content += std::string(10, 'a') + '\0' + std::string(300, 'b') + ":Lost\n";
+  content += "Next:Dir";  // and no final line end
+  std::string output = readConfig(content);
+  EXPECT_EQ(output, "Cannot interpret \"Name\"\nCannot interpret \"aaaaaaaaaa\"\n");
+  EXPECT_STREQ(infoPatterns[0].pattern, "Next");
+  EXPECT_STREQ(infoPatterns[0].folder, "Dir\\");
+  EXPECT_STREQ(infoPatterns[1].pattern, "");
+}
+
+TEST_F(InfoFileTest, HugeLinesAndManyLines) {
+  std::string content = "[A7800]\n" + std::string(100000, 'z') + "\nAfter:Dir\n";
+  for (int i = 0; i < 100000; ++i) content += (i % 20 == 0) ? "P:D\n" : "junk line\n";
+  std::string output = readConfig(content);
+  // 395 full pieces of 253; the last 65 characters are a line of their own.
+  EXPECT_EQ(countOf(output, "too long in .cfg file\n"), 395);
+  EXPECT_EQ(countOf(output, "Cannot interpret \"" + std::string(65, 'z') + "\n\"\n"), 1);
+  EXPECT_STREQ(infoPatterns[0].pattern, "After");
+  EXPECT_EQ(countOf(output, "Only 999 patterns allowed!\n"), 1);
+  EXPECT_EQ(countOf(output, "Cannot interpret \"junk line\n\"\n"), 997 * 19);
+}
+
+TEST_F(InfoFileTest, BinaryNoiseLeavesTerminatedRecords) {
+  std::mt19937 random(7800);
+  std::string content = "[A7800]\n";
+  for (int i = 0; i < 400000; ++i) {
+    unsigned value = random() % 300;
+    // Mostly raw bytes, with enough colons, semicolons and line ends to
+    // reach every branch.
+    content += value < 256 ? static_cast<char>(value) : ":;\n\r["[value % 5];
+  }
+  readConfig(content);
+  EXPECT_TRUE(infoLoaded);
+  for (const InfoPattern& record : infoPatterns) {
+    ASSERT_LT(strnlen(record.pattern, sizeof record.pattern), sizeof record.pattern);
+    ASSERT_LT(strnlen(record.folder, sizeof record.folder), sizeof record.folder);
+    ASSERT_LT(strnlen(record.extension, sizeof record.extension), sizeof record.extension);
+  }
+  EXPECT_LT(strnlen(imageExtension, sizeof imageExtension), sizeof imageExtension);
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#include "romdb/statistics.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/options.h"
+#include "romdb/known_roms.h"
+
+namespace {
+
+std::string statistics() {
+  testing::internal::CaptureStdout();
+  printStatistics();
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(Statistics, LineForTheBuiltInTable) {
+  runOptions = RunOptions{};
+  initKnownRomArrays();
+  EXPECT_EQ(statistics(), "\nStats: 130 entries, 15 redumps, 0 hacks/trainers, 8 bad/overdumps\n");
+}
+
+TEST(Statistics, SilentInMessExport) {
+  runOptions = RunOptions{};
+  runOptions.messExport = true;
+  EXPECT_EQ(statistics(), "");
+}
+
+}  // namespace
