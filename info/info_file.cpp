@@ -8,6 +8,7 @@
 #include "app/options.h"
 #include "app/run_state.h"
 #include "app/text.h"
+#include "info/config_line_reader.h"
 #include "platform/platform.h"
 
 InfoPattern infoPatterns[maxInfoPatterns];
@@ -19,11 +20,9 @@ namespace {
 constexpr const char* infoFileName = "NuvoInfo.cfg";
 constexpr const char* defaultImageExtension = ".a78";
 
-// Lines are read in pieces of at most 253 characters, line end included. A
-// piece that long counts as too long, so a usable line holds 252 at most;
-// the rest of a longer line arrives as a piece of its own.
-constexpr int lineBufferSize = 254;
-constexpr std::size_t tooLongLength = lineBufferSize - 1;
+// A piece of configLineSize - 1 characters counts as too long, so a usable
+// line holds 252 characters at most, its line end included.
+constexpr std::size_t tooLongLength = configLineSize - 1;
 
 bool isPlainChar(char c) {
   unsigned char code = static_cast<unsigned char>(c);
@@ -38,33 +37,6 @@ void cutAtControl(char* text) {
 
 bool startsWith(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-void skipRestOfLine(FILE* file) {
-  int c;
-  do {
-    c = std::getc(file);
-  } while (c != EOF && c != '\n');
-}
-
-/// Reads the next piece of a line as fgets does, then makes it plain text:
-/// a piece holding a NUL byte ends there and the rest of its line is
-/// dropped (the bytes after a NUL cannot be told apart from a new line
-/// otherwise), and CR LF becomes LF, so a CRLF file reads the same on every
-/// system. False at the end of the file or on a read error.
-bool readLine(FILE* file, char* line) {
-  // The filler shows whether fgets stored a line feed anywhere, also behind
-  // a NUL byte that hides it from strlen.
-  std::memset(line, 'x', lineBufferSize);
-  if (std::fgets(line, lineBufferSize, file) == nullptr) return false;
-  bool lineEnded = std::memchr(line, '\n', lineBufferSize) != nullptr;
-  std::size_t length = std::strlen(line);
-  if (!lineEnded && length < tooLongLength && !std::feof(file)) skipRestOfLine(file);
-  if (length >= 2 && line[length - 2] == '\r' && line[length - 1] == '\n') {
-    line[length - 2] = '\n';
-    line[length - 1] = '\0';
-  }
-  return true;
 }
 
 /// Inside the section, a bracketed word without a ":" ends it.
@@ -146,9 +118,9 @@ bool handleLine(char* line, ReadState* state) {
 }
 
 void readLines(FILE* file) {
-  char line[lineBufferSize];
+  char line[configLineSize];
   ReadState state;
-  while (readLine(file, line)) {
+  while (readConfigLine(file, line)) {
     if (!handleLine(line, &state)) return;
   }
 }
