@@ -1,0 +1,114 @@
+#include "app/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/options.h"
+#include "app/run_state.h"
+#include "app/text.h"
+#include "support/program_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// startDir, programDir and HOME (the POSIX stand-in for drive C) in a fresh
+// temporary tree.
+class LogTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    runOptions = RunOptions{};
+    root = (fs::temp_directory_path() / ("nuvo-log-" + std::to_string(::getpid()))).string();
+    fs::remove_all(root);
+    fs::create_directories(root + "/start");
+    fs::create_directories(root + "/prog");
+    fs::create_directories(root + "/home");
+    copyText(startDir, sizeof startDir, (root + "/start").c_str());
+    formatText(programDir, sizeof programDir, "%s/prog\\", root.c_str());
+    setenv("HOME", (root + "/home").c_str(), 1);
+  }
+  void TearDown() override {
+    closeMessageLog();
+    fs::permissions(root + "/start", fs::perms::owner_all);
+    fs::remove_all(root);
+  }
+  std::string root;
+};
+
+TEST_F(LogTest, TextFilesGoToStartDirWithTxtAndDatabaseBesideProgram) {
+  for (const char* name : {"7800DupesG", "notes.txt.bak", "Nuvo7800.db"}) {
+    FILE* file = openOutputFile(name, "w");
+    ASSERT_NE(file, nullptr) << name;
+    std::fclose(file);
+  }
+  EXPECT_TRUE(fs::exists(root + "/start/7800DupesG.txt"));
+  EXPECT_TRUE(fs::exists(root + "/start/notes.txt.bak"));
+  EXPECT_TRUE(fs::exists(root + "/prog/Nuvo7800.db"));
+}
+
+TEST_F(LogTest, UnwritableStartDirFallsBackWithNotice) {
+  copyText(startDir, sizeof startDir, (root + "/missing-folder").c_str());
+  testing::internal::CaptureStdout();
+  FILE* file = openOutputFile("7800Scan", "a");
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_EQ(out, "Using default log: C:\\7800Scan.txt\n");
+  EXPECT_TRUE(fs::exists(root + "/home/7800Scan.txt"));
+  // The database never falls back.
+  copyText(programDir, sizeof programDir, (root + "/missing-folder\\").c_str());
+  EXPECT_EQ(openOutputFile("Nuvo7800.db", "wb"), nullptr);
+}
+
+TEST_F(LogTest, QuietWithLogmsgsWritesOnlyTheMessageLogAndAppends) {
+  writeFile(root + "/start/7800Msgs.txt", "earlier run\n");
+  runOptions.quiet = true;
+  runOptions.logMessages = true;
+  testing::internal::CaptureStdout();
+  logMessage("one %s\n", "%d");
+  logMessage("two\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  closeMessageLog();
+  EXPECT_EQ(readFile(root + "/start/7800Msgs.txt"), "earlier run\none %d\ntwo\n");
+}
+
+TEST_F(LogTest, FallbackNoticeForTheMessageLogItselfReachesOnlyTheConsole) {
+  copyText(startDir, sizeof startDir, (root + "/missing-folder").c_str());
+  runOptions.logMessages = true;
+  testing::internal::CaptureStdout();
+  logMessage("hello\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Using default log: C:\\7800Msgs.txt\nhello\n");
+  closeMessageLog();
+  EXPECT_EQ(readFile(root + "/home/7800Msgs.txt"), "hello\n");
+}
+
+TEST_F(LogTest, LongMessagesAreCutAt511Characters) {
+  std::string longText(2000, 'x');
+  testing::internal::CaptureStdout();
+  logMessage("%s", longText.c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(511, 'x'));
+}
+
+TEST_F(LogTest, NameHelpers) {
+  EXPECT_STREQ(scanLogName(), "7800Scan");
+  EXPECT_STREQ(dupesDirName(), "7800Dupes");
+  EXPECT_STREQ(renDirName(), "7800Ren");
+}
+
+TEST(ProgramDir, CutAfterLastBackslashOrKeptWhole) {
+  const struct { const char* path; const char* dir; } cases[] = {
+      {"C:\\Games\\Nuvo7800.exe", "C:\\Games\\"},
+      {"\\tmp\\x\\nuvo7800", "\\tmp\\x\\"},
+      {"nuvo7800.exe", "nuvo7800.exe\\"},
+      {"\\nuvo7800", "\\nuvo7800\\"},
+  };
+  for (const auto& c : cases) {
+    setProgramDirFromPath(c.path);
+    EXPECT_STREQ(programDir, c.dir) << c.path;
+  }
+}
+
+}  // namespace

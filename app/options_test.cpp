@@ -1,0 +1,124 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ParseCase {
+  std::vector<const char*> args;
+  bool parsed;
+  int modes;  // run-mode count (after a successful parse)
+  std::function<bool(const RunOptions&)> check;
+};
+
+bool parse(std::vector<const char*> args) {
+  runOptions = RunOptions{};
+  args.insert(args.begin(), "nuvo7800");
+  testing::internal::CaptureStdout();
+  bool parsed = parseOptions(static_cast<int>(args.size()), args.data());
+  testing::internal::GetCapturedStdout();
+  return parsed;
+}
+
+TEST(ParseOptions, ArgumentListsSetTheirFields) {
+  const std::vector<ParseCase> cases = {
+      {{"RENAME"}, true, 1, [](auto& o) { return o.renameFiles && !o.moveFiles; }},
+      {{"ren"}, true, 1, [](auto& o) { return o.renameFiles; }},
+      {{"rune"}, true, 1, [](auto& o) { return o.renameFiles; }},
+      {{"quiet", "rename"}, true, 1, [](auto& o) { return o.quiet && o.renameFiles; }},
+      {{"q", "quick", "scan"}, true, 1, [](auto& o) { return o.quiet && o.scan; }},
+      {{"listd"}, true, 1, [](auto& o) { return o.list && o.listSubdirs; }},
+      {{"sepn"}, true, 1, [](auto& o) { return o.scan && o.separatorGiven && o.separatorChar == 'n'; }},
+      {{"scann"}, true, 1, [](auto& o) { return o.scan && o.scanNewOnly && !o.scanSubdirs; }},
+      {{"scannewd"}, true, 1, [](auto& o) { return o.scan && o.scanNewOnly && o.scanSubdirs; }},
+      {{"scand"}, true, 1, [](auto& o) { return o.scan && o.scanSubdirs && !o.scanNewOnly; }},
+      {{"audit"}, true, 1, [](auto& o) { return o.audit && o.auditReport1 && !o.auditReport2; }},
+      {{"audit3"}, true, 1, [](auto& o) { return o.audit && o.auditReport3 && !o.auditReport1; }},
+      {{"audit9"}, true, 1, [](auto& o) { return o.audit && !o.auditReport1 && !o.auditReport5; }},
+      {{"audit2", "audit5"}, true, 1, [](auto& o) { return o.auditReport2 && o.auditReport5; }},
+      {{"force63", "forcexbox", "list"}, true, 1, [](auto& o) { return o.forceXbox && !o.forceJoliet; }},
+      {{"forcexbox", "force63", "list"}, true, 1, [](auto& o) { return o.forceJoliet && !o.forceXbox; }},
+      {{"changes-", "list"}, true, 1, [](auto& o) { return o.changesLog && o.changesReverse && o.changesLogAll; }},
+      {{"changesnew", "list"}, true, 1, [](auto& o) { return o.changesLog && !o.changesLogAll && !o.changesReverse; }},
+      {{"changesnew-", "list"}, true, 1, [](auto& o) { return !o.changesLogAll && o.changesReverse; }},
+      {{"move"}, true, 1, [](auto& o) { return o.moveFiles && o.renameFiles && !o.collectMode; }},
+      {{"moveit"}, true, 1, [](auto& o) { return o.collectMode && o.moveFiles && o.scan && o.scanSubdirs && !o.renameFiles; }},
+      {{"rename", "moveit"}, true, 1, [](auto& o) { return o.collectMode && !o.renameFiles; }},
+      {{"inplace"}, true, 1, [](auto& o) { return o.inPlace && o.renameFiles; }},
+      {{"rename", "move"}, true, 1, [](auto& o) { return o.moveFiles && o.renameFiles; }},
+      {{"versiON"}, true, 1, [](auto& o) { return o.versionOnly; }},
+      {{"mess-crcs"}, true, 1, [](auto& o) { return o.messExport && !o.messWholeNames; }},
+      {{"messcrclong"}, true, 1, [](auto& o) { return o.messExport && o.messWholeNames; }},
+      {{"NODB", "logmsgs", "dirs", "deep", "list"}, true, 1,
+       [](auto& o) { return o.noDatabase && o.logMessages && o.infoDirs && o.deep && o.list; }},
+      {{"config", "rename", "list"}, true, 1,
+       [](auto& o) { return std::string(o.sectionTag) == "[rename]" && o.list && !o.renameFiles; }},
+      {{"config", "A", "config", "B", "scan"}, true, 1, [](auto& o) { return std::string(o.sectionTag) == "[B]"; }},
+      {{"sep_", "sep-", "scan"}, true, 1, [](auto& o) { return o.separatorChar == '-'; }},
+      // Conflicts count two modes.
+      {{"rename", "list"}, true, 2, nullptr},
+      {{"scan", "rename"}, true, 2, nullptr},
+      {{"audit", "scan"}, true, 2, nullptr},
+      {{"version", "rename"}, true, 2, nullptr},
+      {{"move", "inplace"}, true, 3, [](auto& o) { return o.optionConflict; }},
+      {{"dirs", "inplace"}, true, 3, [](auto& o) { return o.optionConflict; }},
+      {{"sep_", "nosep", "scan"}, true, 3, [](auto& o) { return o.optionConflict; }},
+      {{"sep ", "nosep", "scan"}, true, 1, [](auto& o) { return !o.optionConflict && o.noSeparator; }},
+      {{"moveit", "inplace"}, true, 4, [](auto& o) { return o.optionConflict; }},
+      // Modifiers alone choose no mode.
+      {{"dirs", "deep", "quiet"}, true, 0, nullptr},
+      {{}, true, 0, nullptr},
+      // Unknown words stop the parse.
+      {{"renamed"}, false, 0, nullptr},
+      {{"lists"}, false, 0, nullptr},
+      {{"bogus", "rename"}, false, 0, [](auto& o) { return !o.renameFiles; }},
+      {{"convert"}, false, 0, nullptr},
+      {{"rename", "config"}, false, 0, [](auto& o) { return std::string(o.sectionTag) == "[A7800]"; }},
+      {{"config", "", "rename"}, false, 0, nullptr},
+  };
+  for (const ParseCase& c : cases) {
+    std::string words;
+    for (const char* a : c.args) words += std::string(a) + " ";
+    SCOPED_TRACE(words);
+    EXPECT_EQ(parse(c.args), c.parsed);
+    if (c.parsed) {
+      EXPECT_EQ(countRunModes(runOptions), c.modes);
+    }
+    if (c.check) {
+      EXPECT_TRUE(c.check(runOptions));
+    }
+  }
+}
+
+TEST(ParseOptions, UnknownWordIsReportedAsTypedEvenWithPercentSigns) {
+  runOptions = RunOptions{};
+  const char* args[] = {"nuvo7800", "%s%n%d"};
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(parseOptions(2, args));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\nOption '%s%n%d' is unknown\n\n");
+}
+
+TEST(ParseOptions, ConvertOptionExplainsAndIsUnknown) {
+  runOptions = RunOptions{};
+  const char* args[] = {"nuvo7800", "convert"};
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(parseOptions(2, args));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Cannot convert this system to other formats\n\n\nOption 'convert' is unknown\n\n");
+}
+
+TEST(ParseOptions, SectionNamesThatDoNotFitAreRefused) {
+  std::string longest(125, 'x'), tooLong(126, 'x');
+  EXPECT_TRUE(parse({"config", longest.c_str(), "list"}));
+  EXPECT_EQ(std::string(runOptions.sectionTag), "[" + longest + "]");
+  std::string huge(10000, 's');
+  EXPECT_FALSE(parse({"config", tooLong.c_str(), "list"}));
+  EXPECT_FALSE(parse({"config", huge.c_str()}));
+  EXPECT_EQ(std::string(runOptions.sectionTag), "[A7800]");
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "support/program_runner.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string programUnderTest() {
+  if (const char* exe = std::getenv("NUVO_EXE")) return exe;
+#ifdef NUVO_BUILT_EXE
+  return NUVO_BUILT_EXE;
+#else
+  return "";
+#endif
+}
+
+std::string runnerPrefix() {
+  const char* runner = std::getenv("NUVO_RUNNER");
+  return runner ? std::string(runner) + " " : std::string();
+}
+
+std::string quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string dropCarriageReturns(std::string text) {
+  if (underRunner()) text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+}  // namespace
+
+bool underRunner() { return std::getenv("NUVO_RUNNER") != nullptr; }
+
+TestTree::TestTree() {
+  std::string pattern = (fs::temp_directory_path() / "nuvo-e2e-XXXXXX").string();
+  root_ = mkdtemp(&pattern[0]);
+  fs::create_directories(root_ + "/bin");
+  fs::create_directories(root_ + "/work");
+  fs::create_directories(root_ + "/home");
+  std::string source = programUnderTest();
+  exe_ = root_ + "/bin/" + fs::path(source).filename().string();
+  fs::copy_file(source, exe_);
+}
+
+TestTree::~TestTree() {
+  std::error_code ignored;
+  // Tests may leave read-only folders behind; make them writable first.
+  for (auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
+    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(root_, ignored);
+}
+
+std::string TestTree::work(const std::string& relative) const { return root_ + "/work/" + relative; }
+std::string TestTree::bin(const std::string& relative) const { return root_ + "/bin/" + relative; }
+std::string TestTree::home(const std::string& relative) const { return root_ + "/home/" + relative; }
+
+RunResult TestTree::run(const std::vector<std::string>& args, const std::string& folder) const {
+  std::string command = "cd " + quote(root_ + "/" + folder) + " && HOME=" + quote(root_ + "/home") + " " +
+                        runnerPrefix() + quote(exe_);
+  for (const std::string& arg : args) command += " " + quote(arg);
+  command += " </dev/null >" + quote(root_ + "/.out") + " 2>" + quote(root_ + "/.err");
+  RunResult result;
+  int status = std::system(command.c_str());
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = readFile(root_ + "/.out");
+  result.err = readFile(root_ + "/.err");
+  fs::remove(root_ + "/.out");
+  fs::remove(root_ + "/.err");
+  return result;
+}
+
+std::vector<std::string> TestTree::listing(const std::string& folder) const {
+  std::vector<std::string> names;
+  fs::path base = root_ + "/" + folder;
+  for (auto& entry : fs::recursive_directory_iterator(base)) {
+    std::string name = fs::relative(entry.path(), base).generic_string();
+    names.push_back(entry.is_directory() ? name + "/" : name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return dropCarriageReturns(text.str());
+}
+
+bool fileExists(const std::string& path) { return fs::exists(path); }
+
+void makeFolder(const std::string& path) { fs::create_directories(path); }
