@@ -32,7 +32,8 @@ windows:
 
 # The end-to-end tests against the Windows program under wine.
 windows-test: windows build
-	NUVO_EXE=$(CURDIR)/build-win/nuvo7800.exe NUVO_RUNNER=wine $(BUILD)/e2e_tests --gtest_brief=1
+	. tools/wine-env.sh && NUVO_EXE=$(CURDIR)/build-win/nuvo7800.exe NUVO_RUNNER=wine \
+	  $(BUILD)/e2e_tests --gtest_brief=1
 
 fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVO_FUZZ=ON -DNUVO_TESTS=OFF

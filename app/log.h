@@ -9,10 +9,16 @@
 #include <cstddef>
 #include <cstdio>
 
+// The format checks of the build's own printf family: the Windows build
+// uses mingw's GNU-compatible printf and names it gnu_printf (CMake sets it).
+#ifndef NUVO_PRINTF_FORMAT
+#define NUVO_PRINTF_FORMAT printf
+#endif
+
 /// printf-style message. Formatted into 512 bytes; longer text is cut.
 /// Text from outside (file names, arguments) is only ever an argument of
 /// "%s", never the format.
-void logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logMessage(const char* format, ...) __attribute__((format(NUVO_PRINTF_FORMAT, 1, 2)));
 
 /// Opens an output file by base name. Names containing ".db" go to
 /// programDir unchanged; others go to startDir with ".txt" added (unless the

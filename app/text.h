@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "app/log.h"  // NUVO_PRINTF_FORMAT
+
 /// Copies src into dst (size bytes). False when src had to be cut.
 bool copyText(char* dst, std::size_t size, const char* src);
 
@@ -14,7 +16,7 @@ bool appendText(char* dst, std::size_t size, const char* src);
 
 /// snprintf into dst. False when the result had to be cut.
 bool formatText(char* dst, std::size_t size, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+    __attribute__((format(NUVO_PRINTF_FORMAT, 3, 4)));
 
 /// True when text contains part anywhere (plain, case-sensitive).
 bool containsText(const char* text, const char* part);

@@ -105,7 +105,8 @@ TEST(Usage, QuietAndLogmsgsBeforeAnUnknownWord) {
 
 TEST(Usage, LongArgumentsAreHandled) {
   TestTree tree;
-  std::string huge(100000, 'z');
+  // Windows limits a whole command line to 32767 characters.
+  std::string huge(underRunner() ? 20000 : 100000, 'z');
   RunResult r = tree.run({"quiet", huge});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, banner);
