@@ -40,11 +40,12 @@ TEST_F(ZipTest, EntryCarriesEveryDirectoryField) {
   put32(zip, c + 16, 0xCAFEBABE);
   put32(zip, c + 20, 0x11223344);
   put32(zip, c + 24, 0x55667788);
-  put16(zip, c + 32, 0);  // comment and extra stay 0: the name must follow the header
+  put16(zip, c + 30, 0x0203);  // both run past the directory: listing then ends
+  put16(zip, c + 32, 0x0405);
   put16(zip, c + 34, 0x0102);
   put16(zip, c + 36, 0x0304);
   put32(zip, c + 38, 0x81A40000);
-  put32(zip, c + 42, 0x00000000);
+  put32(zip, c + 42, 0x0A0B0C0D);
   ZipArchive* archive = zipOpen(write("fields.zip", zip).c_str());
   ASSERT_NE(archive, nullptr);
   const ZipEntry* e = zipNextEntry(archive);
@@ -61,12 +62,12 @@ TEST_F(ZipTest, EntryCarriesEveryDirectoryField) {
   EXPECT_EQ(e->compressedSize, 0x11223344u);
   EXPECT_EQ(e->uncompressedSize, 0x55667788u);
   EXPECT_EQ(e->fileNameLength, 5);
-  EXPECT_EQ(e->extraLength, 0);
-  EXPECT_EQ(e->commentLength, 0);
+  EXPECT_EQ(e->extraLength, 0x0203);
+  EXPECT_EQ(e->commentLength, 0x0405);
   EXPECT_EQ(e->diskStart, 0x0102);
   EXPECT_EQ(e->internalAttributes, 0x0304);
   EXPECT_EQ(e->externalAttributes, 0x81A40000u);
-  EXPECT_EQ(e->localHeaderOffset, 0u);
+  EXPECT_EQ(e->localHeaderOffset, 0x0A0B0C0Du);
   EXPECT_STREQ(e->name, "a.a78");
   EXPECT_EQ(zipNextEntry(archive), nullptr);
   zipClose(archive);
