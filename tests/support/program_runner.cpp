@@ -92,7 +92,8 @@ std::vector<std::string> TestTree::listing(const std::string& folder) const {
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
+  fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) fs::create_directories(parent);
   std::ofstream(path, std::ios::binary) << bytes;
 }
 

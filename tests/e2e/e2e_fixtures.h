@@ -1,0 +1,29 @@
+// Shared pieces of the end-to-end tests: known entries to steer fixture
+// images to, and the part of the console output after the preamble.
+#pragma once
+
+#include <string>
+
+#include "support/a78_image.h"
+#include "support/program_runner.h"
+
+// Public-domain entries of the table, with their CRCs.
+constexpr const char* colorSelector = "Color Selector Demo (2003) (PD)";
+constexpr std::uint32_t colorSelectorCrc = 0xd98bc2f8;
+constexpr const char* senso2 = "Senso 7800 DX2 (2001) (Tavin Orlek) (PD)";
+constexpr std::uint32_t senso2Crc = 0x25325142;
+constexpr const char* senso3 = "Senso 7800 DX3 (2003) (Tavin Orlek) (PD)";
+constexpr std::uint32_t senso3Crc = 0xd01553ff;
+
+/// The console output from the first "Scanning" line of the walk on.
+inline std::string afterPreamble(const std::string& out) {
+  std::size_t at = out.find("Scanning .\\*");
+  return at == std::string::npos ? "<no scanning line>" + out : out.substr(at);
+}
+
+/// A scan log line for an image CRC and a file name (extension dropped).
+inline std::string scanLine(std::uint32_t crc, const std::string& name) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", crc);
+  return "\"" + std::string(hex) + " " + name + "\",\n";
+}

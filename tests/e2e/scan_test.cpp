@@ -1,0 +1,137 @@
+// Scan runs over small generated trees: the scan log, the console messages
+// and that nothing else is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "e2e_fixtures.h"
+
+namespace {
+
+const std::uint32_t unknownCrc = a78DataCrc(makeUnknownA78Image(32896, 7));
+
+// A start folder with a known image, an unknown one and rejected files.
+void writeMixedFolder(const TestTree& tree) {
+  writeFile(tree.work("a_known.a78"), makeA78Image(16512, colorSelectorCrc));
+  writeFile(tree.work("b_unknown.A78"), makeUnknownA78Image(32896, 7));
+  std::string badHeader = makeA78Image(16512, senso2Crc);
+  badHeader[1] = 'a';  // "aTARI7800"
+  writeFile(tree.work("c_header.a78"), badHeader);
+  writeFile(tree.work("d_short.a78"), std::string(8319, 'x'));
+  writeFile(tree.work("e_between.a78"), makeA78Image(148608, senso2Crc));
+  writeFile(tree.work("notes.txt"), "not an image");
+}
+
+TEST(Scan, LogsEveryImageAndReportsRejects) {
+  TestTree tree;
+  writeMixedFolder(tree);
+  RunResult r = tree.run({"scan"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(afterPreamble(r.out),
+            "Scanning .\\*.a78\n"
+            "NOT in Atari 7800 Format --> c_header.a78\n"
+            "Unrecognized image size in d_short.a78\n"
+            "NOT in Atari 7800 Format --> e_between.a78\n");
+  EXPECT_EQ(readFile(tree.work("7800Scan.txt")),
+            scanLine(colorSelectorCrc, "a_known") + scanLine(unknownCrc, "b_unknown"));
+  std::vector<std::string> expected = {"7800Scan.txt", "a_known.a78", "b_unknown.A78", "c_header.a78",
+                                       "d_short.a78", "e_between.a78", "notes.txt"};
+  EXPECT_EQ(tree.listing(), expected);  // nothing else written, nothing moved
+}
+
+TEST(Scan, ScannewLogsOnlyUnknownUnlessDeepAndRunsAppend) {
+  TestTree tree;
+  writeMixedFolder(tree);
+  tree.run({"scannew"});
+  EXPECT_EQ(readFile(tree.work("7800Scan.txt")), scanLine(unknownCrc, "b_unknown"));
+  tree.run({"scannew", "deep"});
+  EXPECT_EQ(readFile(tree.work("7800Scan.txt")), scanLine(unknownCrc, "b_unknown") +
+                                                      scanLine(colorSelectorCrc, "a_known") +
+                                                      scanLine(unknownCrc, "b_unknown"));
+}
+
+TEST(Scan, SubFoldersOnlyWithTheDFormsSkippingHiddenMarkedAndLinked) {
+  TestTree tree;
+  writeFile(tree.work("top.a78"), makeA78Image(16512, colorSelectorCrc));
+  writeFile(tree.work("sub%s/in_sub.a78"), makeA78Image(16512, senso2Crc));
+  writeFile(tree.work("sub%s/deeper/in_deeper.a78"), makeA78Image(16512, senso3Crc));
+  writeFile(tree.work(".hidden/in_hidden.a78"), makeA78Image(16512, senso3Crc));
+  writeFile(tree.work("marked/_noscan.Nuvo"), "");
+  writeFile(tree.work("marked/in_marked.a78"), makeA78Image(16512, senso3Crc));
+  writeFile(tree.work("marked7800/_noscan.Nuvo7800"), "");
+  if (!underRunner()) std::filesystem::create_directory_symlink("..", tree.work("sub%s/loop"));
+
+  tree.run({"scan"});
+  EXPECT_EQ(readFile(tree.work("7800Scan.txt")), scanLine(colorSelectorCrc, "top"));
+
+  std::filesystem::remove(tree.work("7800Scan.txt"));
+  RunResult r = tree.run({"scand"});
+  EXPECT_EQ(afterPreamble(r.out),
+            "Scanning .\\*.a78\n"
+            "Scanning .\\marked\\*.a78\n"
+            "Skipping .\\marked (noscan file found)\n"
+            "Scanning .\\marked7800\\*.a78\n"
+            "Skipping .\\marked7800 (noscan file found)\n"
+            "Scanning .\\sub%s\\*.a78\n"
+            "Scanning .\\deeper\\*.a78\n");
+  EXPECT_EQ(readFile(tree.work("7800Scan.txt")),
+            scanLine(senso3Crc, "in_deeper") + scanLine(senso2Crc, "in_sub") + scanLine(colorSelectorCrc, "top"));
+}
+
+TEST(Scan, GzipFilesAreIdentifiedUnderTheirOwnNames) {
+  TestTree tree;
+  std::string image = makeA78Image(32896, senso2Crc);
+  std::string gz = gzipBytes(image);
+  writeFile(tree.work("a_good.a78.gz"), gz);
+  std::string notGzip = gz;
+  notGzip[0] = 0x1e;
+  writeFile(tree.work("b_magic.gz"), notGzip);
+  std::string zeroSize = gz;
+  zeroSize.replace(zeroSize.size() - 4, 4, std::string(4, '\0'));
+  writeFile(tree.work("c_zero.gz"), zeroSize);
+  writeFile(tree.work("d_huge.gz"), gzipBytes(std::string(200000, 'x')));
+  writeFile(tree.work("e_small.gz"), gzipBytes(std::string(4000, 'x')));
+  writeFile(tree.work("f_cut.gz"), gz.substr(0, gz.size() / 2) + gz.substr(gz.size() - 8));
+  std::string garbage = gz;
+  for (std::size_t i = 20; i < garbage.size() - 8; ++i) garbage[i] = static_cast<char>(i * 7);
+  writeFile(tree.work("g_garbage.gz"), garbage);
+  writeFile(tree.work("h_tiny.gz"), "\x1f\x8b\x08");
+
+  RunResult r = tree.run({"scan"});
+  EXPECT_EQ(r.exitCode, 0);
+  std::string out = afterPreamble(r.out);
+  EXPECT_NE(out.find("b_magic.gz is not a GZ file\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Error reading c_zero.gz ... skipping\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("d_huge"), std::string::npos) << out;
+  EXPECT_NE(out.find("Unrecognized image size in e_small.gz\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Error reading h_tiny.gz ... skipping\n"), std::string::npos) << out;
+  std::string log = readFile(tree.work("7800Scan.txt"));
+  EXPECT_EQ(log.substr(0, scanLine(senso2Crc, "a_good.a78").size()), scanLine(senso2Crc, "a_good.a78"));
+  // The cut and the damaged stream never pass as the real image.
+  EXPECT_EQ(log.find("25325142 f_cut"), std::string::npos) << log;
+  EXPECT_EQ(log.find("25325142 g_garbage"), std::string::npos) << log;
+}
+
+TEST(Scan, MultipartSetsAreJoinedInScanRuns) {
+  TestTree tree;
+  writeFile(tree.bin("NuvoInfo.cfg"), "[A7800]\nEXT=.1.078\n");
+  std::string image = makeA78Image(16512, colorSelectorCrc);
+  // First part: the header and 8192 data bytes; the second part carries a
+  // 512-byte copier header; the third ends in 40 stray bytes.
+  writeFile(tree.work("Game.1"), image.substr(0, 8320));
+  writeFile(tree.work("Game.2"), std::string(512, 'h') + image.substr(8320, 4096));
+  writeFile(tree.work("Game.3"), image.substr(12416, 4096) + std::string(40, 's'));
+  RunResult r = tree.run({"scan"});
+  std::string out = afterPreamble(r.out);
+  EXPECT_NE(out.find("Scanning Multipart file Game.2\nlen: 4608\nlen: 4136\n"), std::string::npos) << out;
+  EXPECT_EQ(readFile(tree.work("Game.smd")), image);
+  EXPECT_NE(readFile(tree.work("7800Scan.txt")).find(scanLine(colorSelectorCrc, "Game")), std::string::npos);
+  // Without further parts there is nothing to join and no file.
+  std::filesystem::remove(tree.work("Game.smd"));
+  std::filesystem::remove(tree.work("Game.2"));
+  std::filesystem::remove(tree.work("Game.3"));
+  tree.run({"scan"});
+  EXPECT_FALSE(fileExists(tree.work("Game.smd")));
+}
+
+}  // namespace
