@@ -34,12 +34,12 @@ nuvo_wine_prepare() {
     else
       wineboot -i </dev/null >/dev/null 2>&1
     fi
-    wineserver -w
+    wineserver -w || :
     [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-env: cannot create $WINEPREFIX" >&2; return 1; }
   fi
   # Fails harmlessly when a server for this prefix is already running.
-  wineserver -p"$NUVO_WINE_LINGER" </dev/null >/dev/null 2>&1
-  wineboot </dev/null >/dev/null 2>&1
+  wineserver -p"$NUVO_WINE_LINGER" </dev/null >/dev/null 2>&1 || :
+  wineboot </dev/null >/dev/null 2>&1 || :
   return 0
 }
 
