@@ -49,7 +49,7 @@ bool patternMatches(const char* pattern, const char* name) {
 }
 
 int matchPattern(int entryIndex) {
-  if (!infoLoaded) return -1;
+  if (!infoLoaded || entryIndex < 0 || entryIndex >= knownRomCount) return -1;
   const char* name = displayName(entryIndex);
   for (int i = 0; i < maxInfoPatterns; ++i) {
     const char* pattern = infoPatterns[i].pattern;
