@@ -1,0 +1,168 @@
+// Rename, move and in-place runs over small generated trees.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "e2e_fixtures.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(Rename, KnownFilesGetTheirNamesInTheRenameFolder) {
+  TestTree tree;
+  writeFile(tree.work("cs.A78"), makeA78Image(16512, colorSelectorCrc));
+  writeFile(tree.work("s2.a78.gz"), gzipBytes(makeA78Image(32896, senso2Crc)));
+  writeFile(tree.work("unknown.a78"), makeUnknownA78Image(16512, 3));
+  RunResult r = tree.run({"rename"});
+  EXPECT_EQ(r.exitCode, 0);
+  Names expected = {"7800Have.txt", "7800Miss.txt", "7800Ren/", "7800Ren/Color Selector Demo (2003) (PD).a78",
+                    "7800Ren/Senso 7800 DX2 (2001) (Tavin Orlek) (PD).gz", "unknown.a78"};
+  EXPECT_EQ(tree.listing(), expected);
+  EXPECT_EQ(afterPreamble(r.out),
+            "Scanning .\\*.a78\n"
+            "You are missing 128 of 130 known Atari 7800 ROMS (1.00)\n\n"
+            "You have 2 of 130 known Atari 7800 ROMS (1.00)\n\n");
+  EXPECT_EQ(readFile(tree.work("7800Have.txt")),
+            " You have 2 of 130 known Atari 7800 ROMS (1.00)\n\n" + std::string(colorSelector) + "\n" + senso2 + "\n");
+  EXPECT_EQ(readFile(tree.bin("Nuvo7800.db")), std::string("NUVO\0\0\0\x0a\xd9\x8b\xc2\xf8\x25\x32\x51\x42", 16));
+}
+
+TEST(Rename, MoveKeepsTheNameAndDirsChangesNothing) {
+  TestTree tree;
+  writeFile(tree.bin("NuvoInfo.cfg"), "[A7800]\n*C:Demos\n");
+  writeFile(tree.work("mine.a78"), makeA78Image(16512, colorSelectorCrc));
+  tree.run({"move", "dirs"});
+  EXPECT_TRUE(fileExists(tree.work("7800Ren/mine.a78")));
+  EXPECT_FALSE(fileExists(tree.work("7800Ren/Demos")));
+}
+
+TEST(Rename, AFileWithItsRightNameIsLeftAloneAndCounted) {
+  TestTree tree;
+  std::string name = std::string(colorSelector) + ".a78";
+  writeFile(tree.work(name), makeA78Image(16512, colorSelectorCrc));
+  tree.run({"inplace"});
+  EXPECT_EQ(tree.listing(), (Names{"7800Have.txt", "7800Miss.txt", name}));
+  EXPECT_NE(readFile(tree.work("7800Have.txt")).find("You have 1 of 130"), std::string::npos);
+}
+
+TEST(Rename, InPlaceSwapsNamesThroughTheSecondWalk) {
+  TestTree tree;
+  std::string nameA = std::string(colorSelector) + ".a78", nameB = std::string(senso2) + ".a78";
+  std::string imageA = makeA78Image(16512, colorSelectorCrc), imageB = makeA78Image(16512, senso2Crc);
+  writeFile(tree.work(nameA), imageB);
+  writeFile(tree.work(nameB), imageA);
+  RunResult r = tree.run({"inplace", "changes"});
+  EXPECT_EQ(tree.listing(), (Names{"7800Have.txt", "7800Log.txt", "7800Miss.txt", nameA, nameB}));
+  EXPECT_EQ(readFile(tree.work(nameA)), imageA);
+  EXPECT_EQ(readFile(tree.work(nameB)), imageB);
+  // The parked file is logged again under its temporary name, and counted once.
+  EXPECT_EQ(readFile(tree.work("7800Log.txt")),
+            "New: \"" + std::string(senso2) + "\"  Old: \"" + colorSelector + "\"\n" +
+            "New: \"" + colorSelector + "\"  Old: \"" + senso2 + "\"\n" +
+            "New: \"" + senso2 + "\"  Old: \"{Nuvo}" + senso2 + "\"\n");
+  EXPECT_NE(readFile(tree.work("7800Have.txt")).find("You have 2 of 130"), std::string::npos);
+  EXPECT_FALSE(fileExists(tree.work("7800DupesG.txt")));
+}
+
+TEST(Rename, TakenNamesGoToTheDuplicatesFolderNumbered) {
+  TestTree tree;
+  std::string image = makeA78Image(16512, colorSelectorCrc);
+  for (const char* name : {"a.a78", "b.a78", "c.A78"}) writeFile(tree.work(name), image);
+  RunResult r = tree.run({"rename", "nosep"});
+  std::string target = "7800Ren\\ColorSelectorDemo(2003)(PD).a78";
+  EXPECT_EQ(afterPreamble(r.out),
+            "Scanning .\\*.a78\n"
+            "File " + target + " already exists (Original: b.a78)\n"
+            "File " + target + " already exists (Original: c.A78)\n"
+            "You are missing 129 of 130 known Atari 7800 ROMS (1.00)\n\n"
+            "You have 1 of 130 known Atari 7800 ROMS (1.00)\n\n"
+            "Multiple copies of the following were found (this session):\n" +
+            colorSelector + " [3 copies]\n" +
+            "1 duplicates in total were found (previous + this session)\n");
+  // Duplicates keep the blanks and the file's own extension.
+  Names expected = {"7800Dupes/", "7800Dupes/Color Selector Demo (2003) (PD).A78",
+                    "7800Dupes/Color Selector Demo (2003) (PD).a78", "7800DupesG.txt", "7800DupesL.txt",
+                    "7800Have.txt", "7800Miss.txt", "7800Ren/", "7800Ren/ColorSelectorDemo(2003)(PD).a78"};
+  EXPECT_EQ(tree.listing(), expected);
+  // The next copies count up in the extension.
+  writeFile(tree.work("d.a78"), image);
+  writeFile(tree.work("e.a78"), image);
+  tree.run({"rename", "nosep"});
+  EXPECT_TRUE(fileExists(tree.work("7800Dupes/Color Selector Demo (2003) (PD).a79")));
+  EXPECT_TRUE(fileExists(tree.work("7800Dupes/Color Selector Demo (2003) (PD).a80")));
+}
+
+TEST(Rename, DirsSortsIntoPatternFoldersWithExtensions) {
+  TestTree tree;
+  writeFile(tree.bin("NuvoInfo.cfg"),
+            "[A7800]\n*C:Demos\\Color;bin\nSenso*DX2:Senso\nSenso:Senso\n*X:Xtra;;N\n");
+  writeFile(tree.work("cs.a78"), makeA78Image(16512, colorSelectorCrc));
+  writeFile(tree.work("s2.a78"), makeA78Image(16512, senso2Crc));
+  RunResult r = tree.run({"rename", "dirs"});
+  std::string out = afterPreamble(r.out);
+  EXPECT_NE(out.find("Creating Demos\\Color\\               Creating Senso\\                     \n"
+                     "Creating Xtra\\                      \n"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(fileExists(tree.work("7800Ren/Demos/Color/Color Selector Demo (2003) (PD).bin")));
+  EXPECT_TRUE(fileExists(tree.work("7800Ren/Senso/Senso 7800 DX2 (2001) (Tavin Orlek) (PD).a78")));
+  EXPECT_TRUE(fileExists(tree.work("7800Ren/Xtra")));
+  // Xenophobe and Xevious (two entries each) are kept out of the Miss list.
+  EXPECT_NE(out.find("You are missing 124 of 126 known Atari 7800 ROMS (1.00) (4 excluded)"), std::string::npos)
+      << out;
+}
+
+TEST(Rename, NameOptionsShapeTheNewName) {
+  const struct { std::vector<std::string> args; const char* expected; } cases[] = {
+      {{"rename", "sep_"}, "7800Ren/Senso_7800_DX2_(2001)_(Tavin_Orlek)_(PD).a78"},
+      {{"rename", "forcexbox"}, "7800Ren/Senso7800DX2(2001)(TavinOrlek)(PD).a78"},
+      {{"rename", "forcexbox", "sep-"}, "7800Ren/Senso7800DX2(2001)(TavinOrlek)(PD).a78"},
+      {{"rename", "force63", "sep-"}, "7800Ren/Senso-7800-DX2-(2001)-(Tavin-Orlek)-(PD).a78"},
+  };
+  for (const auto& c : cases) {
+    TestTree tree;
+    writeFile(tree.work("s2.A78"), makeA78Image(16512, senso2Crc));
+    tree.run(c.args);
+    EXPECT_TRUE(fileExists(tree.work(c.expected))) << c.expected;
+  }
+}
+
+TEST(Rename, ChangesLogVariants) {
+  const struct { std::vector<std::string> args; std::string line; } cases[] = {
+      {{"list", "changes"}, "New: \"" + std::string(colorSelector) + "\"  Old: \"old.name\"\n"},
+      {{"list", "changes-"}, "Old: \"old.name\"  New: \"" + std::string(colorSelector) + "\"\n"},
+      {{"list", "changes", "sep_"}, "New: \"Color_Selector_Demo_(2003)_(PD)\"  Old: \"old.name\"\n"},
+      {{"list", "changesnew"}, "New: \"" + std::string(colorSelector) + "\"  Old: \"old.name\"\n"},
+  };
+  for (const auto& c : cases) {
+    TestTree tree;
+    writeFile(tree.work("old.name.a78"), makeA78Image(16512, colorSelectorCrc));
+    writeFile(tree.work(std::string(senso2) + ".a78"), makeA78Image(16512, senso2Crc));
+    RunResult r = tree.run(c.args);
+    // Names are met in byte order: "Senso..." before "old.name".
+    std::string senso = c.args.size() == 3 ? "Senso_7800_DX2_(2001)_(Tavin_Orlek)_(PD)" : senso2;
+    std::string expected = "New: \"" + senso + "\"  Old: \"" + senso2 + "\"\n" + c.line;
+    if (c.args[1] == "changes-") expected = "Old: \"" + std::string(senso2) + "\"  New: \"" + senso2 + "\"\n" + c.line;
+    if (c.args[1] == "changesnew") expected = c.line;
+    EXPECT_EQ(readFile(tree.work("7800Log.txt")), expected) << c.args[1];
+    EXPECT_NE(r.out.find(c.line), std::string::npos);  // echoed on the console
+    EXPECT_TRUE(fileExists(tree.work("old.name.a78")));  // list runs move nothing
+  }
+}
+
+TEST(Rename, CollectGathersImagesFromTheWholeTree) {
+  if (underRunner()) GTEST_SKIP() << "the collect folder is drive h: on Windows";
+  TestTree tree;
+  makeFolder(tree.home("temp"));
+  writeFile(tree.work("sub/deep/x.a78"), makeA78Image(16512, colorSelectorCrc));
+  writeFile(tree.work("y.a78"), makeUnknownA78Image(16512, 9));
+  RunResult r = tree.run({"moveit"});
+  EXPECT_TRUE(fileExists(tree.home("temp/x.a78")));
+  EXPECT_TRUE(fileExists(tree.home("temp/y.a78")));
+  EXPECT_NE(r.out.find("Moving [x.a78] to [h:\\temp\\x.a78]\n"), std::string::npos);
+  EXPECT_NE(readFile(tree.work("7800Scan.txt")).find(scanLine(colorSelectorCrc, "x")), std::string::npos);
+  EXPECT_FALSE(fileExists(tree.work("7800Miss.txt")));
+}
+
+}  // namespace
