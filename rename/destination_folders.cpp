@@ -6,16 +6,11 @@
 #include "app/options.h"
 #include "app/text.h"
 #include "info/info_file.h"
-#include "platform/platform.h"
+#include "rename/rename.h"
 
 namespace {
 
-bool creationFailed(const char* path) {
-  FolderResult result = createFolderAt(path);
-  if (result != FolderResult::Failed) return false;  // created, exists, or no error code
-  logMessage("Error creating dir: '%s'\n", path);
-  return true;
-}
+bool creationFailed(const char* path) { return createFolder(path) == 0; }
 
 bool folderSeenBefore(int record) {
   for (int i = 0; i < record; ++i) {

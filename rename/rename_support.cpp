@@ -56,8 +56,17 @@ void collectImageFile(const char* fileName) {
   }
 }
 
+// A file of the folder's name is reported like any other failure: moves
+// into it could only fail.
+bool isFolder(const char* path) {
+  DirEntry entry;
+  return findEntry(path, &entry) && entry.isDirectory;
+}
+
 int createFolder(const char* path) {
-  if (createFolderAt(path) != FolderResult::Failed) return 1;
+  FolderResult result = createFolderAt(path);
+  if (result == FolderResult::Created || result == FolderResult::FailedWithoutCode) return 1;
+  if (result == FolderResult::AlreadyExists && isFolder(path)) return 1;
   logMessage("Error creating dir: '%s'\n", path);
   return 0;
 }

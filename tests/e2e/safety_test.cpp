@@ -1,0 +1,98 @@
+// Nothing is ever lost: runs that cannot make a folder, names that do not
+// fit, and a run killed in the middle of a large rename.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "e2e_fixtures.h"
+
+namespace fs = std::filesystem;
+extern char** environ;
+
+namespace {
+
+TEST(Safety, RenameFolderThatIsAFileMovesNothing) {
+  TestTree tree;
+  writeFile(tree.work("7800Ren"), "I am a file");
+  writeFile(tree.work("a.a78"), makeA78Image(16512, colorSelectorCrc));
+  writeFile(tree.work("b.a78"), makeA78Image(16512, senso2Crc));
+  RunResult r = tree.run({"rename"});
+  EXPECT_EQ(afterPreamble(r.out).rfind("Scanning .\\*.a78\nError creating dir: '7800Ren'\nYou", 0), 0u) << r.out;
+  EXPECT_TRUE(fileExists(tree.work("a.a78")));
+  EXPECT_TRUE(fileExists(tree.work("b.a78")));
+  EXPECT_EQ(readFile(tree.work("7800Ren")), "I am a file");
+}
+
+TEST(Safety, TooLongNewNamesLeaveTheFileWhereItIs) {
+  TestTree tree;
+  std::string folder(240, 'f');
+  writeFile(tree.bin("NuvoInfo.cfg"), "[A7800]\n*C:" + folder + "\n");
+  writeFile(tree.work("a.a78"), makeA78Image(16512, colorSelectorCrc));
+  RunResult r = tree.run({"rename", "dirs"});
+  EXPECT_NE(r.out.find("Cannot rename a.a78: the new name is too long ... skipping\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(fileExists(tree.work("a.a78")));
+}
+
+// Every image file below the folder, by content.
+std::map<std::string, int> imagesByContent(const std::string& folder) {
+  std::map<std::string, int> found;
+  for (auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file() && entry.path().extension() != ".txt") ++found[readFile(entry.path().string())];
+  }
+  return found;
+}
+
+pid_t startInBackground(const TestTree& tree, const std::vector<std::string>& args) {
+  std::string command = "cd '" + tree.work() + "' && exec '" + tree.bin("nuvo7800") + "'";
+  for (const std::string& arg : args) command += " " + arg;
+  command += " >/dev/null 2>&1 </dev/null";
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  pid_t pid = -1;
+  posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
+  return pid;
+}
+
+std::size_t filesIn(const std::string& folder) {
+  std::error_code ignored;
+  std::size_t count = 0;
+  for (auto it = fs::directory_iterator(folder, ignored); it != fs::directory_iterator(); it.increment(ignored)) ++count;
+  return count;
+}
+
+TEST(Safety, KilledInTheMiddleOfARenameEveryImageStillExistsOnce) {
+  if (underRunner()) GTEST_SKIP() << "kills the native program only";
+  TestTree tree;
+  // Many copies of few known images: each goes to the rename folder or the
+  // duplicates folder under a numbered name, or stays.
+  const std::uint32_t crcs[] = {colorSelectorCrc, senso2Crc, senso3Crc};
+  std::map<std::string, int> before;
+  for (int i = 0; i < 60; ++i) {
+    std::string image = makeA78Image(8320, crcs[i % 3], i);  // each file its own bytes
+    writeFile(tree.work("img" + std::to_string(1000 + i) + ".a78"), image);
+    ++before[image];
+  }
+  writeFile(tree.bin("Nuvo7800.db"), std::string("NUVO\0\0\0\x0a\xd9\x8b\xc2\xf8", 12));
+  pid_t pid = startInBackground(tree, {"rename"});
+  // Kill it once it has started moving files.
+  for (int spin = 0; spin < 20000 && filesIn(tree.work("7800Ren")) < 2; ++spin) {
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(imagesByContent(tree.work()), before);
+  std::string database = readFile(tree.bin("Nuvo7800.db"));
+  EXPECT_EQ(database.substr(0, 8), std::string("NUVO\0\0\0\x0a", 8));
+  EXPECT_EQ(database.size() % 4, 0u);
+  // A second run finishes the job and still loses nothing.
+  tree.run({"rename"});
+  EXPECT_EQ(imagesByContent(tree.work()), before);
+}
+
+}  // namespace
