@@ -237,3 +237,60 @@ TEST(RarEncoderRoundTrip, OutsideDecoderAgrees) {
 }
 
 }  // namespace
+
+namespace {
+
+// Small archives of every feature as fuzzing seeds; run with NUVO_WRITE_SEEDS
+// set to (re)write fuzz/seeds/rar_list and fuzz/seeds/rar_extract.
+TEST(RarEncoderRoundTrip, WritesFuzzSeedsWhenAsked) {
+  if (std::getenv("NUVO_WRITE_SEEDS") == nullptr) GTEST_SKIP() << "NUVO_WRITE_SEEDS not set";
+  std::vector<std::pair<std::string, Bytes>> seeds;
+  auto add = [&](const std::string& name, const Script& s, bool solid) {
+    std::vector<RarMemberSpec> specs;
+    auto members = rar20::encode(s);
+    for (std::size_t i = 0; i < members.size(); ++i)
+      specs.push_back(compressedMember("m" + std::to_string(i) + ".a78", members[i]));
+    specs.push_back(storedMember("stored.a78", rartest::textData(100, 9)));
+    seeds.push_back({name, buildRarArchive(specs, solid)});
+  };
+  Script lzSeed;
+  lzSeed.beginMember();
+  lzSeed.block(lz());
+  lzSeed.literals({'a', 'b', 'c'});
+  lzSeed.longMatch(10, 1);
+  lzSeed.shortMatch(2);
+  lzSeed.recentMatch(0, 4);
+  lzSeed.lastMatch();
+  lzSeed.compress(rartest::textData(3000, 30));
+  lzSeed.block(lz(true));
+  lzSeed.compress(rartest::textData(1000, 31));
+  add("lz.rar", lzSeed, false);
+  for (int channels = 1; channels <= 4; ++channels) {
+    Script a;
+    a.beginMember();
+    a.block(audio(channels));
+    a.audio(rartest::audioData(1500, channels, 32));
+    a.block(audio(channels > 1 ? channels - 1 : 1));
+    a.audio(rartest::audioData(500, 1, 33));
+    add("audio" + std::to_string(channels) + ".rar", a, false);
+  }
+  Script solid;
+  solid.beginMember();
+  solid.block(lz());
+  solid.compress(rartest::textData(2000, 34));
+  solid.block(lz());
+  solid.beginMember(true);
+  solid.compress(rartest::textData(1500, 34));
+  solid.block(audio(2));
+  solid.beginMember(true);
+  solid.audio(rartest::audioData(800, 2, 35));
+  add("solid.rar", solid, true);
+  for (const char* folder : {"rar_list", "rar_extract"}) {
+    for (const auto& seed : seeds) {
+      std::string path = std::string(NUVO_SOURCE_DIR "/fuzz/seeds/") + folder + "/" + seed.first;
+      EXPECT_TRUE(writeBytes(path, seed.second)) << path;
+    }
+  }
+}
+
+}  // namespace
