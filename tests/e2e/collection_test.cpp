@@ -29,7 +29,7 @@ TEST(Collection, ListRunsRememberOwnershipAndFindDuplicates) {
   EXPECT_EQ(miss.substr(0, 60), " You are missing 127 of 130 known Atari 7800 ROMS (1.00)\n\n3D");
   EXPECT_EQ(miss.find(colorSelector), std::string::npos);
   EXPECT_EQ(readFile(tree.work("7800Have.txt")), haveThree);
-  EXPECT_EQ(readFile(tree.bin("Nuvo7800.db")), database);
+  EXPECT_EQ(readBytes(tree.bin("Nuvo7800.db")), database);
   EXPECT_FALSE(fileExists(tree.work("7800DupesG.txt")));
 
   // Everything found is now owned before and found again.
@@ -44,7 +44,7 @@ TEST(Collection, ListRunsRememberOwnershipAndFindDuplicates) {
   EXPECT_NE(third.out.find("NODB specified, ignoring Nuvo7800.db\n"), std::string::npos);
   EXPECT_NE(third.out.find("NODB specified, Nuvo7800.db was not updated\n"), std::string::npos);
   EXPECT_EQ(readFile(tree.work("7800DupesG.txt")), dupesThree);
-  EXPECT_EQ(readFile(tree.bin("Nuvo7800.db")), database);
+  EXPECT_EQ(readBytes(tree.bin("Nuvo7800.db")), database);
   EXPECT_EQ(tree.listing(), (std::vector<std::string>{"7800DupesG.txt", "7800Have.txt", "7800Miss.txt",
                                                       "one.a78", "three.a78", "two.a78"}));
 }
@@ -65,7 +65,7 @@ TEST(Collection, DatabaseWinsOverTheHaveListAndKeepsOrderRules) {
   writeFile(tree.work("7800Have.txt"), " heading\n\n" + std::string(senso2) + "\n" + colorSelector + "\n" + senso3);
   r = tree.run({"list"});
   EXPECT_NE(r.out.find("You are missing 128 of 130"), std::string::npos) << r.out;
-  EXPECT_EQ(readFile(tree.bin("Nuvo7800.db")), std::string("NUVO\0\0\0\x0a\x25\x32\x51\x42\xd0\x15\x53\xff", 16));
+  EXPECT_EQ(readBytes(tree.bin("Nuvo7800.db")), std::string("NUVO\0\0\0\x0a\x25\x32\x51\x42\xd0\x15\x53\xff", 16));
 }
 
 TEST(Collection, DatabaseRecordsInAnyOrderAndTwiceOwnOnce) {
@@ -74,7 +74,7 @@ TEST(Collection, DatabaseRecordsInAnyOrderAndTwiceOwnOnce) {
             std::string("NUVO\0\0\0\x0a\xd0\x15\x53\xff\x12\x34\x56\x78\xd9\x8b\xc2\xf8\xd9\x8b\xc2\xf8\x01\x02", 26));
   writeFile(tree.work("two.a78"), makeA78Image(16512, colorSelectorCrc));
   tree.run({"list"});
-  EXPECT_EQ(readFile(tree.bin("Nuvo7800.db")), std::string("NUVO\0\0\0\x0a\xd9\x8b\xc2\xf8\xd0\x15\x53\xff", 16));
+  EXPECT_EQ(readBytes(tree.bin("Nuvo7800.db")), std::string("NUVO\0\0\0\x0a\xd9\x8b\xc2\xf8\xd0\x15\x53\xff", 16));
   EXPECT_EQ(readFile(tree.work("7800DupesG.txt")), std::string(colorSelector) + " [2 copies]\n");
 }
 

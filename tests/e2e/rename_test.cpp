@@ -25,7 +25,7 @@ TEST(Rename, KnownFilesGetTheirNamesInTheRenameFolder) {
             "You have 2 of 130 known Atari 7800 ROMS (1.00)\n\n");
   EXPECT_EQ(readFile(tree.work("7800Have.txt")),
             " You have 2 of 130 known Atari 7800 ROMS (1.00)\n\n" + std::string(colorSelector) + "\n" + senso2 + "\n");
-  EXPECT_EQ(readFile(tree.bin("Nuvo7800.db")), std::string("NUVO\0\0\0\x0a\xd9\x8b\xc2\xf8\x25\x32\x51\x42", 16));
+  EXPECT_EQ(readBytes(tree.bin("Nuvo7800.db")), std::string("NUVO\0\0\0\x0a\xd9\x8b\xc2\xf8\x25\x32\x51\x42", 16));
 }
 
 TEST(Rename, MoveKeepsTheNameAndDirsChangesNothing) {
@@ -54,8 +54,8 @@ TEST(Rename, InPlaceSwapsNamesThroughTheSecondWalk) {
   writeFile(tree.work(nameB), imageA);
   RunResult r = tree.run({"inplace", "changes"});
   EXPECT_EQ(tree.listing(), (Names{"7800Have.txt", "7800Log.txt", "7800Miss.txt", nameA, nameB}));
-  EXPECT_EQ(readFile(tree.work(nameA)), imageA);
-  EXPECT_EQ(readFile(tree.work(nameB)), imageB);
+  EXPECT_EQ(readBytes(tree.work(nameA)), imageA);
+  EXPECT_EQ(readBytes(tree.work(nameB)), imageB);
   // The parked file is logged again under its temporary name, and counted once.
   EXPECT_EQ(readFile(tree.work("7800Log.txt")),
             "New: \"" + std::string(senso2) + "\"  Old: \"" + colorSelector + "\"\n" +

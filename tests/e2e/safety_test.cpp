@@ -43,7 +43,7 @@ TEST(Safety, TooLongNewNamesLeaveTheFileWhereItIs) {
 std::map<std::string, int> imagesByContent(const std::string& folder) {
   std::map<std::string, int> found;
   for (auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file() && entry.path().extension() != ".txt") ++found[readFile(entry.path().string())];
+    if (entry.is_regular_file() && entry.path().extension() != ".txt") ++found[readBytes(entry.path().string())];
   }
   return found;
 }
@@ -87,7 +87,7 @@ TEST(Safety, KilledInTheMiddleOfARenameEveryImageStillExistsOnce) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_EQ(imagesByContent(tree.work()), before);
-  std::string database = readFile(tree.bin("Nuvo7800.db"));
+  std::string database = readBytes(tree.bin("Nuvo7800.db"));
   EXPECT_EQ(database.substr(0, 8), std::string("NUVO\0\0\0\x0a", 8));
   EXPECT_EQ(database.size() % 4, 0u);
   // A second run finishes the job and still loses nothing.

@@ -124,7 +124,7 @@ TEST(Scan, MultipartSetsAreJoinedInScanRuns) {
   RunResult r = tree.run({"scan"});
   std::string out = afterPreamble(r.out);
   EXPECT_NE(out.find("Scanning Multipart file Game.2\nlen: 4608\nlen: 4136\n"), std::string::npos) << out;
-  EXPECT_EQ(readFile(tree.work("Game.smd")), image);
+  EXPECT_EQ(readBytes(tree.work("Game.smd")), image);
   EXPECT_NE(readFile(tree.work("7800Scan.txt")).find(scanLine(colorSelectorCrc, "Game")), std::string::npos);
   // Without further parts there is nothing to join and no file.
   std::filesystem::remove(tree.work("Game.smd"));

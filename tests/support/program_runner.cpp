@@ -97,12 +97,14 @@ void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string readFile(const std::string& path) {
+std::string readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return dropCarriageReturns(text.str());
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
+
+std::string readFile(const std::string& path) { return dropCarriageReturns(readBytes(path)); }
 
 bool fileExists(const std::string& path) { return fs::exists(path); }
 

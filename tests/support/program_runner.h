@@ -46,6 +46,7 @@ class TestTree {
 bool underRunner();
 
 void writeFile(const std::string& path, const std::string& bytes);
-std::string readFile(const std::string& path);  // CR LF read as LF under wine
+std::string readFile(const std::string& path);   // text: CR LF read as LF under wine
+std::string readBytes(const std::string& path);  // binary, exactly as stored
 bool fileExists(const std::string& path);
 void makeFolder(const std::string& path);

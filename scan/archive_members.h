@@ -1,0 +1,24 @@
+// Reading one image member of a ZIP or RAR archive into the ImageBuffer and
+// identifying it under the archive's own name.
+#pragma once
+
+#include <cstdint>
+
+struct ZipArchive;
+struct ZipEntry;
+
+/// Reads a ZIP member and identifies it. With closeFirst the archive is
+/// closed (and *handle cleared) before identification, so that renaming can
+/// give the archive its new name.
+void readZipMember(const ZipEntry* entry, const char* archiveName, ZipArchive** handle, bool closeFirst);
+
+/// Extracts a RAR member by name and identifies it with its listed size.
+void readRarMember(const char* memberName, std::uint32_t listedSize, const char* archiveName);
+
+/// In rename and move runs: the messages for an emulator distribution or an
+/// archive with several images.
+void reportDistroOrMultiple(int imageCount, const char* archiveName, bool programFound);
+
+/// One line "MESSAGE ARCHIVE" in the RAR error log, echoed as a message
+/// when the log could be opened.
+void logRarError(const char* message, const char* archiveName);
