@@ -104,6 +104,8 @@ TEST(ProgramDir, CutAfterLastBackslashOrKeptWhole) {
       {"\\tmp\\x\\nuvo7800", "\\tmp\\x\\"},
       {"nuvo7800.exe", "nuvo7800.exe\\"},
       {"\\nuvo7800", "\\nuvo7800\\"},
+      {"/home/me/bin/nuvo7800", "/home/me/bin/"},
+      {"/nuvo7800", "/nuvo7800\\"},
   };
   for (const auto& c : cases) {
     setProgramDirFromPath(c.path);

@@ -13,11 +13,16 @@ std::atomic<bool> infoBoxOpen{false};
 void setProgramDirFromPath(const char* executablePath) {
   char path[programDirSize];
   copyText(path, sizeof path, executablePath);
-  // A backslash in the first position does not count: such a path is kept
-  // whole, like one without any backslash.
-  char* cut = std::strrchr(path, '\\');
-  if (cut != nullptr && cut != path) cut[1] = '\0';
+  // A separator in the first position does not count: such a path is kept
+  // whole, like one without any. POSIX paths separate with "/", which the
+  // program takes like its own "\\", so messages show the system's paths.
+  char* cut = nullptr;
+  for (char* c = path + 1; *c != '\0'; ++c) {
+    if (*c == '\\' || *c == '/') cut = c;
+  }
+  if (cut != nullptr) cut[1] = '\0';
   copyText(programDir, sizeof programDir, path);
   std::size_t length = std::strlen(programDir);
-  if (length == 0 || programDir[length - 1] != '\\') appendText(programDir, sizeof programDir, "\\");
+  char last = length == 0 ? '\0' : programDir[length - 1];
+  if (last != '\\' && last != '/') appendText(programDir, sizeof programDir, "\\");
 }

@@ -11,7 +11,7 @@ constexpr std::size_t programDirSize = 512;  // executable's folder + "\"
 
 /// Current folder at start; every text output file is written here.
 extern char startDir[startDirSize];
-/// Folder of the executable, ending with a backslash; the database and
+/// Folder of the executable, ending with a separator; the database and
 /// NuvoInfo.cfg live here.
 extern char programDir[programDirSize];
 
@@ -22,7 +22,7 @@ extern bool markerOnlyPass;
 /// Raised while the information box may be on screen.
 extern std::atomic<bool> infoBoxOpen;
 
-/// programDir from the executable's full path: cut after its last backslash
-/// (a path without one after its first character is kept whole) and a
-/// backslash appended.
+/// programDir from the executable's full path: cut after its last separator
+/// ("\" or "/"; a path without one after its first character is kept whole
+/// and gets a backslash appended).
 void setProgramDirFromPath(const char* executablePath);

@@ -32,8 +32,7 @@ bool findEntry(const char* name, DirEntry* entry);
 bool getCurrentFolder(char* buffer, std::size_t size);
 bool setCurrentFolder(const char* path);
 
-/// Full path of the running executable, in the program's path form (on
-/// POSIX "/" is given back as "\" so that the program's own rules apply).
+/// Full path of the running executable, in the system's own form.
 bool getExecutablePath(char* buffer, std::size_t size);
 
 enum class MoveResult { Moved, AlreadyExists, AccessDenied, Failed };

@@ -75,10 +75,7 @@ bool getExecutablePath(char* buffer, std::size_t size) {
     if (n <= 0) return false;
     resolved[n] = '\0';
   }
-  std::string path(resolved);
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return copyOut(path, buffer, size);
+  return copyOut(std::string(resolved), buffer, size);
 }
 
 bool replaceFile(const char* from, const char* to) {

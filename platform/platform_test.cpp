@@ -84,13 +84,12 @@ TEST_F(PlatformTest, CurrentFolderFollowsProgramPaths) {
   EXPECT_STREQ(buffer, expected);  // a failed change leaves the folder alone
 }
 
-TEST_F(PlatformTest, ExecutablePathUsesBackslashesAndMapsBack) {
+TEST_F(PlatformTest, ExecutablePathIsTheRealPath) {
   char buffer[PATH_MAX];
   ASSERT_TRUE(getExecutablePath(buffer, sizeof buffer));
-  EXPECT_EQ(std::string(buffer).find('/'), std::string::npos) << buffer;
   char real[PATH_MAX];
   ASSERT_NE(realpath("/proc/self/exe", real), nullptr);
-  EXPECT_EQ(nativePath(buffer), real);
+  EXPECT_STREQ(buffer, real);
 
   char tiny[4];
   EXPECT_FALSE(getExecutablePath(tiny, sizeof tiny));

@@ -1,0 +1,76 @@
+// Writes generated collections for the demo and the benchmarks. Every image
+// is synthetic: a header and pseudo-random data, steered to a table CRC
+// where it should be a known image.
+//
+//   make_collection demo FOLDER              a small collection to try
+//   make_collection plain FOLDER COUNT       COUNT images in 20 sub-folders,
+//                                            90% plain, 10% gzip, 3/4 known
+//   make_collection zip FOLDER COUNT MULTI   COUNT one-image ZIP archives
+//                                            and MULTI with several images
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "romdb/known_roms.h"
+#include "support/a78_image.h"
+#include "support/program_runner.h"
+#include "support/zip_writer.h"
+
+namespace {
+
+std::uint32_t tableCrc(int index) { return knownEntryCrc(KnownRomTable[index]); }
+
+void makeDemo(const std::string& folder) {
+  writeFile(folder + "/colorsel.a78", makeA78Image(16512, tableCrc(17)));           // Color Selector Demo
+  writeFile(folder + "/senso dx2.a78.gz", gzipBytes(makeA78Image(32896, tableCrc(98))));
+  writeFile(folder + "/sensodx4.zip", makeZip({{"SENSO4.A78", makeA78Image(32896, tableCrc(100)), true}}));
+  writeFile(folder + "/homebrew.a78", makeUnknownA78Image(16512, 42));
+  std::string damaged = makeA78Image(16512, tableCrc(101));
+  writeFile(folder + "/damaged.a78", damaged.substr(0, 5000));
+  writeFile(folder + "/readme.txt", "Not an image: the program passes it over.\n");
+}
+
+// Image sizes cycle through small accepted sizes to keep the tree modest.
+const std::size_t sizes[] = {16512, 32896, 49280, 65664};
+
+void makePlain(const std::string& folder, int count) {
+  for (int i = 0; i < count; ++i) {
+    std::string sub = folder + "/set" + std::to_string(i % 20) + "/";
+    std::size_t size = sizes[i % 4];
+    std::string image = (i % 4 == 3) ? makeUnknownA78Image(size, i) : makeA78Image(size, tableCrc(i % 130), i);
+    if (i % 10 == 9) {
+      writeFile(sub + "img" + std::to_string(i) + ".a78.gz", gzipBytes(image));
+    } else {
+      writeFile(sub + "img" + std::to_string(i) + ".a78", image);
+    }
+  }
+}
+
+void makeZips(const std::string& folder, int count, int multi) {
+  for (int i = 0; i < count; ++i) {
+    std::string image = makeA78Image(sizes[i % 4], tableCrc(i % 130), i);
+    writeFile(folder + "/one" + std::to_string(i) + ".zip", makeZip({{"game.a78", image, true}}));
+  }
+  for (int i = 0; i < multi; ++i) {
+    std::vector<ZipMember> members;
+    for (int k = 0; k < 3; ++k) members.push_back({"g" + std::to_string(k) + ".a78", makeA78Image(16512, tableCrc((i + k) % 130), i * 3 + k), true});
+    writeFile(folder + "/multi" + std::to_string(i) + ".zip", makeZip(members));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 2 ? argv[1] : "";
+  if (mode == "demo") {
+    makeDemo(argv[2]);
+  } else if (mode == "plain" && argc > 3) {
+    makePlain(argv[2], std::atoi(argv[3]));
+  } else if (mode == "zip" && argc > 4) {
+    makeZips(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  } else {
+    std::fprintf(stderr, "usage: make_collection demo|plain|zip FOLDER [COUNT [MULTI]]\n");
+    return 2;
+  }
+  return 0;
+}
