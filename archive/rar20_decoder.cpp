@@ -63,7 +63,9 @@ void copyMatch(Rar20Decoder* d, unsigned char* window, std::uint32_t distance,
   std::uint32_t to = d->writePos;
   std::uint32_t from = (to - distance) & rarWindowMask;
   if (distance >= length && from + length <= rarWindowSize && to + length <= rarWindowSize) {
-    std::memcpy(window + to, window + from, length);  // no overlap, no wrap
+    // No wrap. The source lies behind the target, or (for distances near
+    // 1 MB) ahead of it, where a forward byte copy equals a memmove.
+    std::memmove(window + to, window + from, length);
   } else {
     // Byte by byte, so a distance below the length repeats what was just written.
     for (std::uint32_t i = 0; i < length; ++i)
@@ -76,7 +78,7 @@ std::uint32_t extraLength(std::uint32_t distance) {
   return (distance >= 8192 ? 1 : 0) + (distance >= 262144 ? 1 : 0);
 }
 
-// One step in LZ mode. False when a table read was done instead of output.
+// One step in LZ mode: a literal, a match or a table read.
 void lzStep(Rar20Decoder* d, unsigned char* window, std::int64_t* remaining) {
   RarBitInput* in = &d->in;
   std::uint32_t s = decodeSymbol(in, d->literalTable);
@@ -158,14 +160,17 @@ void resetHistory(Rar20Decoder* d, unsigned char* window) {
   d->lastLength = 0;
   d->writePos = 0;
   d->flushPos = 0;
-  std::memset(window, 0, rarWindowSize);
+  // Distances that reach before the start of the output read zeros.
+  if (d->windowDirty) std::memset(window, 0, rarWindowSize);
+  d->windowDirty = false;
 }
 
 }  // namespace
 
-void resetDecoder(Rar20Decoder* d, unsigned char* window) {
+void resetDecoder(Rar20Decoder* d, unsigned char* window, bool windowIsZero) {
   std::memset(d, 0, sizeof *d);
   d->channelCount = 1;
+  d->windowDirty = !windowIsZero;
   resetHistory(d, window);
 }
 
@@ -174,6 +179,7 @@ void unpackMember(Rar20Decoder* d, unsigned char* window, std::uint16_t flags,
                   const RarPackedSource& source) {
   bool continues = (flags & rarSolidFlag) != 0;
   if (!continues) resetHistory(d, window);
+  d->windowDirty = true;
   fillInput(&d->in, source);
   if (!continues) readTables(d);
   decodeLoop(d, window, output, static_cast<std::int64_t>(unpackedSize) - 1);

@@ -47,6 +47,7 @@ struct Rar20Decoder {
   HuffmanTable bitLengthTable;
   HuffmanTable audioTables[4];
   AudioChannel channels[4];
+  bool windowDirty;  // bytes were written since the window was last zeroed
 };
 
 /// The wanted member's output: bytes go to data[delivered..size).
@@ -57,8 +58,9 @@ struct RarOutput {
 };
 
 /// Puts the whole decoder, code tables included, into its start state and
-/// zeroes the window (rarWindowSize bytes).
-void resetDecoder(Rar20Decoder* d, unsigned char* window);
+/// zeroes the window (rarWindowSize bytes) unless the caller says it is
+/// all zeros already (fresh from calloc).
+void resetDecoder(Rar20Decoder* d, unsigned char* window, bool windowIsZero = false);
 
 /// Decodes one member's packed data from source into the window. flags bit
 /// 0x10 continues the state of the member decoded before; otherwise history

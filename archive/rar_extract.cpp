@@ -99,14 +99,15 @@ bool rarExtractMember(const char* path, const char* memberName, std::uint32_t ma
   *delivered = 0;
   RarArchive archive;
   if (!openRarArchive(&archive, path)) return false;
-  auto* window = static_cast<unsigned char*>(std::malloc(rarWindowSize));
+  // Fresh zeroed memory: the reset below need not clear it again.
+  auto* window = static_cast<unsigned char*>(std::calloc(1, rarWindowSize));
   if (window == nullptr) {
     closeRarArchive(&archive);
     return false;
   }
   // Every call starts from one defined state, so a member that claims to
   // continue a solid stream but comes first decodes the same way each time.
-  resetDecoder(&decoder, window);
+  resetDecoder(&decoder, window, true);
   RarOutput output;
   bool ok = extractFrom(&archive, window, memberName, maxSize, &output);
   std::free(window);
