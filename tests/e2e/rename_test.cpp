@@ -80,8 +80,10 @@ TEST(Rename, TakenNamesGoToTheDuplicatesFolderNumbered) {
             "Multiple copies of the following were found (this session):\n" +
             colorSelector + " [3 copies]\n" +
             "1 duplicates in total were found (previous + this session)\n");
-  // Duplicates keep the blanks and the file's own extension.
-  Names expected = {"7800Dupes/", "7800Dupes/Color Selector Demo (2003) (PD).A78",
+  // Duplicates keep the blanks and the file's own extension. On Windows
+  // .A78 and .a78 are one name, so the upper-case copy counts up.
+  std::string upper = underRunner() ? ".A79" : ".A78";
+  Names expected = {"7800Dupes/", "7800Dupes/Color Selector Demo (2003) (PD)" + upper,
                     "7800Dupes/Color Selector Demo (2003) (PD).a78", "7800DupesG.txt", "7800DupesL.txt",
                     "7800Have.txt", "7800Miss.txt", "7800Ren/", "7800Ren/ColorSelectorDemo(2003)(PD).a78"};
   EXPECT_EQ(tree.listing(), expected);
@@ -89,8 +91,9 @@ TEST(Rename, TakenNamesGoToTheDuplicatesFolderNumbered) {
   writeFile(tree.work("d.a78"), image);
   writeFile(tree.work("e.a78"), image);
   tree.run({"rename", "nosep"});
-  EXPECT_TRUE(fileExists(tree.work("7800Dupes/Color Selector Demo (2003) (PD).a79")));
-  EXPECT_TRUE(fileExists(tree.work("7800Dupes/Color Selector Demo (2003) (PD).a80")));
+  for (const char* ending : underRunner() ? std::vector<const char*>{".a80", ".a81"} : std::vector<const char*>{".a79", ".a80"}) {
+    EXPECT_TRUE(fileExists(tree.work("7800Dupes/Color Selector Demo (2003) (PD)" + std::string(ending)))) << ending;
+  }
 }
 
 TEST(Rename, DirsSortsIntoPatternFoldersWithExtensions) {
