@@ -8,6 +8,7 @@
 #include <map>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <cstdlib>
 #include <thread>
 
 #include "e2e_fixtures.h"
@@ -93,6 +94,33 @@ TEST(Safety, KilledInTheMiddleOfARenameEveryImageStillExistsOnce) {
   // A second run finishes the job and still loses nothing.
   tree.run({"rename"});
   EXPECT_EQ(imagesByContent(tree.work()), before);
+}
+
+// Mounts a small tmpfs over the program's folder, puts the program back and
+// fills what is left; false (test skipped) where mounting is not allowed.
+bool fillProgramFolder(const TestTree& tree, const std::string& oldDatabase) {
+  std::string exe = readBytes(tree.bin("nuvo7800"));
+  std::string command = "mount -t tmpfs -o size=2m tmpfs '" + tree.bin() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return false;
+  writeFile(tree.bin("nuvo7800"), exe);
+  fs::permissions(tree.bin("nuvo7800"), fs::perms::owner_all);
+  writeFile(tree.bin("Nuvo7800.db"), oldDatabase);
+  std::system(("dd if=/dev/zero of='" + tree.bin("filler") + "' bs=4k 2>/dev/null").c_str());
+  return true;
+}
+
+TEST(Safety, FullDiskKeepsTheOldDatabase) {
+  if (underRunner()) GTEST_SKIP() << "mounts a file system for the native program only";
+  TestTree tree;
+  std::string oldDatabase("NUVO\0\0\0\x0a\xd0\x15\x53\xff", 12);
+  if (!fillProgramFolder(tree, oldDatabase)) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  writeFile(tree.work("a.a78"), makeA78Image(16512, colorSelectorCrc));
+  RunResult r = tree.run({"list"});
+  std::string database = readBytes(tree.bin("Nuvo7800.db"));
+  std::system(("umount '" + tree.bin() + "'").c_str());
+  EXPECT_NE(r.out.find("Cannot write "), std::string::npos) << r.out;
+  EXPECT_EQ(database, oldDatabase);
+  EXPECT_NE(readFile(tree.work("7800Have.txt")).find(colorSelector), std::string::npos);
 }
 
 }  // namespace
