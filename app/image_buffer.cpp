@@ -1,5 +1,6 @@
 #include "app/image_buffer.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "app/log.h"
@@ -9,7 +10,9 @@ ImageBuffer imageBuffer;
 bool reserveImageBuffer(std::size_t size) {
   if (size < imageBuffer.capacity) return true;
   // The old contents are not kept, so there is no need for realloc's copy.
-  auto* block = static_cast<unsigned char*>(std::malloc(size + imageBufferSpare));
+  // A size whose spare bytes would wrap around cannot be had either.
+  bool fits = size <= SIZE_MAX - imageBufferSpare;
+  auto* block = fits ? static_cast<unsigned char*>(std::malloc(size + imageBufferSpare)) : nullptr;
   if (block == nullptr) {
     logMessage("Oops. No memory! Trying to shutdown\n");
     return false;
