@@ -104,7 +104,10 @@ bool fillProgramFolder(const TestTree& tree, const std::string& oldDatabase) {
   std::string command = "mount -t tmpfs -o size=" + std::to_string(kib) + "k tmpfs '" + tree.bin() + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) return false;
   writeFile(tree.bin("nuvo7800"), exe);
-  if (readBytes(tree.bin("nuvo7800")) != exe) return false;
+  if (readBytes(tree.bin("nuvo7800")) != exe) {
+    std::system(("umount '" + tree.bin() + "'").c_str());
+    return false;
+  }
   fs::permissions(tree.bin("nuvo7800"), fs::perms::owner_all);
   writeFile(tree.bin("Nuvo7800.db"), oldDatabase);
   std::system(("dd if=/dev/zero of='" + tree.bin("filler") + "' bs=4k 2>/dev/null").c_str());
