@@ -133,3 +133,33 @@ TEST(Archives, OversizedAndDamagedMembersAreReportedNotRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Real archives of other makers, read from the shared fixtures folder.
+std::string realRarFixture(const std::string& name) {
+  return std::string(NUVO_SOURCE_DIR) + "/../shared/fixtures/rar/" + name;
+}
+
+TEST(Archives, RealRarArchivesWithEveryMemberTakenAsAnImage) {
+  if (!fileExists(realRarFixture("SOURCES.md"))) GTEST_SKIP() << "shared/fixtures/rar is not beside the project";
+  TestTree tree;
+  writeFile(tree.bin("NuvoInfo.cfg"), "[A7800]\nEXT=\n");  // a lone "." takes every member
+  for (const char* name : {"rarfile_rar3-solid.rar", "zxtune_mm.rar", "sharpcompress_Rar15.rar"}) {
+    writeFile(tree.work(name), readBytes(realRarFixture(name)));
+  }
+  RunResult r = tree.run({"scan"});
+  std::string out = afterPreamble(r.out);
+  // Version 29 members need a decoder this program does not have.
+  EXPECT_NE(out.find("Error reading rarfile_rar3-solid.rar ... skipping\n"
+                     "Cannot process RAR3 format for stest1.txt\n"),
+            std::string::npos)
+      << out;
+  // Version 15 members are compressed with an older method: refused too.
+  EXPECT_NE(out.find("Cannot process RAR3 format for EXE\\TEST.EXE\n"), std::string::npos) << out;
+  // A version 20 audio member decodes and is then judged as an image.
+  EXPECT_NE(out.find("NOT in Atari 7800 Format --> zxtune_mm.rar\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("unrar: error unpacking zxtune_mm.rar"), std::string::npos) << out;
+}
+
+}  // namespace
