@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "archive/rar20_window.h"
+
 namespace {
 
 const std::uint8_t lengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   10,  12,  14,  16,  20,
@@ -22,57 +24,6 @@ const std::uint8_t distanceBits[48] = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4
                                        16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
 const std::uint8_t shortDistanceBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
 const std::uint8_t shortDistanceBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
-
-// No match is longer than 260 bytes, so copying pending bytes out once the
-// write position comes this close to them keeps them from being overwritten.
-constexpr std::uint32_t flushMargin = 270;
-
-// Copies the pending window bytes to the output, never past its size.
-// False when they did not all fit: the output is full and decoding stops.
-bool flushWindow(Rar20Decoder* d, const unsigned char* window, RarOutput* out) {
-  bool fits = true;
-  if (out != nullptr) {
-    std::uint32_t from = d->flushPos;
-    std::uint32_t pending = (d->writePos - from) & rarWindowMask;
-    while (pending > 0) {
-      std::uint32_t piece = rarWindowSize - from;
-      if (piece > pending) piece = pending;
-      std::uint32_t room = out->size - out->delivered;
-      if (piece > room) {
-        piece = room;
-        fits = false;
-      }
-      std::memcpy(out->data + out->delivered, window + from, piece);
-      out->delivered += piece;
-      if (!fits) break;
-      pending -= piece;
-      from = (from + piece) & rarWindowMask;
-    }
-  }
-  d->flushPos = d->writePos;
-  return fits;
-}
-
-void copyMatch(Rar20Decoder* d, unsigned char* window, std::uint32_t distance,
-               std::uint32_t length, std::int64_t* remaining) {
-  d->recentDistances[d->recentIndex & 3] = distance;
-  d->recentIndex += 1;
-  d->lastDistance = distance;
-  d->lastLength = length;
-  *remaining -= length;
-  std::uint32_t to = d->writePos;
-  std::uint32_t from = (to - distance) & rarWindowMask;
-  if (distance >= length && from + length <= rarWindowSize && to + length <= rarWindowSize) {
-    // No wrap. The source lies behind the target, or (for distances near
-    // 1 MB) ahead of it, where a forward byte copy equals a memmove.
-    std::memmove(window + to, window + from, length);
-  } else {
-    // Byte by byte, so a distance below the length repeats what was just written.
-    for (std::uint32_t i = 0; i < length; ++i)
-      window[(to + i) & rarWindowMask] = window[(from + i) & rarWindowMask];
-  }
-  d->writePos = (to + length) & rarWindowMask;
-}
 
 std::uint32_t extraLength(std::uint32_t distance) {
   return (distance >= 8192 ? 1 : 0) + (distance >= 262144 ? 1 : 0);
@@ -128,7 +79,7 @@ void decodeLoop(Rar20Decoder* d, unsigned char* window, RarOutput* out, std::int
       if (in->pos > rarRefillMain) refillInput(in);
       if (inputExhausted(*in)) return;  // packed data used up: short output
     }
-    if (((d->flushPos - d->writePos) & rarWindowMask) < flushMargin && d->flushPos != d->writePos) {
+    if (((d->flushPos - d->writePos) & rarWindowMask) < rarFlushMargin && d->flushPos != d->writePos) {
       if (!flushWindow(d, window, out)) return;
     }
     if (d->audioMode) audioStep(d, window, &remaining);
