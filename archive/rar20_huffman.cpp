@@ -25,4 +25,12 @@ void buildHuffmanTable(HuffmanTable* table, const std::uint8_t* lengths, std::ui
     if (length != 0) table->symbols[next[length]++] = static_cast<std::uint16_t>(symbol);
   }
   table->symbolCount = count;
+
+  for (std::uint32_t q = 0; q < (1u << rarQuickBits); ++q) {
+    std::uint32_t index;
+    std::uint32_t length = lookupCode(*table, q << (16 - rarQuickBits), &index);
+    // Short codes fill whole runs of q; longer ones need the full look-ahead.
+    table->quickLength[q] = static_cast<std::uint8_t>(length <= rarQuickBits ? length : 0);
+    table->quickSymbol[q] = table->symbols[index];
+  }
 }

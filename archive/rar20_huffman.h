@@ -7,6 +7,8 @@
 #include "archive/rar20_bits.h"
 
 constexpr std::uint32_t rarMaxSymbols = 298;
+// Codes up to this length are looked up in one step by their first bits.
+constexpr std::uint32_t rarQuickBits = 10;
 
 struct HuffmanTable {
   std::uint32_t symbolCount;
@@ -16,16 +18,21 @@ struct HuffmanTable {
   std::uint32_t firstIndex[16];
   // Ordered by code length, then by symbol; positions without a code hold 0.
   std::uint16_t symbols[rarMaxSymbols];
+  // By the first rarQuickBits bits of the look-ahead: the code length when
+  // it is at most rarQuickBits (else 0), and the symbol. Filled by the same
+  // lookup as below, so both ways give the same symbol.
+  std::uint8_t quickLength[1u << rarQuickBits];
+  std::uint16_t quickSymbol[1u << rarQuickBits];
 };
 
 /// Builds a table from count (at most 298) code lengths. Incomplete and
 /// over-full length sets give a table too: lookups then stay in range.
 void buildHuffmanTable(HuffmanTable* table, const std::uint8_t* lengths, std::uint32_t count);
 
-/// Decodes one symbol and consumes its code (1 to 15 bits). An index past
-/// the alphabet, possible only with a damaged code, gives symbols[0].
-inline std::uint32_t decodeSymbol(RarBitInput* in, const HuffmanTable& t) {
-  std::uint32_t v = peek16(*in) & 0xFFFE;
+/// The code length and table index that the 16-bit look-ahead v (lowest
+/// bit clear) begins with. An index past the alphabet, possible only with a
+/// damaged code, becomes 0.
+inline std::uint32_t lookupCode(const HuffmanTable& t, std::uint32_t v, std::uint32_t* index) {
   const std::uint32_t* limit = t.limit;
   std::uint32_t length;
   // Limits never decrease, so the shortest length whose limit lies above v
@@ -47,8 +54,20 @@ inline std::uint32_t decodeSymbol(RarBitInput* in, const HuffmanTable& t) {
       else length = 15;
     }
   }
-  skipBits(in, length);
   std::uint32_t i = t.firstIndex[length] + ((v - limit[length - 1]) >> (16 - length));
-  if (i >= t.symbolCount) i = 0;
-  return t.symbols[i];
+  *index = i < t.symbolCount ? i : 0;
+  return length;
+}
+
+/// Decodes one symbol and consumes its code (1 to 15 bits).
+inline std::uint32_t decodeSymbol(RarBitInput* in, const HuffmanTable& t) {
+  std::uint32_t v = peek16(*in) & 0xFFFE;
+  std::uint32_t quick = v >> (16 - rarQuickBits);
+  if (t.quickLength[quick] != 0) {
+    skipBits(in, t.quickLength[quick]);
+    return t.quickSymbol[quick];
+  }
+  std::uint32_t index;
+  skipBits(in, lookupCode(t, v, &index));
+  return t.symbols[index];
 }
