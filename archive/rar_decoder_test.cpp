@@ -97,6 +97,29 @@ TEST(RarHuffman, DamagedLengthSetsStayInRange) {
   for (std::uint32_t s : decodeBits(m, std::string(400, '1'), 20)) EXPECT_LT(s, 298u);
 }
 
+TEST(RarHuffman, QuickLookupAgreesWithTheFullSearch) {
+  // Complete, incomplete and over-full length sets; every look-ahead value.
+  std::uint32_t state = 7;
+  for (int round = 0; round < 12; ++round) {
+    std::vector<std::uint8_t> lengths(round % 2 ? 298 : 19);
+    for (auto& l : lengths) {
+      state = state * 1664525u + 1013904223u;
+      l = std::uint8_t((state >> 24) % (round < 4 ? 16 : 9 + round));
+      if (l > 15) l = 0;
+    }
+    HuffmanTable t = table(lengths);
+    for (std::uint32_t v = 0; v < 65536; v += 2) {
+      RarBitInput in = {};
+      in.bytes[0] = std::uint8_t(v >> 8);
+      in.bytes[1] = std::uint8_t(v);
+      std::uint32_t index;
+      std::uint32_t length = lookupCode(t, v, &index);
+      ASSERT_EQ(decodeSymbol(&in, t), t.symbols[index]) << round << " " << v;
+      ASSERT_EQ(in.pos * 8 + in.bit, length) << round << " " << v;
+    }
+  }
+}
+
 TEST(RarAudio, WeightsMoveAtEvery32ndByteAndStayWithinBounds) {
   // {smallest error sum, weight's start, weight afterwards}; symbol 0 on a
   // fresh channel adds nothing to any sum, so the sums set here decide.
