@@ -40,13 +40,31 @@ TEST(Safety, TooLongNewNamesLeaveTheFileWhereItIs) {
   EXPECT_TRUE(fileExists(tree.work("a.a78")));
 }
 
-// Every image file below the folder, by content.
-std::map<std::string, int> imagesByContent(const std::string& folder) {
-  std::map<std::string, int> found;
+// Where each image (by content) stands below the folder; lists, logs and
+// a list cut short by the kill (*.tmp) are not images.
+std::map<std::string, std::vector<std::string>> imagesByContent(const std::string& folder) {
+  std::map<std::string, std::vector<std::string>> found;
   for (auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file() && entry.path().extension() != ".txt") ++found[readBytes(entry.path().string())];
+    std::string extension = entry.path().extension().string();
+    if (entry.is_regular_file() && extension != ".txt" && extension != ".tmp") {
+      found[readBytes(entry.path().string())].push_back(entry.path().lexically_relative(folder).string());
+    }
   }
   return found;
+}
+
+// The images that do not stand exactly once, with their places.
+std::string misplaced(const std::map<std::string, std::vector<std::string>>& found,
+                      const std::map<std::string, int>& expected) {
+  std::string report;
+  for (const auto& [bytes, places] : found) {
+    if (expected.count(bytes) == 0 || places.size() != 1) {
+      for (const std::string& place : places) report += place + " ";
+      report += "| ";
+    }
+  }
+  if (found.size() != expected.size()) report += "images found: " + std::to_string(found.size());
+  return report;
 }
 
 pid_t startInBackground(const TestTree& tree, const std::vector<std::string>& args) {
@@ -70,10 +88,11 @@ TEST(Safety, KilledInTheMiddleOfARenameEveryImageStillExistsOnce) {
   if (underRunner()) GTEST_SKIP() << "kills the native program only";
   TestTree tree;
   // Many copies of few known images: each goes to the rename folder or the
-  // duplicates folder under a numbered name, or stays.
+  // duplicates folder under a numbered name, or stays when the numbers are
+  // used up; enough of them that the kill lands among the moves.
   const std::uint32_t crcs[] = {colorSelectorCrc, senso2Crc, senso3Crc};
   std::map<std::string, int> before;
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 600; ++i) {
     std::string image = makeA78Image(8320, crcs[i % 3], i);  // each file its own bytes
     writeFile(tree.work("img" + std::to_string(1000 + i) + ".a78"), image);
     ++before[image];
@@ -87,13 +106,13 @@ TEST(Safety, KilledInTheMiddleOfARenameEveryImageStillExistsOnce) {
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
-  EXPECT_EQ(imagesByContent(tree.work()), before);
+  EXPECT_EQ(misplaced(imagesByContent(tree.work()), before), "");
   std::string database = readBytes(tree.bin("Nuvo7800.db"));
   EXPECT_EQ(database.substr(0, 8), std::string("NUVO\0\0\0\x0a", 8));
   EXPECT_EQ(database.size() % 4, 0u);
   // A second run finishes the job and still loses nothing.
   tree.run({"rename"});
-  EXPECT_EQ(imagesByContent(tree.work()), before);
+  EXPECT_EQ(misplaced(imagesByContent(tree.work()), before), "");
 }
 
 // Mounts a small tmpfs over the program's folder, puts the program back and
