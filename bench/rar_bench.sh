@@ -69,3 +69,14 @@ if [ -f "$work/sums" ]; then
        END { for (g in b) printf "  %-10s ours %8.1f   unar %8.1f   ratio %6.2f\n", g,
              b[g] / o[g] / 1e6, b[g] / u[g] / 1e6, u[g] / o[g] }' "$work/sums" | sort
 fi
+if [ "$have_unar" = yes ] && [ -d "$fixtures" ]; then
+  # unar's figures include its start-up; this is that cost on a 4-byte member.
+  best=1e9
+  for round in 1 2 3; do
+    start=$(now)
+    unar -q -o - "$fixtures/rarfile_rar2-unix-owner.rar" file.txt > /dev/null 2>&1 || true
+    end=$(now)
+    best=$(echo "$best $start $end" | awk '{ t = $3 - $2; print (t < $1) ? t : $1 }')
+  done
+  echo "unar start-up (a 4-byte member): $(echo "$best" | awk '{ printf "%.1f ms", $1 * 1000 }')"
+fi
