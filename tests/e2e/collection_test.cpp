@@ -78,4 +78,20 @@ TEST(Collection, DatabaseRecordsInAnyOrderAndTwiceOwnOnce) {
   EXPECT_EQ(readFile(tree.work("7800DupesG.txt")), std::string(colorSelector) + " [2 copies]\n");
 }
 
+TEST(Collection, ListdCountsImagesInSubFoldersAndChangesnewReversed) {
+  TestTree tree;
+  writeFile(tree.work("top.a78"), makeA78Image(16512, colorSelectorCrc));
+  writeFile(tree.work("sub/" + std::string(senso2) + ".a78"), makeA78Image(16512, senso2Crc));
+  writeFile(tree.work("sub/x.a78"), makeA78Image(16512, senso3Crc));
+  RunResult list = tree.run({"list"});
+  EXPECT_NE(list.out.find("You have 1 of 130"), std::string::npos);
+  RunResult listd = tree.run({"listd", "changesnew-", "NODB"});
+  EXPECT_NE(listd.out.find("Scanning .\\sub\\*.a78\n"), std::string::npos) << listd.out;
+  EXPECT_NE(listd.out.find("You have 3 of 130"), std::string::npos) << listd.out;
+  // Only the names that change, old name first; nothing moved.
+  EXPECT_EQ(readFile(tree.work("7800Log.txt")), "Old: \"x\"  New: \"" + std::string(senso3) + "\"\n" +
+                                                    "Old: \"top\"  New: \"" + colorSelector + "\"\n");
+  EXPECT_TRUE(fileExists(tree.work("sub/x.a78")));
+}
+
 }  // namespace
