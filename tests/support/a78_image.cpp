@@ -4,6 +4,8 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "support/zip_writer.h"
+
 namespace {
 
 const std::uint32_t* crcTable() {
@@ -85,15 +87,15 @@ std::uint32_t knownEntryCrc(const char* entryText) {
 }
 
 std::string gzipBytes(const std::string& data) {
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);  // +16: gzip wrapper
-  std::string out(deflateBound(&z, data.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
+  // A minimal gzip member: fixed header (deflate, no name, no time), the raw
+  // deflate stream, then CRC-32 and size, both little-endian.
+  std::string out("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+  out += deflateRaw(data);
+  std::uint32_t crc = static_cast<std::uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  std::uint32_t size = static_cast<std::uint32_t>(data.size());
+  for (std::uint32_t value : {crc, size}) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i));
+  }
   return out;
 }
