@@ -25,6 +25,18 @@ void keepEnds(char* out, std::size_t size, const char* text, std::size_t head, c
   formatText(out, size, "%.*s%s%s", static_cast<int>(head), text, marker, text + length - tail);
 }
 
+// Merges bracket groups when the text is still too long, then keeps it
+// whole if it fits, else its ends joined by `marker`.
+void shortenInto(char* result, std::size_t size, char* work, std::size_t limit, std::size_t head,
+                 const char* marker, std::size_t tail) {
+  if (std::strlen(work) > limit) mergeBracketGroups(work);
+  if (std::strlen(work) <= limit) {
+    copyText(result, size, work);
+  } else {
+    keepEnds(result, size, work, head, marker, tail);
+  }
+}
+
 }  // namespace
 
 const char* jolietName(const char* name) {
@@ -32,12 +44,7 @@ const char* jolietName(const char* name) {
   char work[nameBufferSize];
   copyText(work, sizeof work, name);
   removeChars(work, " ");
-  if (std::strlen(work) > jolietLimit) mergeBracketGroups(work);
-  if (std::strlen(work) <= jolietLimit) {
-    copyText(result, sizeof result, work);
-  } else {
-    keepEnds(result, sizeof result, work, jolietHead, "..", jolietTail);
-  }
+  shortenInto(result, sizeof result, work, jolietLimit, jolietHead, "..", jolietTail);
   return result;
 }
 
@@ -46,15 +53,9 @@ const char* fatxName(const char* name) {
   char work[nameBufferSize];
   copyText(work, sizeof work, name);
   removeChars(work, "+,;=");
-  if (std::strlen(work) > fatxLimit) {
-    removeChars(work, " ");
-    if (std::strlen(work) > fatxLimit) mergeBracketGroups(work);
-  }
-  if (std::strlen(work) <= fatxLimit) {
-    copyText(result, sizeof result, work);
-  } else {
-    keepEnds(result, sizeof result, work, fatxHead, "", fatxTail);
-  }
+  // A name that fits already keeps its blanks and brackets.
+  if (std::strlen(work) > fatxLimit) removeChars(work, " ");
+  shortenInto(result, sizeof result, work, fatxLimit, fatxHead, "", fatxTail);
   return result;
 }
 

@@ -59,10 +59,13 @@ void loadOwnership() {
 }
 
 void writeMissList() {
+  // Each entry is matched against the patterns once, for the count and the list.
+  bool listed[knownRomCount];
   int missing = 0, excluded = 0;
   for (int i = 0; i < knownRomCount; ++i) {
+    listed[i] = haveCount[i] == 0 && !isExcluded(i);
     if (haveCount[i] != 0) continue;
-    if (isExcluded(i)) ++excluded; else ++missing;
+    if (listed[i]) ++missing; else ++excluded;
   }
   char excludedText[32] = "";
   if (excluded != 0) formatText(excludedText, sizeof excludedText, " (%d excluded)", excluded);
@@ -74,7 +77,7 @@ void writeMissList() {
   if (file == nullptr) return;
   std::fprintf(file, " %s", heading);
   for (int i = 0; i < knownRomCount; ++i) {
-    if (haveCount[i] == 0 && !isExcluded(i)) std::fprintf(file, "%s\n", displayName(i));
+    if (listed[i]) std::fprintf(file, "%s\n", displayName(i));
   }
   std::fclose(file);
 }
