@@ -438,7 +438,7 @@ bool addRom(XmlReader& r, std::size_t tag) {
     r.dat->games.push_back(r.gameName);
   }
   entry.game = r.gameIndex;
-  entry.rom = std::move(a.name);
+  entry.rom = a.name;  // a copy of exact size; the scratch text keeps its room
   r.dat->entries.push_back(std::move(entry));
   return true;
 }
@@ -519,15 +519,18 @@ bool readEndTag(XmlReader& r) {
   return true;
 }
 
-bool readMarkup(XmlReader& r) {
-  if (startsWith(r, "<?")) {
-    return skipPast(r, r.pos + 2, "?>", r.pos, "unterminated processing instruction");
-  }
+bool readDeclaration(XmlReader& r) {
   if (startsWith(r, "<!--")) return skipPast(r, r.pos + 4, "-->", r.pos, "unterminated comment");
   if (startsWith(r, "<![CDATA[")) return readCdata(r);
   if (startsWith(r, "<!DOCTYPE")) return readDoctype(r);
-  if (startsWith(r, "<!")) return fail(r, r.pos, "unsupported markup declaration");
-  if (startsWith(r, "</")) return readEndTag(r);
+  return fail(r, r.pos, "unsupported markup declaration");
+}
+
+bool readMarkup(XmlReader& r) {
+  unsigned char next = r.pos + 1 < r.length ? r.data[r.pos + 1] : 0;
+  if (next == '?') return skipPast(r, r.pos + 2, "?>", r.pos, "unterminated processing instruction");
+  if (next == '!') return readDeclaration(r);
+  if (next == '/') return readEndTag(r);
   return readStartTag(r);
 }
 
