@@ -248,6 +248,12 @@ if [ "$RAR_BENCH" -ne 0 ]; then
   fi
 fi
 
+# ---------------------------------------------------------------- dat
+if [ -x "$build/dat_parse_bench" ]; then
+  say "DAT reading (100,000 roms, from memory, best of 5)"
+  "$build/dat_parse_bench" 100000 | tee "$work/dat.txt"
+fi
+
 # ---------------------------------------------------------------- summary
 say "Summary (times are hyperfine means in seconds; ratio = ours / theirs)"
 awk -F'|' '
@@ -271,6 +277,11 @@ awk -F'|' '
     printf "%-34s %15s %15s %6.2f %6s %-4s %s\n", $1, sprintf("%.3f ± %.3f", $2, $3),
       sprintf("%.3f ± %.3f", $4, $5), ratio, "<=" $6, met, memory
   }' "$results"
+if [ -f "$work/dat.txt" ]; then
+  echo
+  echo "DAT reading:"
+  sed 's/^/  /' "$work/dat.txt"
+fi
 if [ -f "$work/rar.txt" ]; then
   echo
   echo "RAR decoding throughput (from bench/rar_bench.sh; ratio = ours / unar MB/s, higher is better):"

@@ -3,7 +3,8 @@
 #   fuzz/run.sh BUILD_DIR SECONDS_PER_TARGET
 # Each target NAME_fuzz starts from the seeds in fuzz/seeds/NAME (made by the
 # unit tests) plus, for the RAR targets, the real archives in
-# ../shared/fixtures/rar when that folder is present. Findings land in
+# ../shared/fixtures/rar when that folder is present, and a libFuzzer
+# dictionary fuzz/NAME.dict where there is one. Findings land in
 # fuzz/artifacts/; keep each as a regression test.
 set -eu
 build=$1
@@ -21,8 +22,10 @@ for target in "$build"/*_fuzz; do
   case $name in
     rar*) [ -d "$here/../../shared/fixtures/rar" ] && extra="$extra $here/../../shared/fixtures/rar" ;;
   esac
+  dict=""
+  [ -f "$here/$name.dict" ] && dict="-dict=$here/$name.dict"
   echo "== $name: ${seconds}s"
-  "$target" -max_total_time="$seconds" -max_len=300000 -rss_limit_mb=2048 -timeout=20 \
+  "$target" -max_total_time="$seconds" -max_len=300000 -rss_limit_mb=2048 -timeout=20 $dict \
     -artifact_prefix="$here/artifacts/$name-" "$corpus" $extra || status=1
 done
 exit $status

@@ -1,0 +1,39 @@
+// Pieces shared by the XML and the text DAT readers: byte classes, the
+// byte-order mark, line numbers of error positions and the two numbers every
+// rom carries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dat/dat_reader.h"
+
+/// Blank, tab, CR or LF.
+inline bool isDatBlank(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+/// A byte below 32 other than tab, CR and LF: never part of a DAT.
+inline bool isDatControl(unsigned char c) {
+  return c < 32 && !isDatBlank(c);
+}
+
+/// 3 when the data starts with a UTF-8 byte-order mark, else 0.
+std::size_t datByteOrderMarkLength(const unsigned char* data, std::size_t length);
+
+/// The 1-based line of offset `pos`: LF, CR LF and a lone CR each end a line.
+std::size_t datLineAt(const unsigned char* data, std::size_t length, std::size_t pos);
+
+/// Fills *error with the line of `pos` and the message; returns false.
+bool datFail(DatError* error, const unsigned char* data, std::size_t length, std::size_t pos,
+             const char* message);
+
+/// Reads a decimal size; null on success, else the message.
+const char* parseDatSize(const unsigned char* text, std::size_t length, std::uint64_t* size);
+
+/// Reads a CRC of 1 to 8 hex digits, either case; null on success, else the
+/// message.
+const char* parseDatCrc(const unsigned char* text, std::size_t length, std::uint32_t* crc);
+
+/// True when the bytes spell `lowerWord` in any letter case.
+bool datWordIs(const unsigned char* text, std::size_t length, const char* lowerWord);

@@ -1,0 +1,58 @@
+// Helpers of the DAT reader's tests: run a reader on a text held in a buffer
+// of exactly its length (so the sanitizers see any read past the end), show a
+// DatFile as lines that a table can state, and write fuzzing seeds.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dat/dat_reader.h"
+#include "tests/support/dat_writer.h"
+
+using DatReaderFunction = bool (*)(const unsigned char*, std::size_t, DatFile*, DatError*);
+
+struct DatResult {
+  bool ok = false;
+  DatFile dat;
+  DatError error;
+};
+
+inline DatResult readDatText(DatReaderFunction reader, const std::string& text) {
+  std::vector<unsigned char> bytes(text.begin(), text.end());
+  DatResult result;
+  result.ok = reader(bytes.data(), bytes.size(), &result.dat, &result.error);
+  return result;
+}
+
+/// "name|description|version" and one line "game/rom size crc" per entry.
+inline std::string describeDat(const DatFile& dat) {
+  std::string out = dat.name + "|" + dat.description + "|" + dat.version + "\n";
+  for (const DatEntry& e : dat.entries) {
+    out += dat.games.at(e.game) + "/" + e.rom + " " + std::to_string(e.size) + " " +
+           datCrcText(e.crc) + "\n";
+  }
+  return out;
+}
+
+/// "line N: message" of a failed reading.
+inline std::string describeError(const DatResult& result) {
+  if (result.ok) return "read without error";
+  return "line " + std::to_string(result.error.line) + ": " + result.error.message;
+}
+
+/// Writes each (name, text) into fuzz/seeds/FOLDER when NUVO_WRITE_SEEDS is
+/// set; false when it is not.
+inline bool writeDatSeeds(const char* folder,
+                          const std::vector<std::pair<std::string, std::string>>& seeds) {
+  if (std::getenv("NUVO_WRITE_SEEDS") == nullptr) return false;
+  std::filesystem::path dir = std::filesystem::path(NUVO_SOURCE_DIR) / "fuzz/seeds" / folder;
+  std::filesystem::create_directories(dir);
+  for (const auto& [name, text] : seeds) {
+    std::ofstream((dir / name).string(), std::ios::binary) << text;
+  }
+  return true;
+}

@@ -1,0 +1,60 @@
+#include "dat/safe_file_name.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+bool forbiddenInFileName(unsigned char c) {
+  return c < 32 || std::strchr("/\\<>:\"|?*", c) != nullptr;
+}
+
+bool equalsIgnoringCase(const std::string& text, std::size_t length, const char* word) {
+  if (length != std::strlen(word)) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    if (c != static_cast<unsigned char>(word[i])) return false;
+  }
+  return true;
+}
+
+// Windows opens the device instead of a file for these names, whatever
+// follows the first dot. Superscript digits come as UTF-8.
+bool isDeviceName(const std::string& name, std::size_t baseLength) {
+  static const char* const fixed[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (const char* word : fixed) {
+    if (equalsIgnoringCase(name, baseLength, word)) return true;
+  }
+  static const char* const digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+                                       "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+  for (const char* prefix : {"COM", "LPT"}) {
+    for (const char* digit : digits) {
+      if (equalsIgnoringCase(name, baseLength, (std::string(prefix) + digit).c_str())) return true;
+    }
+  }
+  return false;
+}
+
+// Length of the part before the first dot, without the blanks that Windows
+// drops there ("CON .txt" is the device too).
+std::size_t deviceBaseLength(const std::string& name) {
+  std::size_t length = name.find('.');
+  if (length == std::string::npos) length = name.size();
+  while (length > 0 && name[length - 1] == ' ') --length;
+  return length;
+}
+
+}  // namespace
+
+std::string safeFileName(const std::string& name) {
+  std::string safe = name;
+  for (char& c : safe) {
+    if (forbiddenInFileName(static_cast<unsigned char>(c))) c = safeNameReplacement;
+  }
+  while (!safe.empty() && (safe.back() == '.' || safe.back() == ' ')) safe.pop_back();
+  if (safe.empty()) return std::string(1, safeNameReplacement);
+  std::size_t base = deviceBaseLength(safe);
+  if (isDeviceName(safe, base)) safe.insert(base, 1, safeNameReplacement);
+  return safe;
+}

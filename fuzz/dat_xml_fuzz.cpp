@@ -1,0 +1,11 @@
+// libFuzzer target for the XML DAT reader: any input either fails with a
+// line inside it or reads entries that survive being written and read again.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/dat_fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  datFuzzCheck(readXmlDat, xmlDatText, data, size);
+  return 0;
+}
