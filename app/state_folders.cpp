@@ -25,6 +25,9 @@ std::string homeVariableName() {
   return name + "_HOME";
 }
 
+// "Nuvo7800.db", the name the collection database is opened by.
+std::string databaseFileName() { return std::string(programName) + ".db"; }
+
 std::string withoutTrailingSlashes(std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
@@ -54,9 +57,8 @@ bool folderHolds(const char* folder, const char* name) {
 
 // A portable copy: the executable's folder already holds the state.
 bool programDirHoldsState() {
-  char databaseName[32];
-  formatText(databaseName, sizeof databaseName, "%s.db", programName);
-  return programDir[0] != '\0' && (folderHolds(programDir, infoFileName) || folderHolds(programDir, databaseName));
+  return programDir[0] != '\0' &&
+         (folderHolds(programDir, infoFileName) || folderHolds(programDir, databaseFileName().c_str()));
 }
 
 // $XDG_..._HOME, else $HOME followed by the usual folder.
@@ -101,15 +103,14 @@ void findProgramDir() {
 }
 
 void reportMissingFolders() {
-  char databaseName[32];
-  formatText(databaseName, sizeof databaseName, "%s.db", programName);
+  std::string database = databaseFileName();
   bool noDatabaseFolder = databaseDir[0] == '\0' && !runOptions.noDatabase;
   bool noInfoFolder = infoFileDir[0] == '\0';
   if (noDatabaseFolder && noInfoFolder) {
-    logMessage("No folder can be had for %s and %s: going on as with NODB and default settings\n", databaseName,
-               infoFileName);
+    logMessage("No folder can be had for %s and %s: going on as with NODB and default settings\n",
+               database.c_str(), infoFileName);
   } else if (noDatabaseFolder) {
-    logMessage("No folder can be had for %s: going on as with NODB\n", databaseName);
+    logMessage("No folder can be had for %s: going on as with NODB\n", database.c_str());
   } else if (noInfoFolder) {
     logMessage("No folder can be had for %s: going on with default settings\n", infoFileName);
   }
