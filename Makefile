@@ -3,31 +3,42 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 FUZZ_SECONDS ?= 60
+# WERROR=ON turns every compiler warning into an error (CI builds so).
+WERROR     ?= OFF
+CMAKE_FLAGS = -DNUVO_WERROR=$(WERROR)
 
 .PHONY: all build run test sanitize-test windows windows-test fuzz bench install clean
 
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Builds, makes a small demo collection and runs the program's main job on it.
-run: build
+# Builds the program and the demo-collection maker only (no tests, no
+# GoogleTest needed), makes a small demo collection and runs the program's
+# main job on it.
+run:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target nuvo7800 make_collection
 	sh tools/demo.sh $(BUILD)/nuvo7800
 
+# ctest's summary names skipped tests without their reasons; the list after
+# it gives each one's reason.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && status=0 && ctest --output-on-failure --no-tests=error -j $(JOBS) || status=$$?; \
+	  sh $(CURDIR)/tools/skipped-tests.sh Testing/Temporary/LastTest.log; exit $$status
 
 # The same tests built with AddressSanitizer and UBSan.
 sanitize-test:
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNUVO_SANITIZE=ON
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNUVO_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	cd build-asan && status=0 && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error -j $(JOBS) || status=$$?; \
+	  sh $(CURDIR)/tools/skipped-tests.sh Testing/Temporary/LastTest.log; exit $$status
 
 # Cross-build of the Windows program with mingw-w64.
 windows:
-	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DNUVO_TESTS=OFF
+	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DNUVO_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-win -j $(JOBS)
 
 # The end-to-end tests against the Windows program under wine.

@@ -4,6 +4,7 @@
 #include "app/log.h"
 #include "app/options.h"
 #include "app/run_state.h"
+#include "app/state_folders.h"
 #include "app/text.h"
 #include "info/audit_reports.h"
 #include "info/info_file.h"
@@ -29,12 +30,6 @@ void startInformationBox() {
   }
 }
 
-void findProgramDir() {
-  char path[programDirSize];
-  if (!getExecutablePath(path, sizeof path)) path[0] = '\0';
-  setProgramDirFromPath(path);
-}
-
 void walkFolders() {
   logMessage("Scanning .%s*%s\n", "\\", imageExtension);
   walkFolder(".");
@@ -54,6 +49,7 @@ void runWalkPhase() {
     walkFolders();
   } else {
     logMessage("Failed to get memory buffers\n");
+    runFailed = true;
   }
   releaseImageBuffer();
   if (runOptions.renameFiles) {
@@ -69,6 +65,7 @@ void recordStartDir() {
 }
 
 Branch chooseBranch(bool parsed) {
+  if (parsed && runOptions.helpRequested) return Branch::Usage;
   int modes = parsed ? countRunModes(runOptions) : 0;
   if (modes == 0) return Branch::Usage;
   return modes == 1 ? Branch::Run : Branch::Conflict;
@@ -77,6 +74,9 @@ Branch chooseBranch(bool parsed) {
 void runUsageBranch() {
   runOptions.versionOnly = true;  // the banner goes to standard output
   showUsage();
+  // Only after a help word: the screen that answers a mistyped command line
+  // stays as it always was.
+  if (runOptions.helpRequested) std::fputs(manualPointer, stderr);
   printStatistics();
 }
 
@@ -89,8 +89,15 @@ void runConflictBranch() {
 void runModeBranch() {
   printBanner(runOptions.versionOnly ? stdout : stderr);
   if (runOptions.versionOnly) return;
+  // Without it every relative path would be taken from wherever the system
+  // put the process, and the text files would land in the root.
+  if (startDir[0] == '\0') {
+    logMessage("Cannot get the current folder (removed, or its path is too long): nothing done\n");
+    runFailed = true;
+    return;
+  }
   startInformationBox();
-  findProgramDir();
+  findStateFolders();
   readInfoFile();
   loadCollection();
   printStatistics();
@@ -102,6 +109,15 @@ void runModeBranch() {
     runWalkPhase();
   }
   setCurrentFolder(startDir);
+}
+
+int exitStatus(Branch branch) {
+  switch (branch) {
+    case Branch::Usage: return runOptions.helpRequested ? exitDone : exitCommandLine;
+    case Branch::Conflict: return exitCommandLine;
+    case Branch::Run: break;
+  }
+  return runFailed ? exitFailed : exitDone;
 }
 
 void shutDown() {

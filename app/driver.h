@@ -6,6 +6,17 @@
 
 enum class Branch { Usage, Conflict, Run };
 
+/// Exit statuses: the run did its job (files skipped with a message
+/// included; also the usage screen asked for with a help word), it could
+/// not do its job at all, or the command line was not understood.
+constexpr int exitDone = 0;
+constexpr int exitFailed = 1;
+constexpr int exitCommandLine = 2;
+
+/// The line shown after the usage screen when it was asked for by a help
+/// word.
+constexpr const char* manualPointer = "Every word, file and exit status: man nuvo7800, or README.md\n";
+
 /// Records startDir, the current folder at start.
 void recordStartDir();
 
@@ -19,7 +30,8 @@ void printBanner(FILE* stream);
 /// error stream, one line read from standard input, and the legend.
 void showUsage();
 
-/// Usage branch: the usage screen, then the statistics line.
+/// Usage branch: the usage screen (after a help word followed by
+/// manualPointer), then the statistics line.
 void runUsageBranch();
 
 /// Conflict branch: the usage screen, then the two conflict lines.
@@ -28,6 +40,9 @@ void runConflictBranch();
 /// Run branch: banner, information box, programDir, info file, collection,
 /// statistics, then the mode's phase.
 void runModeBranch();
+
+/// The exit status for the branch taken: see exitDone and its siblings.
+int exitStatus(Branch branch);
 
 /// Closes the scan log and the message log and waits until the
 /// information box is closed.

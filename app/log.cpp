@@ -56,9 +56,12 @@ void logMessage(const char* format, ...) {
 bool composeOutputPath(const char* baseName, bool fallback, char* path, std::size_t size) {
   if (containsText(baseName, ".db")) {
     // A path that does not fit is refused rather than cut: a cut path could
-    // name another file.
-    return formatText(path, size, "%s%s", programDir, baseName);
+    // name another file. Without a folder there is no path: never the root.
+    return databaseDir[0] != '\0' && formatText(path, size, "%s%s", databaseDir, baseName);
   }
+  // Without a current folder the run stops before it writes anything; not
+  // the root in its place, and not the fallback either.
+  if (startDir[0] == '\0') return false;
   if (fallback) {
     copyText(path, size, "C:\\");
   } else {
@@ -78,6 +81,12 @@ FILE* openOutputFile(const char* baseName, const char* mode) {
   FILE* file = openFile(path, mode);
   if (file != nullptr) logMessage("Using default log: %s\n", path);
   return file;
+}
+
+const char* outputPathOf(const char* baseName) {
+  static char path[pathSize];
+  if (!composeOutputPath(baseName, false, path, sizeof path)) copyText(path, sizeof path, baseName);
+  return path;
 }
 
 void closeMessageLog() {

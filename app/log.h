@@ -21,15 +21,20 @@
 void logMessage(const char* format, ...) __attribute__((format(NUVO_PRINTF_FORMAT, 1, 2)));
 
 /// Opens an output file by base name. Names containing ".db" go to
-/// programDir unchanged; others go to startDir with ".txt" added (unless the
-/// name already holds ".txt") and fall back to the root of drive C with the
-/// notice "Using default log: %s\n". Returns nullptr when nothing opens.
+/// databaseDir unchanged; others go to startDir with ".txt" added (unless
+/// the name already holds ".txt") and fall back to the root of drive C with
+/// the notice "Using default log: %s\n". Returns nullptr when nothing opens.
 FILE* openOutputFile(const char* baseName, const char* mode);
 
 /// The path openOutputFile uses for a base name: in startDir (or, with
-/// `fallback`, the root of drive C), or programDir for ".db" names. False
-/// when the path does not fit `size`.
+/// `fallback`, the root of drive C), or databaseDir for ".db" names. False
+/// when the path does not fit `size`, or when databaseDir (for ".db"
+/// names) or startDir (for the others, fallback included) is empty.
 bool composeOutputPath(const char* baseName, bool fallback, char* path, std::size_t size);
+
+/// The path openOutputFile tries first for a base name, for messages: a
+/// shared static text, the bare name when there is no such path.
+const char* outputPathOf(const char* baseName);
 
 /// Closes the message log if it was opened (driver shut-down).
 void closeMessageLog();

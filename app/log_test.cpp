@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// startDir, programDir and HOME (the POSIX stand-in for drive C) in a fresh
+// startDir, databaseDir and HOME (the POSIX stand-in for drive C) in a fresh
 // temporary tree.
 class LogTest : public testing::Test {
  protected:
@@ -27,7 +27,7 @@ class LogTest : public testing::Test {
     fs::create_directories(root + "/prog");
     fs::create_directories(root + "/home");
     copyText(startDir, sizeof startDir, (root + "/start").c_str());
-    formatText(programDir, sizeof programDir, "%s/prog\\", root.c_str());
+    formatText(databaseDir, sizeof databaseDir, "%s/prog\\", root.c_str());
     setenv("HOME", (root + "/home").c_str(), 1);
   }
   void TearDown() override {
@@ -59,8 +59,25 @@ TEST_F(LogTest, UnwritableStartDirFallsBackWithNotice) {
   EXPECT_EQ(out, "Using default log: C:\\7800Scan.txt\n");
   EXPECT_TRUE(fs::exists(root + "/home/7800Scan.txt"));
   // The database never falls back.
-  copyText(programDir, sizeof programDir, (root + "/missing-folder\\").c_str());
+  copyText(databaseDir, sizeof databaseDir, (root + "/missing-folder\\").c_str());
   EXPECT_EQ(openOutputFile("Nuvo7800.db", "wb"), nullptr);
+}
+
+// Without a current folder or a database folder nothing may land in the
+// root of the file system, nor anywhere else.
+TEST_F(LogTest, EmptyFoldersAreNeverTheRoot) {
+  startDir[0] = '\0';
+  databaseDir[0] = '\0';
+  runOptions.logMessages = true;
+  testing::internal::CaptureStdout();
+  for (const char* name : {"7800Have", "Nuvo7800.db"}) {
+    char path[512];
+    EXPECT_FALSE(composeOutputPath(name, false, path, sizeof path)) << name;
+    EXPECT_EQ(openOutputFile(name, "w"), nullptr) << name;
+  }
+  logMessage("hello\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "hello\n");
+  EXPECT_TRUE(fs::is_empty(root + "/home"));
 }
 
 TEST_F(LogTest, QuietWithLogmsgsWritesOnlyTheMessageLogAndAppends) {

@@ -4,11 +4,12 @@
 int main(int argc, char** argv) {
   recordStartDir();
   bool parsed = parseOptions(argc, argv);
-  switch (chooseBranch(parsed)) {
+  Branch branch = chooseBranch(parsed);
+  switch (branch) {
     case Branch::Usage: runUsageBranch(); break;
     case Branch::Conflict: runConflictBranch(); break;
     case Branch::Run: runModeBranch(); break;
   }
   shutDown();
-  return 0;  // whatever happened
+  return exitStatus(branch);
 }

@@ -132,6 +132,16 @@ int testSectionWord(const Word& w, const char* next, RunOptions& o, bool* consum
   return 1;
 }
 
+// The words people type everywhere for help and the version, taken whole
+// and exactly as written, before the rule table. No rule accepts a word
+// that begins with "-" or "/", so these were unknown words before and no
+// other word changes meaning.
+bool isHelpWord(const char* text) {
+  return std::strcmp(text, "-h") == 0 || std::strcmp(text, "--help") == 0 || std::strcmp(text, "/?") == 0;
+}
+
+bool isVersionWord(const char* text) { return std::strcmp(text, "--version") == 0; }
+
 void applyConflictRules(RunOptions& o) {
   if (o.separatorChar != ' ' && o.noSeparator) o.optionConflict = true;
   if (o.infoDirs && o.inPlace) o.optionConflict = true;
@@ -143,6 +153,14 @@ void applyConflictRules(RunOptions& o) {
 bool parseOptions(int argc, const char* const* argv) {
   RunOptions& o = runOptions;
   for (int i = 1; i < argc; ++i) {
+    if (isHelpWord(argv[i])) {
+      o.helpRequested = true;
+      return true;
+    }
+    if (isVersionWord(argv[i])) {
+      o.versionOnly = true;
+      continue;
+    }
     Word w{argv[i], std::strlen(argv[i])};
     bool consumed = false;
     // The tests run in a fixed order; every one that holds takes effect.

@@ -52,13 +52,17 @@ struct RunOptions {
   bool collectMode = false;
   char sectionTag[sectionTagSize] = "[A7800]";
   bool optionConflict = false;
+  /// "-h", "--help" or "/?": the usage screen, asked for.
+  bool helpRequested = false;
 };
 
 extern RunOptions runOptions;
 
 /// Parses every argument after argv[0] into runOptions. Returns false as soon
 /// as one argument is unknown (after logging it); the conflict rules are
-/// applied only after a successful parse.
+/// applied only after a successful parse. A help word ("-h", "--help",
+/// "/?") sets helpRequested and ends the parse with success; "--version"
+/// sets versionOnly like the version option.
 bool parseOptions(int argc, const char* const* argv);
 
 /// The driver's run-mode count: one each for list, messExport, audit,

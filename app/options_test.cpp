@@ -79,6 +79,24 @@ TEST(ParseOptions, ArgumentListsSetTheirFields) {
       {{"convert"}, false, 0, nullptr},
       {{"rename", "config"}, false, 0, [](auto& o) { return std::string(o.sectionTag) == "[A7800]"; }},
       {{"config", "", "rename"}, false, 0, nullptr},
+      // Help and version words are taken whole and exactly; a help word
+      // ends the parse, and only a word the parse reaches counts.
+      {{"-h"}, true, 0, [](auto& o) { return o.helpRequested; }},
+      {{"--help"}, true, 0, [](auto& o) { return o.helpRequested; }},
+      {{"/?"}, true, 0, [](auto& o) { return o.helpRequested; }},
+      {{"rename", "-h", "bogus"}, true, 1, [](auto& o) { return o.helpRequested && o.renameFiles; }},
+      {{"bogus", "--help"}, false, 0, [](auto& o) { return !o.helpRequested; }},
+      {{"config", "--help", "list"}, true, 1,
+       [](auto& o) { return !o.helpRequested && std::string(o.sectionTag) == "[--help]"; }},
+      {{"--version"}, true, 1, [](auto& o) { return o.versionOnly && !o.helpRequested; }},
+      {{"--version", "rename"}, true, 2, nullptr},
+      {{"-H"}, false, 0, nullptr},
+      {{"--HELP"}, false, 0, nullptr},
+      {{"-help"}, false, 0, nullptr},
+      {{"help"}, false, 0, nullptr},
+      {{"/h"}, false, 0, nullptr},
+      {{"--Version"}, false, 0, nullptr},
+      {{"-version"}, false, 0, nullptr},
   };
   for (const ParseCase& c : cases) {
     std::string words;

@@ -6,8 +6,11 @@
 
 char startDir[startDirSize];
 char programDir[programDirSize];
+char infoFileDir[programDirSize];
+char databaseDir[programDirSize];
 bool secondPassWanted = false;
 bool markerOnlyPass = false;
+bool runFailed = false;
 std::atomic<bool> infoBoxOpen{false};
 
 void setProgramDirFromPath(const char* executablePath) {

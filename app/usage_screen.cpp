@@ -3,6 +3,7 @@
 
 #include "app/driver.h"
 #include "app/options.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -36,11 +37,13 @@ void printLegend() {
   std::fprintf(stderr, "%-13s= log of RAR errors\n", "Nuvo_RAR");
 }
 
-// One line of standard input, ignored. fgets returns at once when standard
-// input is closed or at its end, so piped and unattended runs never block.
+// One line of standard input, ignored, and only when a person can be
+// there: with input or output redirected (a pipe, a script, a service) the
+// screen goes on at once, even while the input stays open.
 void waitForEnter() {
   char line[16];
   std::fflush(stderr);
+  if (!standardStreamsAreTerminals()) return;
   if (std::fgets(line, sizeof line, stdin) == nullptr) return;
 }
 

@@ -3,6 +3,7 @@
 // on archives built here and then damaged on purpose.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -44,21 +45,21 @@ Bytes compressed(const std::string& name, const std::string& data, std::uint8_t 
   return fileBlock(m);
 }
 
-// A block of another type: header of size 7 + extra.size(), data behind it.
+// A block of another type: header of size 7 + extra.size() (+ 4 for the
+// data length when there is data), data behind it. Built front to back.
 Bytes otherBlock(std::uint8_t type, const Bytes& extra, const Bytes& data = {}) {
-  Bytes b = {0, 0, type, 0, 0, 0, 0};
-  std::uint32_t size = std::uint32_t(7 + extra.size());
-  if (!data.empty()) b[4] = 0x80;
+  std::uint32_t n = std::uint32_t(data.size());
+  Bytes length;
+  if (!data.empty()) length = {std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16), std::uint8_t(n >> 24)};
+  std::uint32_t size = std::uint32_t(7 + length.size() + extra.size());
+  Bytes b(size + data.size());
+  b[2] = type;
+  b[4] = data.empty() ? 0 : 0x80;
   b[5] = std::uint8_t(size);
   b[6] = std::uint8_t(size >> 8);
-  b.insert(b.end(), extra.begin(), extra.end());
-  if (!data.empty()) {
-    std::uint32_t n = std::uint32_t(data.size());
-    Bytes len = {std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16), std::uint8_t(n >> 24)};
-    b[5] += 4;
-    b.insert(b.begin() + 7, len.begin(), len.end());
-    b.insert(b.end(), data.begin(), data.end());
-  }
+  auto at = std::copy(length.begin(), length.end(), b.begin() + 7);
+  at = std::copy(extra.begin(), extra.end(), at);
+  std::copy(data.begin(), data.end(), at);
   return b;
 }
 

@@ -50,6 +50,9 @@ trap 'exit 130' INT TERM
 # build/ clean and lets the runs start without one.
 mkdir "$work/prog"
 cp "$exe" "$work/prog/nuvo7800"
+# The database beside the copy, where the runs below remove it, never in the
+# user's own folders.
+export NUVO7800_HOME="$work/prog"
 prog="$work/prog/nuvo7800"
 results="$work/results"
 : > "$results"

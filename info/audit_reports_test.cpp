@@ -26,7 +26,7 @@ TEST_F(AuditTest, JolietLengthsOfTheBuiltInTable) {
 TEST_F(AuditTest, UnmatchedWithoutInfoFileTriesToReadIt) {
   runOptions.auditReport2 = true;
   EXPECT_EQ(audit(), "Unmatched listings in NuvoInfo.cfg\n"
-                     "Cannot open " + std::string(programDir) + "NuvoInfo.cfg, Using Default Settings\n"
+                     "Cannot open " + std::string(infoFileDir) + "NuvoInfo.cfg, Using Default Settings\n"
                      "NuvoInfo.cfg not found or no entries for [A7800]\n");
 }
 

@@ -22,7 +22,7 @@ bool readConfigLine(std::FILE* file, char* line) {
   if (std::fgets(line, configLineSize, file) == nullptr) return false;
   bool lineEnded = std::memchr(line, '\n', configLineSize) != nullptr;
   std::size_t length = std::strlen(line);
-  if (!lineEnded && length < configLineSize - 1 && !std::feof(file)) skipRestOfLine(file);
+  if (!lineEnded && length < configPieceLength && !std::feof(file)) skipRestOfLine(file);
   if (length >= 2 && line[length - 2] == '\r' && line[length - 1] == '\n') {
     line[length - 2] = '\n';
     line[length - 1] = '\0';

@@ -1,12 +1,15 @@
 // Reads the info configuration file line by line into a fixed buffer. A line
-// comes in pieces of at most configLineSize - 1 characters, line end
+// comes in pieces of at most configPieceLength characters, line end
 // included; the rest of a longer line is the next piece.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 
-constexpr std::size_t configLineSize = 254;
+/// The most characters one piece of a line holds, its line end included.
+constexpr std::size_t configPieceLength = 254;
+/// The buffer for one piece and its terminator.
+constexpr std::size_t configLineSize = configPieceLength + 1;
 
 /// Reads the next piece of a line into line (configLineSize bytes) as fgets
 /// does, its line end kept, then makes it plain text: a piece holding a NUL

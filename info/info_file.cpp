@@ -7,6 +7,7 @@
 #include "app/log.h"
 #include "app/options.h"
 #include "app/run_state.h"
+#include "app/state_folders.h"
 #include "app/text.h"
 #include "info/config_line_reader.h"
 #include "platform/platform.h"
@@ -17,12 +18,14 @@ char imageExtension[imageExtensionSize];
 
 namespace {
 
-constexpr const char* infoFileName = "NuvoInfo.cfg";
 constexpr const char* defaultImageExtension = ".a78";
 
-// A piece of configLineSize - 1 characters counts as too long, so a usable
-// line holds 252 characters at most, its line end included.
-constexpr std::size_t tooLongLength = configLineSize - 1;
+// A line of 253 characters or more, its line end counted, is too long, so a
+// usable line holds 252 at most. A line longer than a piece is read in
+// pieces of 254 characters: the first is reported as too long, the rest is
+// classified as a line of its own.
+constexpr std::size_t tooLongLength = 253;
+static_assert(tooLongLength < configPieceLength, "a full piece must count as too long");
 
 bool isPlainChar(char c) {
   unsigned char code = static_cast<unsigned char>(c);
@@ -130,13 +133,9 @@ void resetInfo() {
   imageExtension[0] = '\0';
 }
 
-}  // namespace
-
-void readInfoFile() {
-  if (infoLoaded) return;
-  resetInfo();
+void readFileIn(const char* folder) {
   char path[programDirSize + 16];
-  formatText(path, sizeof path, "%s%s", programDir, infoFileName);
+  formatText(path, sizeof path, "%s%s", folder, infoFileName);
   if (FILE* file = openFile(path, "r")) {
     readLines(file);
     std::fclose(file);
@@ -144,5 +143,15 @@ void readInfoFile() {
   } else {
     logMessage("Cannot open %s, Using Default Settings\n", path);
   }
+}
+
+}  // namespace
+
+void readInfoFile() {
+  if (infoLoaded) return;
+  resetInfo();
+  // Without a folder (reported once when the folders were worked out) the
+  // defaults hold: an empty folder must not mean the current one.
+  if (infoFileDir[0] != '\0') readFileIn(infoFileDir);
   if (imageExtension[0] == '\0') copyText(imageExtension, sizeof imageExtension, defaultImageExtension);
 }

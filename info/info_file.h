@@ -1,4 +1,4 @@
-// The info configuration file "NuvoInfo.cfg" in programDir: patterns that
+// The info configuration file "NuvoInfo.cfg" in infoFileDir: patterns that
 // sort the known images into folders, give them other extensions and keep
 // them out of the Miss list, and the image extension the sources look for.
 //
@@ -36,9 +36,10 @@ extern bool infoLoaded;
 /// the section sets another with an "EXT=" line.
 extern char imageExtension[imageExtensionSize];
 
-/// Reads programDir + "NuvoInfo.cfg" into infoPatterns and imageExtension
+/// Reads infoFileDir + "NuvoInfo.cfg" into infoPatterns and imageExtension
 /// and sets infoLoaded. Does nothing when infoLoaded is already true. A file
 /// that cannot be opened is reported ("Cannot open %s, Using Default
 /// Settings"), leaves no patterns, ".a78" and infoLoaded false, so a later
-/// call tries again.
+/// call tries again. With infoFileDir empty the defaults hold, without a
+/// message.
 void readInfoFile();

@@ -113,7 +113,7 @@ TEST_F(InfoFileTest, OtherSectionTagIsRead) {
 }
 
 TEST_F(InfoFileTest, MissingFileUsesDefaultsAndIsTriedAgain) {
-  std::string expected = "Cannot open " + std::string(programDir) + "NuvoInfo.cfg, Using Default Settings\n";
+  std::string expected = "Cannot open " + std::string(infoFileDir) + "NuvoInfo.cfg, Using Default Settings\n";
   testing::internal::CaptureStdout();
   readInfoFile();
   readInfoFile();
@@ -132,12 +132,15 @@ TEST_F(InfoFileTest, ReadsOnlyOnce) {
 TEST_F(InfoFileTest, LineLengthLimits) {
   std::string longest = "P:" + std::string(249, 'f') + "\n";  // 252 with its line end
   std::string tooLong = std::string(252, 'x') + "\n";
-  std::string split = std::string(253, 'y') + "Tail:Dir\n";
-  std::string output = readConfig("[A7800]\n" + longest + tooLong + split);
+  std::string wholePiece = std::string(253, 'w') + "\n";      // 254: one piece, its line end in it
+  std::string split = std::string(254, 'y') + "Tail:Dir\n";    // a piece of 254, then the rest
+  std::string output = readConfig("[A7800]\n" + longest + tooLong + wholePiece + split);
   EXPECT_EQ(output, "Line [" + tooLong + "] too long in .cfg file\n" +
-                        "Line [" + std::string(253, 'y') + "] too long in .cfg file\n");
+                        "Line [" + wholePiece + "] too long in .cfg file\n" +
+                        "Line [" + std::string(254, 'y') + "] too long in .cfg file\n");
   EXPECT_EQ(infoPatterns[0].folder, std::string(249, 'f') + "\\");
   EXPECT_STREQ(infoPatterns[1].pattern, "Tail");  // the rest of a long line is a line of its own
+  EXPECT_STREQ(infoPatterns[2].pattern, "");
 }
 
 TEST_F(InfoFileTest, StopsAtTheLastPatternRecord) {
@@ -174,9 +177,9 @@ TEST_F(InfoFileTest, HugeLinesAndManyLines) {
   std::string content = "[A7800]\n" + std::string(100000, 'z') + "\nAfter:Dir\n";
   for (int i = 0; i < 100000; ++i) content += (i % 20 == 0) ? "P:D\n" : "junk line\n";
   std::string output = readConfig(content);
-  // 395 full pieces of 253; the last 65 characters are a line of their own.
-  EXPECT_EQ(countOf(output, "too long in .cfg file\n"), 395);
-  EXPECT_EQ(countOf(output, "Cannot interpret \"" + std::string(65, 'z') + "\n\"\n"), 1);
+  // 393 full pieces of 254; the last 178 characters are a line of their own.
+  EXPECT_EQ(countOf(output, "too long in .cfg file\n"), 393);
+  EXPECT_EQ(countOf(output, "Cannot interpret \"" + std::string(178, 'z') + "\n\"\n"), 1);
   EXPECT_STREQ(infoPatterns[0].pattern, "After");
   EXPECT_EQ(countOf(output, "Only 999 patterns allowed!\n"), 1);
   EXPECT_EQ(countOf(output, "Cannot interpret \"junk line\n\"\n"), 997 * 19);

@@ -1,4 +1,4 @@
-// Test fixture: a fresh temporary folder that stands in for programDir, so
+// Test fixture: a fresh temporary folder that stands in for infoFileDir, so
 // each test writes its own NuvoInfo.cfg. Resets every piece of state the
 // info tests touch.
 #pragma once
@@ -28,7 +28,7 @@ class InfoTest : public testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
     // The program's paths end in a backslash; openFile turns it into "/".
-    copyText(programDir, sizeof programDir, (folder_.string() + "\\").c_str());
+    copyText(infoFileDir, sizeof infoFileDir, (folder_.string() + "\\").c_str());
   }
 
   void TearDown() override {

@@ -72,3 +72,17 @@ bool startInfoBox(const char* text, const char* title, std::atomic<bool>* open,
 
 /// Sleeps for the given milliseconds (the shut-down wait polls).
 void sleepMilliseconds(unsigned milliseconds);
+
+// ---- Environment, per-user state and the console ----
+
+/// The value of an environment variable; false when it is not set.
+bool environmentValue(const char* name, std::string* value);
+
+/// True where a program keeps its database and settings beside its
+/// executable (Win32); false where they belong in the user's own folders
+/// (POSIX), since an installed program's folder is not the user's to write.
+bool stateBesideExecutable();
+
+/// True when standard input and standard output are both terminals, so
+/// that a person can be there to answer a prompt.
+bool standardStreamsAreTerminals();

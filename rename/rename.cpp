@@ -26,7 +26,10 @@ bool prepareOnce() {
   if (renameSetupDone) return true;
   renameSetupDone = true;
   if (runOptions.list) return true;
-  if (!runOptions.inPlace && !createFolder(renDirName())) return false;
+  if (!runOptions.inPlace && !createFolder(renDirName())) {
+    runFailed = true;  // nothing can be renamed or moved
+    return false;
+  }
   if (!runOptions.moveFiles && runOptions.infoDirs && infoLoaded) createDestinationFolders();
   return true;
 }

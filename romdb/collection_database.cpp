@@ -60,8 +60,9 @@ bool readDatabase() {
   }
   FILE* file = openOutputFile(databaseName(), "rb");
   if (file == nullptr) {
-    // The MESS export writes its list to the console: no noise there.
-    if (!runOptions.messExport) logMessage("Unable to open %s\n", databaseName());
+    // The MESS export writes its list to the console: no noise there. The
+    // full path, since where the database lives depends on the system.
+    if (!runOptions.messExport) logMessage("Unable to open %s\n", outputPathOf(databaseName()));
     return false;
   }
   bool loaded = readHeader(file);

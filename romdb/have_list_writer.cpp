@@ -4,7 +4,9 @@
 
 #include "app/log.h"
 #include "app/options.h"
+#include "app/run_state.h"
 #include "app/staged_file.h"
+#include "app/state_folders.h"
 #include "app/text.h"
 #include "romdb/collection_database.h"
 #include "romdb/collection_lists.h"
@@ -38,6 +40,19 @@ void writeDupes(int index, DupesLists* dupes) {
   }
 }
 
+// A file the run exists to write: without it the run has failed.
+void failWriting(const char* path) {
+  logMessage("Cannot write %s, keeping the old file\n", path);
+  runFailed = true;
+}
+
+// The database's folder may be a per-user folder not made yet.
+bool openDatabase(StagedFile* database) {
+  if (prepareDatabaseFolder() && openStagedFile(databaseName(), "wb", database)) return true;
+  failWriting(outputPathOf(databaseName()));
+  return false;
+}
+
 int countOwned() {
   int owned = 0;
   for (int i = 0; i < knownRomCount; ++i) owned += haveCount[i] != 0;
@@ -50,8 +65,11 @@ void writeHaveAndDatabase() {
   int owned = countOwned();
   if (owned == 0) return;  // earlier runs' files stay as they are
   StagedFile have, database;
-  if (!openStagedFile("7800Have", "w", &have)) return;
-  bool databaseOpen = !runOptions.noDatabase && openStagedFile(databaseName(), "wb", &database);
+  if (!openStagedFile("7800Have", "w", &have)) {
+    failWriting("7800Have.txt");
+    return;
+  }
+  bool databaseOpen = !runOptions.noDatabase && openDatabase(&database);
   if (databaseOpen) writeDatabaseHeader(database.file);
 
   char heading[200];
@@ -68,8 +86,8 @@ void writeHaveAndDatabase() {
     if (databaseOpen) writeDatabaseRecord(database.file, i);
     writeDupes(i, &dupes);
   }
-  commitStagedFile(&have);
-  if (databaseOpen) commitStagedFile(&database);
+  if (!commitStagedFile(&have)) runFailed = true;
+  if (databaseOpen && !commitStagedFile(&database)) runFailed = true;
   if (dupes.global != nullptr) std::fclose(dupes.global);
   if (dupes.session != nullptr) std::fclose(dupes.session);
   if (dupes.total != 0) logMessage("%d duplicates in total were found (previous + this session)\n", dupes.total);

@@ -29,7 +29,7 @@ TEST(Collection, ListRunsRememberOwnershipAndFindDuplicates) {
   EXPECT_EQ(miss.substr(0, 60), " You are missing 127 of 130 known Atari 7800 ROMS (1.00)\n\n3D");
   EXPECT_EQ(miss.find(colorSelector), std::string::npos);
   EXPECT_EQ(readFile(tree.work("7800Have.txt")), haveThree);
-  EXPECT_EQ(readBytes(tree.bin("Nuvo7800.db")), database);
+  EXPECT_EQ(readBytes(tree.stateFile("Nuvo7800.db")), database);
   EXPECT_FALSE(fileExists(tree.work("7800DupesG.txt")));
 
   // Everything found is now owned before and found again.
@@ -44,7 +44,7 @@ TEST(Collection, ListRunsRememberOwnershipAndFindDuplicates) {
   EXPECT_NE(third.out.find("NODB specified, ignoring Nuvo7800.db\n"), std::string::npos);
   EXPECT_NE(third.out.find("NODB specified, Nuvo7800.db was not updated\n"), std::string::npos);
   EXPECT_EQ(readFile(tree.work("7800DupesG.txt")), dupesThree);
-  EXPECT_EQ(readBytes(tree.bin("Nuvo7800.db")), database);
+  EXPECT_EQ(readBytes(tree.stateFile("Nuvo7800.db")), database);
   EXPECT_EQ(tree.listing(), (std::vector<std::string>{"7800DupesG.txt", "7800Have.txt", "7800Miss.txt",
                                                       "one.a78", "three.a78", "two.a78"}));
 }

@@ -25,7 +25,7 @@ TEST(Rename, KnownFilesGetTheirNamesInTheRenameFolder) {
             "You have 2 of 130 known Atari 7800 ROMS (1.00)\n\n");
   EXPECT_EQ(readFile(tree.work("7800Have.txt")),
             " You have 2 of 130 known Atari 7800 ROMS (1.00)\n\n" + std::string(colorSelector) + "\n" + senso2 + "\n");
-  EXPECT_EQ(readBytes(tree.bin("Nuvo7800.db")), std::string("NUVO\0\0\0\x0a\xd9\x8b\xc2\xf8\x25\x32\x51\x42", 16));
+  EXPECT_EQ(readBytes(tree.stateFile("Nuvo7800.db")), std::string("NUVO\0\0\0\x0a\xd9\x8b\xc2\xf8\x25\x32\x51\x42", 16));
 }
 
 TEST(Rename, MoveKeepsTheNameAndDirsChangesNothing) {

@@ -1,5 +1,5 @@
-// The usage screen, the version option, the conflict lines and unknown
-// words, run as a user would.
+// The usage screen, the help and version words, the conflict lines and
+// unknown words, run as a user would, with their exit statuses.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,6 +44,8 @@ const std::string usageText =
     "Nuvo_RAR     = log of RAR errors\n"
     "\n";
 
+const std::string manualLine = "Every word, file and exit status: man nuvo7800, or README.md\n";
+
 const std::string conflictLines =
     "Cannot use more than one of 'scan', 'list' or 'rename'\n"
     "and cannot mix 'sep' and 'nosep' or 'dirs' and 'inplace'\n";
@@ -51,20 +53,59 @@ const std::string conflictLines =
 TEST(Usage, NoArgumentsShowsUsageAndStatisticsWithoutWaiting) {
   TestTree tree;
   RunResult r = tree.run({});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, banner + stats);
   EXPECT_EQ(r.err, usageText);
   EXPECT_TRUE(tree.listing().empty());
 }
 
-TEST(Usage, VersionOptionPrintsOnlyTheBanner) {
-  TestTree tree;
-  RunResult r = tree.run({"version"});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, banner);
-  EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(tree.listing().empty());
-  EXPECT_FALSE(fileExists(tree.bin("Nuvo7800.db")));
+TEST(Usage, HelpWordsShowTheUsageScreenAndSucceed) {
+  for (auto args : std::vector<std::vector<std::string>>{{"-h"}, {"--help"}, {"/?"}, {"rename", "--help", "bogus"}}) {
+    SCOPED_TRACE(args[0]);
+    TestTree tree;
+    RunResult r = tree.run(args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, banner + stats);
+    EXPECT_EQ(r.err, usageText + manualLine);
+    EXPECT_TRUE(tree.listing().empty());
+  }
+}
+
+// Standard input is a pipe that nobody writes to and that stays open: the
+// screen must not wait for a line from it.
+TEST(Usage, UsageScreenNeverWaitsWithoutATerminal) {
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {{}, 2, usageText},
+      {{"--help"}, 0, usageText + manualLine},
+      {{"rename", "list"}, 2, banner + usageText + conflictLines},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
+    TestTree tree;
+    RunSetup setup;
+    setup.inputStaysOpen = true;
+    setup.timeLimitSeconds = underRunner() ? 60 : 20;
+    RunResult r = tree.run(c.args, setup);
+    EXPECT_EQ(r.exitCode, c.exitCode);  // 124: cut off while waiting
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(Usage, VersionWordsPrintOnlyTheBanner) {
+  for (const char* word : {"version", "--version"}) {
+    SCOPED_TRACE(word);
+    TestTree tree;
+    RunResult r = tree.run({word});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(tree.listing().empty());
+    EXPECT_FALSE(fileExists(tree.stateFile("Nuvo7800.db")));
+  }
 }
 
 TEST(Usage, TwoModesBringTheConflictLines) {
@@ -73,7 +114,7 @@ TEST(Usage, TwoModesBringTheConflictLines) {
            {"dirs", "inplace"}, {"sep_", "nosep", "scan"}}) {
     TestTree tree;
     RunResult r = tree.run(args);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, banner + usageText + conflictLines) << args[0];
     EXPECT_TRUE(tree.listing().empty());
@@ -81,16 +122,19 @@ TEST(Usage, TwoModesBringTheConflictLines) {
 }
 
 TEST(Usage, VersionWithAModeConflictsWithTheBannerOnStandardOutput) {
-  TestTree tree;
-  RunResult r = tree.run({"version", "rename"});
-  EXPECT_EQ(r.out, banner);
-  EXPECT_EQ(r.err, usageText + conflictLines);
+  for (const char* word : {"version", "--version"}) {
+    TestTree tree;
+    RunResult r = tree.run({word, "rename"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(r.err, usageText + conflictLines);
+  }
 }
 
 TEST(Usage, UnknownWordStopsParsingAndShowsUsage) {
   TestTree tree;
   RunResult r = tree.run({"bogus%s%n", "rename"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, "\n\nOption 'bogus%s%n' is unknown\n\n" + banner + stats);
   EXPECT_EQ(r.err, usageText);
   EXPECT_TRUE(tree.listing().empty());
@@ -108,10 +152,10 @@ TEST(Usage, LongArgumentsAreHandled) {
   // Windows limits a whole command line to 32767 characters.
   std::string huge(underRunner() ? 20000 : 100000, 'z');
   RunResult r = tree.run({"quiet", huge});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, banner);
   RunResult section = tree.run({"config", std::string(10000, 's'), "audit"});
-  EXPECT_EQ(section.exitCode, 0);
+  EXPECT_EQ(section.exitCode, 2);
   EXPECT_NE(section.out.find("Option 'config' is unknown"), std::string::npos);
 }
 

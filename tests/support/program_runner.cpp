@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -35,6 +38,20 @@ std::string quote(const std::string& text) {
 std::string dropCarriageReturns(std::string text) {
   if (underRunner()) text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
   return text;
+}
+
+// The tree's own environment, then the setup's changes, as shell commands.
+std::string environmentCommands(const std::string& root, const RunSetup& setup) {
+  std::string commands = "unset NUVO7800_HOME XDG_CONFIG_HOME XDG_DATA_HOME; export HOME=" + quote(root + "/home") + "; ";
+  for (const std::string& change : setup.environment) {
+    std::size_t equals = change.find('=');
+    if (equals == std::string::npos) {
+      commands += "unset " + change + "; ";
+    } else {
+      commands += "export " + change.substr(0, equals) + "=" + quote(change.substr(equals + 1)) + "; ";
+    }
+  }
+  return commands;
 }
 
 }  // namespace
@@ -66,18 +83,43 @@ std::string TestTree::bin(const std::string& relative) const { return root_ + "/
 std::string TestTree::home(const std::string& relative) const { return root_ + "/home/" + relative; }
 
 RunResult TestTree::run(const std::vector<std::string>& args, const std::string& folder) const {
-  std::string command = "cd " + quote(root_ + "/" + folder) + " && HOME=" + quote(root_ + "/home") + " " +
-                        runnerPrefix() + quote(exe_);
+  RunSetup setup;
+  setup.folder = folder;
+  return run(args, setup);
+}
+
+RunResult TestTree::run(const std::vector<std::string>& args, const RunSetup& setup) const {
+  std::string command = "cd " + quote(root_ + "/" + setup.folder) + " && " + environmentCommands(root_, setup);
+  if (!setup.beforeStart.empty()) command += setup.beforeStart + "; ";
+  if (setup.inputStaysOpen) command += "timeout -k 5 " + std::to_string(setup.timeLimitSeconds) + " ";
+  command += runnerPrefix() + quote(exe_);
   for (const std::string& arg : args) command += " " + quote(arg);
-  command += " </dev/null >" + quote(root_ + "/.out") + " 2>" + quote(root_ + "/.err");
+  // A FIFO that this process holds open for writing: the program's reads
+  // wait for input that never comes, as they would on a silent pipe.
+  std::string input = "/dev/null";
+  int writer = -1;
+  if (setup.inputStaysOpen) {
+    input = root_ + "/.in";
+    mkfifo(input.c_str(), 0600);
+    writer = open(input.c_str(), O_RDWR);
+  }
+  command += " <" + quote(input) + " >" + quote(root_ + "/.out") + " 2>" + quote(root_ + "/.err");
   RunResult result;
   int status = std::system(command.c_str());
+  if (writer >= 0) close(writer);
+  if (setup.inputStaysOpen) fs::remove(input);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.out = readFile(root_ + "/.out");
   result.err = readFile(root_ + "/.err");
   fs::remove(root_ + "/.out");
   fs::remove(root_ + "/.err");
   return result;
+}
+
+std::string TestTree::stateFile(const std::string& name) const {
+  if (underRunner() || fileExists(bin("NuvoInfo.cfg")) || fileExists(bin("Nuvo7800.db"))) return bin(name);
+  bool database = name.size() > 3 && name.compare(name.size() - 3, 3, ".db") == 0;
+  return home(database ? ".local/share/nuvo7800/" : ".config/nuvo7800/") + name;
 }
 
 std::vector<std::string> TestTree::listing(const std::string& folder) const {

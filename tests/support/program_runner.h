@@ -1,6 +1,7 @@
 // End-to-end test support: a fresh temporary folder tree with the program
-// copied into it (so that the folder of the executable, where the database
-// and NuvoInfo.cfg live, belongs to the test), and a way to run it there.
+// copied into it (so that the folder of the executable, and the home folder
+// where the POSIX build keeps its database and NuvoInfo.cfg, belong to the
+// test), and a way to run it there.
 //
 // NUVO_EXE names another executable to test (the Windows build), and
 // NUVO_RUNNER a command to run it with (wine).
@@ -13,6 +14,23 @@ struct RunResult {
   std::string out;  // standard output
   std::string err;  // standard error
   int exitCode = -1;
+};
+
+/// How TestTree::run starts the program, beyond its arguments.
+struct RunSetup {
+  /// The folder to run in, relative to the root.
+  std::string folder = "work";
+  /// Changes to the environment after the tree's own settings: "NAME=value"
+  /// sets a variable, "NAME" alone removes it.
+  std::vector<std::string> environment;
+  /// Standard input from a pipe that stays open (nobody types, nothing
+  /// ends it) instead of a closed one; the run is then cut off after
+  /// `timeLimitSeconds`, with exit code 124.
+  bool inputStaysOpen = false;
+  int timeLimitSeconds = 60;
+  /// A shell command run in the folder just before the program starts
+  /// (for instance one that removes the folder).
+  std::string beforeStart;
 };
 
 class TestTree {
@@ -30,8 +48,17 @@ class TestTree {
   std::string home(const std::string& relative = "") const;
 
   /// Runs the program in root/work (or `folder` under root) with standard
-  /// input closed.
+  /// input closed. HOME is root/home; NUVO7800_HOME, XDG_CONFIG_HOME and
+  /// XDG_DATA_HOME are removed, so the state folders are the tree's own.
   RunResult run(const std::vector<std::string>& args, const std::string& folder = "work") const;
+  RunResult run(const std::vector<std::string>& args, const RunSetup& setup) const;
+
+  /// Where the program under test keeps its state file `name`
+  /// ("Nuvo7800.db" or "NuvoInfo.cfg") in this tree with the default
+  /// environment: root/bin for the Windows build, or when root/bin already
+  /// holds either file (a portable copy); otherwise the per-user folders
+  /// below root/home.
+  std::string stateFile(const std::string& name) const;
 
   /// Every file and folder below `folder` (relative to root), sorted, with
   /// folders ending in "/".

@@ -1,0 +1,159 @@
+#include "app/state_folders.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "app/log.h"
+#include "app/options.h"
+#include "app/run_state.h"
+#include "app/text.h"
+#include "platform/platform.h"
+
+namespace {
+
+// "nuvo7800" (the per-user folders) and "NUVO7800_HOME", from programName.
+std::string lowerProgramName() {
+  std::string name(programName);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+std::string homeVariableName() {
+  std::string name(programName);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name + "_HOME";
+}
+
+// "Nuvo7800.db", the name the collection database is opened by.
+std::string databaseFileName() { return std::string(programName) + ".db"; }
+
+std::string withoutTrailingSlashes(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+// As the base-directory rules say: an empty or relative value counts as
+// not set.
+bool absoluteFolderVariable(const char* name, std::string* folder) {
+  if (!environmentValue(name, folder) || folder->empty() || (*folder)[0] != '/') return false;
+  *folder = withoutTrailingSlashes(*folder);
+  return true;
+}
+
+// folder + "/" (+ sub + "/") into a state folder; left empty when it does
+// not fit, since a cut path would name another folder.
+void setStateFolder(char* target, const std::string& folder, const std::string& sub) {
+  std::string path = folder == "/" ? folder : folder + "/";
+  if (!sub.empty()) path += sub + "/";
+  if (!copyText(target, programDirSize, path.c_str())) target[0] = '\0';
+}
+
+bool folderHolds(const char* folder, const char* name) {
+  char path[programDirSize + 32];
+  DirEntry entry;
+  return formatText(path, sizeof path, "%s%s", folder, name) && findEntry(path, &entry) && !entry.isDirectory;
+}
+
+// A portable copy: the executable's folder already holds the state.
+bool programDirHoldsState() {
+  return programDir[0] != '\0' &&
+         (folderHolds(programDir, infoFileName) || folderHolds(programDir, databaseFileName().c_str()));
+}
+
+// $XDG_..._HOME, else $HOME followed by the usual folder.
+bool userFolder(const char* variable, const char* belowHome, std::string* folder) {
+  if (absoluteFolderVariable(variable, folder)) return true;
+  std::string home;
+  if (!absoluteFolderVariable("HOME", &home)) return false;
+  *folder = (home == "/" ? "" : home) + "/" + belowHome;
+  return true;
+}
+
+// A relative $NUVO7800_HOME is taken from the start folder: the walk
+// changes folders before the database is written.
+bool stateHomeFolder(std::string* folder) {
+  if (!environmentValue(homeVariableName().c_str(), folder) || folder->empty()) return false;
+  if ((*folder)[0] != '/') *folder = std::string(startDir) + "/" + *folder;
+  *folder = withoutTrailingSlashes(*folder);
+  return true;
+}
+
+void findUserStateFolders() {
+  std::string folder;
+  if (stateHomeFolder(&folder)) {
+    setStateFolder(infoFileDir, folder, "");
+    setStateFolder(databaseDir, folder, "");
+  } else if (programDirHoldsState()) {
+    copyText(infoFileDir, sizeof infoFileDir, programDir);
+    copyText(databaseDir, sizeof databaseDir, programDir);
+  } else {
+    if (userFolder("XDG_CONFIG_HOME", ".config", &folder)) setStateFolder(infoFileDir, folder, lowerProgramName());
+    if (userFolder("XDG_DATA_HOME", ".local/share", &folder)) setStateFolder(databaseDir, folder, lowerProgramName());
+  }
+}
+
+void findProgramDir() {
+  char path[programDirSize];
+  if (getExecutablePath(path, sizeof path)) {
+    setProgramDirFromPath(path);
+  } else {
+    programDir[0] = '\0';  // never the root in its place
+  }
+}
+
+void reportMissingFolders() {
+  std::string database = databaseFileName();
+  bool noDatabaseFolder = databaseDir[0] == '\0' && !runOptions.noDatabase;
+  bool noInfoFolder = infoFileDir[0] == '\0';
+  if (noDatabaseFolder && noInfoFolder) {
+    logMessage("No folder can be had for %s and %s: going on as with NODB and default settings\n",
+               database.c_str(), infoFileName);
+  } else if (noDatabaseFolder) {
+    logMessage("No folder can be had for %s: going on as with NODB\n", database.c_str());
+  } else if (noInfoFolder) {
+    logMessage("No folder can be had for %s: going on with default settings\n", infoFileName);
+  }
+  if (databaseDir[0] == '\0') runOptions.noDatabase = true;
+}
+
+bool isFolder(const char* path) {
+  DirEntry entry;
+  return findEntry(path, &entry) && entry.isDirectory;
+}
+
+}  // namespace
+
+void findStateFolders() {
+  findProgramDir();
+  infoFileDir[0] = '\0';
+  databaseDir[0] = '\0';
+  if (stateBesideExecutable()) {
+    copyText(infoFileDir, sizeof infoFileDir, programDir);
+    copyText(databaseDir, sizeof databaseDir, programDir);
+  } else {
+    findUserStateFolders();
+  }
+  reportMissingFolders();
+}
+
+bool prepareDatabaseFolder() {
+  char path[programDirSize];
+  copyText(path, sizeof path, databaseDir);
+  std::size_t length = std::strlen(path);
+  if (length == 0) return false;
+  if (length > 1) path[length - 1] = '\0';  // the closing separator
+  if (isFolder(path)) return true;
+  // Each enclosing folder first, from the top down; those that exist stay.
+  for (char* separator = path + 1; *separator != '\0'; ++separator) {
+    if (*separator != '/' && *separator != '\\') continue;
+    char kept = *separator;
+    *separator = '\0';
+    bool made = createFolderAt(path) != FolderResult::Failed || isFolder(path);
+    *separator = kept;
+    if (!made) break;
+  }
+  if (createFolderAt(path) == FolderResult::Created || isFolder(path)) return true;
+  logMessage("Error creating dir: '%s'\n", path);
+  return false;
+}

@@ -1,0 +1,28 @@
+// Where the program keeps its state: the collection database and
+// NuvoInfo.cfg.
+//
+// Windows keeps both beside the executable. On POSIX the folder of an
+// installed program (/usr/local/bin) is not the user's to write, so the
+// state lives, by the first rule that applies:
+//   1. in $NUVO7800_HOME when it is set;
+//   2. beside the executable when that folder already holds NuvoInfo.cfg or
+//      the database (a portable copy, as on Windows);
+//   3. in the user's own folders: ${XDG_CONFIG_HOME:-$HOME/.config}/nuvo7800/
+//      for NuvoInfo.cfg, ${XDG_DATA_HOME:-$HOME/.local/share}/nuvo7800/ for
+//      the database.
+// The database's folder is made, with its parents, when the database is
+// first written.
+#pragma once
+
+/// The info configuration's file name.
+constexpr const char* infoFileName = "NuvoInfo.cfg";
+
+/// Fills programDir, infoFileDir and databaseDir by the rules above. A
+/// folder that cannot be had is reported in one line: without a database
+/// folder the run goes on as with NODB (noDatabase is switched on), without
+/// an info folder with the default settings.
+void findStateFolders();
+
+/// Makes databaseDir, with any missing parents, unless it exists. False,
+/// after a message, when it cannot be made.
+bool prepareDatabaseFolder();
