@@ -40,6 +40,18 @@ TEST(Safety, TooLongNewNamesLeaveTheFileWhereItIs) {
   EXPECT_TRUE(fileExists(tree.work("a.a78")));
 }
 
+// A pattern folder that climbs out of the rename folder is refused, so the
+// image goes to the rename folder itself and nothing lands outside the tree.
+TEST(Safety, PatternFoldersStayInsideTheRenameFolder) {
+  TestTree tree;
+  writeFile(tree.bin("NuvoInfo.cfg"), "[A7800]\n*A-Z0-9:..\\..\\escaped\n");
+  writeFile(tree.work("a.a78"), makeA78Image(16512, colorSelectorCrc));
+  RunResult r = tree.run({"rename", "dirs"});
+  EXPECT_NE(r.out.find("Cannot interpret \"*A-Z0-9:..\\..\\escaped\n\"\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(fileExists(tree.root() + "/escaped"));
+  EXPECT_TRUE(fileExists(tree.work("7800Ren/" + std::string(colorSelector) + ".a78")));
+}
+
 // Where each image (by content) stands below the folder; lists, logs and
 // a list cut short by the kill (*.tmp) are not images.
 std::map<std::string, std::vector<std::string>> imagesByContent(const std::string& folder) {
