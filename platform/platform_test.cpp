@@ -167,8 +167,12 @@ TEST_F(PlatformTest, FindEntryDescribesOneName) {
   EXPECT_EQ(entry.name, "part.1");
   EXPECT_EQ(entry.size, 3u);
   EXPECT_FALSE(entry.isDirectory);
-  ASSERT_TRUE(findEntry("sub", &entry));
-  EXPECT_TRUE(entry.isDirectory);
+  for (const char* folder : {"sub", "sub\\", ".\\sub\\\\", "sub/"}) {
+    entry = DirEntry();
+    ASSERT_TRUE(findEntry(folder, &entry)) << folder;
+    EXPECT_TRUE(entry.isDirectory) << folder;
+    EXPECT_EQ(entry.name, "sub") << folder;
+  }
   EXPECT_FALSE(findEntry("sub\\part.2", &entry));
 }
 

@@ -116,6 +116,19 @@ TEST(Rename, DirsSortsIntoPatternFoldersWithExtensions) {
       << out;
 }
 
+// A pattern without a folder names the rename folder itself ("\"), which
+// exists by then: it is announced, and nothing fails.
+TEST(Rename, DirsWithAnEmptyPatternFolderUsesTheRenameFolder) {
+  TestTree tree;
+  writeFile(tree.bin("NuvoInfo.cfg"), "[A7800]\nColor:\n");
+  writeFile(tree.work("cs.a78"), makeA78Image(16512, colorSelectorCrc));
+  RunResult r = tree.run({"rename", "dirs"});
+  std::string out = afterPreamble(r.out);
+  EXPECT_EQ(out.find("Error creating dir"), std::string::npos) << out;
+  EXPECT_NE(out.find("Creating \\" + std::string(26, ' ') + "\n"), std::string::npos) << out;
+  EXPECT_TRUE(fileExists(tree.work("7800Ren/" + std::string(colorSelector) + ".a78")));
+}
+
 TEST(Rename, NameOptionsShapeTheNewName) {
   const struct { std::vector<std::string> args; const char* expected; } cases[] = {
       {{"rename", "sep_"}, "7800Ren/Senso_7800_DX2_(2001)_(Tavin_Orlek)_(PD).a78"},
