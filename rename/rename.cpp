@@ -55,28 +55,38 @@ bool composeTarget(char* target, const char* fileName, int entry) {
   return appendText(target, renamePathSize, chooseExtension(fileName, pattern)) && fits;
 }
 
+// The duplicates folder, then the file's own name (move) or the plain known
+// name and the file's own extension. False when it does not fit.
+bool composeDuplicate(char* duplicate, const char* fileName, int entry) {
+  if (runOptions.moveFiles) return formatText(duplicate, renamePathSize, "%s\\%s", dupesDirName(), fileName);
+  return formatText(duplicate, renamePathSize, "%s\\%s%s", dupesDirName(), displayName(entry), extensionOf(fileName));
+}
+
 // A taken name goes to the duplicates folder under the plain known name and
 // the file's own extension, numbered while taken. False when that folder
 // cannot be made.
 bool moveToDuplicates(const char* target, const char* fileName, int entry) {
   logMessage("File %s already exists (Original: %s)\n", target, fileName);
-  if (!createFolder(dupesDirName())) return false;
   char duplicate[renamePathSize];
-  if (runOptions.moveFiles) {
-    formatText(duplicate, sizeof duplicate, "%s\\%s", dupesDirName(), fileName);
-  } else {
-    formatText(duplicate, sizeof duplicate, "%s\\%s%s", dupesDirName(), displayName(entry), extensionOf(fileName));
+  if (!composeDuplicate(duplicate, fileName, entry)) {
+    reportNameTooLong(fileName);
+    return true;
   }
+  if (!createFolder(dupesDirName())) return false;
   moveNumbered(duplicate, fileName);
   return true;
 }
 
 // In place, a taken name may belong to a file that is about to move away:
 // park this one under "{Nuvo}" and let the driver's second walk finish it.
+// A parked name that does not fit leaves the file where it is.
 MoveResult parkUnderMarker(const char* target, const char* fileName) {
   char parked[renamePathSize];
   const char* behind = std::strchr(target, '\\');
-  formatText(parked, sizeof parked, ".%s{Nuvo}%s", "\\", behind ? behind + 1 : target);
+  if (!formatText(parked, sizeof parked, ".%s{Nuvo}%s", "\\", behind ? behind + 1 : target)) {
+    reportNameTooLong(fileName);
+    return MoveResult::Failed;
+  }
   secondPassWanted = true;
   return moveFile(fileName, parked);
 }
@@ -107,7 +117,7 @@ int renameIdentified(const char* crcText, const char* fileName) {
   if (!runOptions.list) {
     char target[renamePathSize];
     if (!composeTarget(target, fileName, entry)) {
-      logMessage("Cannot rename %s: the new name is too long ... skipping\n", fileName);
+      reportNameTooLong(fileName);
     } else if (!placeFile(target, fileName, entry)) {
       return 0;
     }

@@ -1,4 +1,5 @@
-// Numbered names, the collect folder and folder creation.
+// Numbered names, the collect folder, folder creation and the too-long
+// report.
 #include <cstring>
 
 #include "app/log.h"
@@ -48,8 +49,11 @@ void moveNumbered(const char* targetPath, const char* fileName) {
 void collectImageFile(const char* fileName) {
   char prefix[renamePathSize] = "h:\\temp\\";
   for (int attempt = 0; attempt < 10; ++attempt) {
-    char target[renamePathSize * 2];
-    formatText(target, sizeof target, "%s%s", prefix, fileName);
+    char target[renamePathSize];
+    if (!formatText(target, sizeof target, "%s%s", prefix, fileName)) {
+      reportNameTooLong(fileName);
+      return;
+    }
     logMessage("Moving [%s] to [%s]\n", fileName, target);
     if (moveFile(fileName, target) == MoveResult::Moved) return;
     appendText(prefix, sizeof prefix, "_");
@@ -69,4 +73,8 @@ int createFolder(const char* path) {
   if (result == FolderResult::AlreadyExists && isFolder(path)) return 1;
   logMessage("Error creating dir: '%s'\n", path);
   return 0;
+}
+
+void reportNameTooLong(const char* fileName) {
+  logMessage("Cannot rename %s: the new name is too long ... skipping\n", fileName);
 }

@@ -40,6 +40,63 @@ TEST(Safety, TooLongNewNamesLeaveTheFileWhereItIs) {
   EXPECT_TRUE(fileExists(tree.work("a.a78")));
 }
 
+// The duplicate path is the duplicates folder (two characters longer than
+// the rename folder) and the file's own name in move runs: it may not fit
+// where the target did. Names this long exceed Windows' path limit anyway.
+TEST(Safety, TooLongDuplicateNameLeavesTheFileWhereItIs) {
+  if (underRunner()) GTEST_SKIP() << "the test tree's paths exceed Windows' 260 characters";
+  TestTree tree;
+  std::string name = std::string(247, 'x') + ".a78";  // 7800Ren\ + 251 fits, 7800Dupes\ + 251 does not
+  writeFile(tree.work("7800Ren/" + name), "taken");
+  writeFile(tree.work(name), makeA78Image(16512, colorSelectorCrc));
+  RunResult r = tree.run({"move"});
+  // (The collision line itself is cut at the message length of 511.)
+  EXPECT_NE(r.out.find("File 7800Ren\\" + name + " already exists"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Cannot rename " + name + ": the new name is too long ... skipping\n"), std::string::npos)
+      << r.out;
+  EXPECT_TRUE(fileExists(tree.work(name)));
+  EXPECT_EQ(readBytes(tree.work("7800Ren/" + name)), "taken");
+  EXPECT_FALSE(fileExists(tree.work("7800Dupes")));
+  EXPECT_NE(readFile(tree.work("7800Have.txt")).find("You have 1 of 130"), std::string::npos);
+}
+
+// In place, a taken name parks the file under "{Nuvo}" plus the target:
+// six characters more than a target that just fitted. With every name an
+// image name (EXT= empty), a long extension makes such a target.
+TEST(Safety, TooLongParkedNameLeavesTheFileWhereItIs) {
+  if (underRunner()) GTEST_SKIP() << "the test tree's paths exceed Windows' 260 characters";
+  TestTree tree;
+  std::string extension = "." + std::string(223, 'e');  // .\ + 31 + 224 = 257 characters
+  std::string taken = std::string(colorSelector) + extension;
+  writeFile(tree.bin("NuvoInfo.cfg"), "[A7800]\nEXT=\n");
+  writeFile(tree.work(taken), "taken");
+  writeFile(tree.work("cs" + extension), makeA78Image(16512, colorSelectorCrc));
+  RunResult r = tree.run({"inplace"});
+  EXPECT_NE(r.out.find("Cannot rename cs" + extension + ": the new name is too long ... skipping\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(fileExists(tree.work("cs" + extension)));
+  EXPECT_EQ(readBytes(tree.work(taken)), "taken");
+}
+
+// Each try at the collect folder puts one more underscore in front of the
+// name; the try whose path no longer fits ends the tries, where today's
+// third name would be free.
+TEST(Safety, TooLongCollectTargetLeavesTheFileWhereItIs) {
+  if (underRunner()) GTEST_SKIP() << "the collect folder is drive h: on Windows";
+  TestTree tree;
+  std::string name = std::string(246, 'y') + ".a78";  // h:\temp\__ + 250 is 260 characters
+  writeFile(tree.home("temp/" + name), "taken");
+  writeFile(tree.home("temp/_" + name), "taken");
+  writeFile(tree.work(name), makeUnknownA78Image(16512, 5));
+  RunResult r = tree.run({"moveit"});
+  EXPECT_NE(r.out.find("Cannot rename " + name + ": the new name is too long ... skipping\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Moving [" + name + "] to [h:\\temp\\__"), std::string::npos) << r.out;
+  EXPECT_TRUE(fileExists(tree.work(name)));
+  EXPECT_FALSE(fileExists(tree.home("temp/__" + name)));
+}
+
 // A pattern folder that climbs out of the rename folder is refused, so the
 // image goes to the rename folder itself and nothing lands outside the tree.
 TEST(Safety, PatternFoldersStayInsideTheRenameFolder) {
