@@ -12,7 +12,10 @@ DirEntry describe(const WIN32_FIND_DATAA& data) {
   entry.name = data.cFileName;
   entry.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   entry.isHidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
-  entry.isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  // Symbolic links and junctions name another file or folder; other reparse
+  // points (cloud placeholders, deduplicated files) hold the file itself.
+  entry.isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                 IsReparseTagNameSurrogate(data.dwReserved0);
   entry.size = data.nFileSizeLow;
   return entry;
 }
