@@ -46,6 +46,20 @@ TEST(Rename, AFileWithItsRightNameIsLeftAloneAndCounted) {
   EXPECT_NE(readFile(tree.work("7800Have.txt")).find("You have 1 of 130"), std::string::npos);
 }
 
+// A name that differs from the known one in letter case only is still
+// renamed: on a case-insensitive file system both spellings find the same
+// file, which must not pass for "already has its name".
+TEST(Rename, InPlaceFixesLetterCase) {
+  TestTree tree;
+  std::string image = makeA78Image(16512, colorSelectorCrc);
+  writeFile(tree.work("color selector demo (2003) (pd).A78"), image);
+  RunResult r = tree.run({"inplace"});
+  std::string name = std::string(colorSelector) + ".a78";
+  EXPECT_EQ(tree.listing(), (Names{"7800Have.txt", "7800Miss.txt", name}));
+  EXPECT_EQ(readBytes(tree.work(name)), image);
+  EXPECT_EQ(afterPreamble(r.out).find("already exists"), std::string::npos) << r.out;
+}
+
 TEST(Rename, InPlaceSwapsNamesThroughTheSecondWalk) {
   TestTree tree;
   std::string nameA = std::string(colorSelector) + ".a78", nameB = std::string(senso2) + ".a78";
@@ -127,6 +141,30 @@ TEST(Rename, DirsWithAnEmptyPatternFolderUsesTheRenameFolder) {
   EXPECT_EQ(out.find("Error creating dir"), std::string::npos) << out;
   EXPECT_NE(out.find("Creating \\" + std::string(26, ' ') + "\n"), std::string::npos) << out;
   EXPECT_TRUE(fileExists(tree.work("7800Ren/" + std::string(colorSelector) + ".a78")));
+}
+
+// A link to a file is neither followed nor counted nor moved: moved, its
+// relative target would no longer resolve, and the file it names would
+// then count as its own duplicate.
+TEST(Rename, LinksToFilesAreLeftAlone) {
+  TestTree tree;
+  std::string image = makeA78Image(16512, colorSelectorCrc);
+  writeFile(tree.work("plain.A78"), image);
+  std::filesystem::create_symlink("plain.A78", tree.work("link.a78"));
+  if (underRunner()) {
+    // Wine shows a link to a file as the file itself, without a reparse
+    // point: nothing to tell it apart by.
+    tree.run({"list"});
+    if (fileExists(tree.work("7800DupesL.txt"))) GTEST_SKIP() << "wine does not show symbolic links as reparse points";
+    for (const char* list : {"7800Have.txt", "7800Miss.txt"}) std::filesystem::remove(tree.work(list));
+  }
+  RunResult r = tree.run({"rename"});
+  Names expected = {"7800Have.txt", "7800Miss.txt", "7800Ren/", "7800Ren/Color Selector Demo (2003) (PD).a78",
+                    "link.a78"};
+  EXPECT_EQ(tree.listing(), expected);
+  EXPECT_TRUE(std::filesystem::is_symlink(tree.work("link.a78")));
+  EXPECT_NE(readFile(tree.work("7800Have.txt")).find("You have 1 of 130"), std::string::npos);
+  EXPECT_EQ(afterPreamble(r.out).find("already exists"), std::string::npos) << r.out;
 }
 
 TEST(Rename, NameOptionsShapeTheNewName) {

@@ -97,6 +97,28 @@ TEST(Safety, TooLongCollectTargetLeavesTheFileWhereItIs) {
   EXPECT_FALSE(fileExists(tree.home("temp/__" + name)));
 }
 
+// A rename folder on another file system: the moves there are copies. A
+// copy that runs out of room must leave nothing under the final name (a cut
+// image there would send the intact original to the duplicates folder on
+// the next run); one that fits arrives whole, and no temporary copy stays.
+TEST(Safety, CopyToAnotherFileSystemNeverLeavesACutImage) {
+  TestTree tree;
+  makeFolder(tree.work("7800Ren"));
+  std::string mount = "mount -t tmpfs -o size=64k tmpfs '" + tree.work("7800Ren") + "' 2>/dev/null";
+  if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  std::string big = makeA78Image(131200, colorSelectorCrc), small = makeA78Image(16512, senso2Crc);
+  writeFile(tree.work("big.a78"), big);
+  writeFile(tree.work("small.a78"), small);
+  tree.run({"rename"});
+  std::vector<std::string> there = tree.listing("work/7800Ren");
+  std::string arrived = readBytes(tree.work("7800Ren/" + std::string(senso2) + ".a78"));
+  std::system(("umount '" + tree.work("7800Ren") + "'").c_str());
+  EXPECT_EQ(there, std::vector<std::string>{std::string(senso2) + ".a78"});
+  EXPECT_EQ(arrived, small);
+  EXPECT_EQ(readBytes(tree.work("big.a78")), big);
+  EXPECT_FALSE(fileExists(tree.work("small.a78")));
+}
+
 // A pattern folder that climbs out of the rename folder is refused, so the
 // image goes to the rename folder itself and nothing lands outside the tree.
 TEST(Safety, PatternFoldersStayInsideTheRenameFolder) {
