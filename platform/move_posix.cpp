@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -64,11 +65,18 @@ bool statFolderOf(const std::string& path, struct stat* st) {
   return stat(folder.empty() ? "." : folder.c_str(), st) == 0;
 }
 
-// Both paths name one directory entry: the same folder and the same bytes.
-bool sameEntry(const std::string& a, const std::string& b) {
+bool sameFolder(const std::string& a, const std::string& b) {
   struct stat folderA, folderB;
-  if (baseNameOf(a) != baseNameOf(b) || !statFolderOf(a, &folderA) || !statFolderOf(b, &folderB)) return false;
+  if (!statFolderOf(a, &folderA) || !statFolderOf(b, &folderB)) return false;
   return folderA.st_dev == folderB.st_dev && folderA.st_ino == folderB.st_ino;
+}
+
+// Both paths name one directory entry: the same folder and the same bytes.
+bool sameEntry(const std::string& a, const std::string& b) { return baseNameOf(a) == baseNameOf(b) && sameFolder(a, b); }
+
+// Names of one folder that differ in letter case only.
+bool spelledAlike(const std::string& a, const std::string& b) {
+  return strcasecmp(baseNameOf(a).c_str(), baseNameOf(b).c_str()) == 0 && sameFolder(a, b);
 }
 
 // The folder holds an entry spelled exactly like the path's last part (on a
@@ -90,8 +98,10 @@ bool listedExactly(const std::string& path) {
 
 // A case-only rename: one entry, two spellings. rename() between them is a
 // no-op on such file systems (both names are the same file), so the file
-// goes through a temporary name of the target's folder. A run killed in
-// between leaves the file under that name, ending in the target's name.
+// goes through a temporary name of the target's folder; should the target
+// be another file after all, the second step refuses and the file goes
+// back. A run killed in between leaves the file under the temporary name,
+// which ends in the target's name.
 MoveResult respell(const std::string& source, const std::string& target) {
   static unsigned counter = 0;
   std::string temporary = folderPartOf(target) + "~" + std::to_string(getpid()) + "-" +
@@ -104,23 +114,28 @@ MoveResult respell(const std::string& source, const std::string& target) {
   return moveResultForError(error);
 }
 
-// The target name already leads to the source file. Its own name: nothing to
-// do. One entry reached by two spellings: respell it. Two hard links: drop
-// the source's, so that only the target name is left.
-MoveResult moveOntoSameFile(const std::string& source, const std::string& target, const struct stat& file) {
-  if (sameEntry(source, target)) return MoveResult::Moved;
-  bool twoNames = file.st_nlink > 1 && listedExactly(target) && listedExactly(source);
-  if (twoNames) return unlink(source.c_str()) == 0 ? MoveResult::Moved : moveResultForError(errno);
-  if (file.st_nlink > 1 && listedExactly(target)) return MoveResult::Moved;
-  return respell(source, target);
-}
-
-// After an already-exists failure: is the target the source file itself?
 bool isSameFile(const std::string& source, const std::string& target, struct stat* file) {
   struct stat other;
   if (moveSystemCalls.lstat(source.c_str(), file) != 0) return false;
   if (moveSystemCalls.lstat(target.c_str(), &other) != 0) return false;
   return file->st_dev == other.st_dev && file->st_ino == other.st_ino;
+}
+
+// The target name is taken; it may be taken by the source file itself. Its
+// own name: nothing to do. The name spelled otherwise on a case-insensitive
+// file system (found as the same file, or through FUSE, which numbers each
+// spelling apart, as a name differing in case only): respell. A second hard
+// link: drop the source's name, so that only the target's is left.
+MoveResult moveOntoTakenName(const std::string& source, const std::string& target) {
+  struct stat file;
+  bool sameFile = isSameFile(source, target, &file);
+  if (sameFile && sameEntry(source, target)) return MoveResult::Moved;
+  if ((sameFile || spelledAlike(source, target)) && !listedExactly(target)) return respell(source, target);
+  if (!sameFile) return MoveResult::AlreadyExists;
+  if (file.st_nlink > 1 && listedExactly(source)) {
+    return unlink(source.c_str()) == 0 ? MoveResult::Moved : moveResultForError(errno);
+  }
+  return MoveResult::Moved;  // the source's spelling was not its stored name
 }
 
 }  // namespace
@@ -169,7 +184,6 @@ MoveResult moveFile(const char* from, const char* to) {
   std::string source = nativePath(from), target = nativePath(to);
   int error = placeWithoutReplacing(source.c_str(), target.c_str());
   if (error == EXDEV) return moveByCopy(source.c_str(), target.c_str());
-  struct stat file;
-  if (error == EEXIST && isSameFile(source, target, &file)) return moveOntoSameFile(source, target, file);
+  if (error == EEXIST) return moveOntoTakenName(source, target);
   return moveResultForError(error);
 }

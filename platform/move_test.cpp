@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -281,6 +283,65 @@ std::vector<std::string> unfinishedCopies(const std::string& folder) {
     if (isUnfinishedCopyName(entry.path().filename().c_str())) found.push_back(entry.path().filename());
   }
   return found;
+}
+
+// An exFAT image mounted through FUSE, as USB sticks often are: the kernel
+// refuses RENAME_NOREPLACE, link() fails with EPERM, and names have no case.
+// Needs root, a loop device, mkfs.exfat and mount.exfat-fuse.
+class ExfatMount {
+ public:
+  ExfatMount() {
+    const char* failure = mount();
+    if (failure != nullptr) reason_ = std::string("cannot mount exFAT through FUSE here: ") + failure;
+  }
+  ~ExfatMount() {
+    if (mounted_) std::system(("umount '" + mount_ + "'").c_str());
+    if (!device_.empty()) std::system(("losetup -d '" + device_ + "'").c_str());
+  }
+  bool ok() const { return mounted_; }
+  const std::string& reason() const { return reason_; }
+  std::string operator/(const std::string& name) const { return mount_ + "/" + name; }
+
+ private:
+  // Null when mounted, else why not.
+  const char* mount() {
+    if (!scratch_.ok() || geteuid() != 0) return "needs root";
+    std::string image = scratch_ / "exfat.img";
+    mount_ = scratch_ / "mnt";
+    std::string make = "truncate -s 8M '" + image + "' && mkfs.exfat '" + image + "' >/dev/null 2>&1";
+    if (mkdir(mount_.c_str(), 0755) != 0 || std::system(make.c_str()) != 0) return "no mkfs.exfat";
+    FILE* losetup = popen(("losetup --find --show '" + image + "' 2>/dev/null").c_str(), "r");
+    char device[64] = {0};
+    if (losetup == nullptr || std::fgets(device, sizeof device, losetup) == nullptr) device[0] = '\0';
+    if (losetup != nullptr) pclose(losetup);
+    device_ = std::string(device).substr(0, std::strcspn(device, "\n"));
+    if (device_.empty()) return "no loop device";
+    mounted_ = std::system(("mount.exfat-fuse '" + device_ + "' '" + mount_ + "' >/dev/null 2>&1").c_str()) == 0;
+    return mounted_ ? nullptr : "mount.exfat-fuse missing or refused";
+  }
+  ScratchFolder scratch_;
+  std::string mount_, device_, reason_;
+  bool mounted_ = false;
+};
+
+TEST(RealFileSystemTest, ExfatThroughFuseMovesWithoutReplacing) {
+  ExfatMount exfat;
+  if (!exfat.ok()) GTEST_SKIP() << exfat.reason();
+  putFile(exfat / "a", "A");
+  EXPECT_EQ(moveFile((exfat / "a").c_str(), (exfat / "b").c_str()), MoveResult::Moved);
+  EXPECT_EQ(fileText(exfat / "b"), "A");
+  putFile(exfat / "a", "new");
+  for (const char* taken : {"b", "B"}) {
+    EXPECT_EQ(moveFile((exfat / "a").c_str(), (exfat / taken).c_str()), MoveResult::AlreadyExists) << taken;
+  }
+  EXPECT_EQ(fileText(exfat / "a"), "new");
+  EXPECT_EQ(fileText(exfat / "b"), "A");
+  putFile(exfat / "game.a78", "game");
+  EXPECT_EQ(moveFile((exfat / "game.a78").c_str(), (exfat / "Game.a78").c_str()), MoveResult::Moved);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(exfat / "")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Game.a78", "a", "b"}));
 }
 
 // /dev/shm (tmpfs) and the temporary folder are usually two file systems.
