@@ -1,6 +1,8 @@
 #include "rename/rename.h"
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "app/log.h"
 #include "app/options.h"
@@ -19,6 +21,10 @@
 namespace {
 
 bool renameSetupDone = false;
+// Made (or found) once per run: rename runs stay in the start folder.
+bool dupesFolderReady = false;
+// The targets this run has moved a file to (or found a file already under).
+std::set<std::string> filledTargets;
 
 // Runs once, at the first known image of the run. False when the rename
 // folder cannot be made.
@@ -72,7 +78,8 @@ bool moveToDuplicates(const char* target, const char* fileName, int entry) {
     reportNameTooLong(fileName);
     return true;
   }
-  if (!createFolder(dupesDirName())) return false;
+  if (!dupesFolderReady && !createFolder(dupesDirName())) return false;
+  dupesFolderReady = true;
   moveNumbered(duplicate, fileName);
   return true;
 }
@@ -92,8 +99,19 @@ MoveResult parkUnderMarker(const char* target, const char* fileName) {
 }
 
 // Moves the file; false only when the duplicates folder could not be made.
-bool placeFile(const char* target, const char* fileName, int entry) {
+// A target this run has filled holds that file for the rest of the run: the
+// walk never meets a file it has just placed, and only ever adds files to
+// the rename folder. So a later copy is told the name is taken without
+// asking the file system.
+MoveResult moveToTarget(const char* target, const char* fileName) {
+  if (filledTargets.count(target) != 0) return MoveResult::AlreadyExists;
   MoveResult result = moveFile(fileName, target);
+  if (result == MoveResult::Moved) filledTargets.insert(target);
+  return result;
+}
+
+bool placeFile(const char* target, const char* fileName, int entry) {
+  MoveResult result = moveToTarget(target, fileName);
   if (result == MoveResult::AlreadyExists && runOptions.inPlace && !markerOnlyPass) {
     result = parkUnderMarker(target, fileName);
   }

@@ -110,6 +110,27 @@ TEST(Rename, TakenNamesGoToTheDuplicatesFolderNumbered) {
   }
 }
 
+// Many copies of one image: the numbered names fill up around a name an
+// earlier run left, and every copy past the last number stays where it is
+// with its own message.
+TEST(Rename, NumberedNamesFillUpAroundTakenOnesThenRunOut) {
+  TestTree tree;
+  std::string base = "7800Dupes/" + std::string(colorSelector);
+  writeFile(tree.work(base + ".a80"), "earlier run");
+  for (int i = 0; i < 25; ++i) {
+    writeFile(tree.work("c" + std::to_string(10 + i) + ".a78"), makeA78Image(16512, colorSelectorCrc, i));
+  }
+  RunResult r = tree.run({"rename"});
+  std::string out = afterPreamble(r.out), runOut = "Out of temp filenames!\n";
+  std::size_t runOuts = 0;
+  for (std::size_t at = out.find(runOut); at != std::string::npos; at = out.find(runOut, at + 1)) ++runOuts;
+  EXPECT_EQ(runOuts, 3u) << out;
+  EXPECT_EQ(readBytes(tree.work(base + ".a80")), "earlier run");
+  for (int n = 78; n <= 99; ++n) EXPECT_TRUE(fileExists(tree.work(base + ".a" + std::to_string(n)))) << n;
+  for (const char* left : {"c32.a78", "c33.a78", "c34.a78"}) EXPECT_TRUE(fileExists(tree.work(left))) << left;
+  EXPECT_TRUE(fileExists(tree.work("7800Ren/" + std::string(colorSelector) + ".a78")));
+}
+
 TEST(Rename, DirsSortsIntoPatternFoldersWithExtensions) {
   TestTree tree;
   writeFile(tree.bin("NuvoInfo.cfg"),
