@@ -238,9 +238,11 @@ if wants dupes; then
   echo "rename moved $placed of $DUPES_COUNT files; the others are unknown or past the last number"
   rm -rf "$work/dupes_probe" "$work/dupes_probe_small" "$work/dupes_small"
 
+  # The fresh copy is written out before each timed run, so that its
+  # write-back does not fall into the rename, which writes to the folder.
   mkdir "$work/dupes_run"
   cat > "$work/fresh_dupes.sh" <<EOF
-cd "$work/dupes_run" && find . -mindepth 1 -maxdepth 1 -exec rm -rf {} + && cp -al "$work/dupes/." . && rm -f "$work/prog/Nuvo7800.db"
+cd "$work/dupes_run" && find . -mindepth 1 -maxdepth 1 -exec rm -rf {} + && cp -al "$work/dupes/." . && rm -f "$work/prog/Nuvo7800.db" && sync
 EOF
   say "rename among duplicates against list on the same folder ($DUPES_COUNT files)"
   pair "rename dupes $DUPES_COUNT vs list" "1.3" "$dupes_small" "$rss_dupes_small" "$DUPES_COUNT" "$rss_dupes" \
