@@ -98,7 +98,6 @@ MoveResult parkUnderMarker(const char* target, const char* fileName) {
   return moveFile(fileName, parked);
 }
 
-// Moves the file; false only when the duplicates folder could not be made.
 // A target this run has filled holds that file for the rest of the run: the
 // walk never meets a file it has just placed, and only ever adds files to
 // the rename folder. So a later copy is told the name is taken without
@@ -110,6 +109,7 @@ MoveResult moveToTarget(const char* target, const char* fileName) {
   return result;
 }
 
+// Moves the file; false only when the duplicates folder could not be made.
 bool placeFile(const char* target, const char* fileName, int entry) {
   MoveResult result = moveToTarget(target, fileName);
   if (result == MoveResult::AlreadyExists && runOptions.inPlace && !markerOnlyPass) {

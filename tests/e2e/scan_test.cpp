@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "e2e_fixtures.h"
+
+extern char** environ;
 
 namespace {
 
@@ -123,6 +130,38 @@ TEST(Scan, DeepTreesAreWalkedToTheBottom) {
   EXPECT_EQ(readFile(tree.work("7800Scan.txt")), scanLine(senso2Crc, "deep"));
   // GNU rm goes down by descriptors too; the tree's own clean-up would not.
   std::system(("rm -rf '" + tree.work("d") + "'").c_str());
+}
+
+// A sub-folder moved away while the walk is inside it: ".." then leads to
+// its new parent, which the walk notices; it goes back the long way from
+// the start folder and walks on. The walk is held inside the folder by a
+// FIFO named like an image, which the program opens and which blocks until
+// the test writes to it.
+TEST(Scan, FolderMovedDuringTheWalkIsLeftTheLongWay) {
+  if (underRunner()) GTEST_SKIP() << "holds the native program on a FIFO";
+  TestTree tree;
+  makeFolder(tree.work("a"));
+  ASSERT_EQ(mkfifo(tree.work("a/hold.a78").c_str(), 0644), 0);
+  writeFile(tree.work("z/late.a78"), makeA78Image(16512, senso2Crc));
+  std::string command = "cd '" + tree.work() + "' && exec '" + tree.bin("nuvo7800") + "' scand >/dev/null 2>&1 </dev/null";
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  // Inside "a" (and so held at the FIFO) once its current folder is "a".
+  std::string cwd = "/proc/" + std::to_string(pid) + "/cwd", inside;
+  for (int spin = 0; spin < 20000 && inside != tree.work("a"); ++spin) {
+    std::this_thread::sleep_for(std::chrono::microseconds(250));
+    std::error_code ignored;
+    inside = std::filesystem::read_symlink(cwd, ignored).string();
+  }
+  EXPECT_EQ(inside, tree.work("a"));
+  std::filesystem::rename(tree.work("a"), tree.root() + "/moved");
+  int fifo = open((tree.root() + "/moved/hold.a78").c_str(), O_WRONLY);  // lets the program go on
+  if (fifo >= 0) close(fifo);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(readFile(tree.work("7800Scan.txt")), scanLine(senso2Crc, "late"));
 }
 
 // A temporary copy left by a move across file systems that was stopped is
