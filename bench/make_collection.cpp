@@ -7,6 +7,10 @@
 //                                            90% plain, 10% gzip, 3/4 known
 //   make_collection zip FOLDER COUNT MULTI   COUNT one-image ZIP archives
 //                                            and MULTI with several images
+//   make_collection dupes FOLDER COUNT       COUNT images in FOLDER itself,
+//                                            4/5 copies of known images (each
+//                                            entry about COUNT/160 times,
+//                                            every file its own bytes)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -58,6 +62,18 @@ void makeZips(const std::string& folder, int count, int multi) {
   }
 }
 
+// Many copies of each known image, as a collection gathered from many
+// sources is: a rename puts one of each in the rename folder and sends the
+// rest to the duplicates folder, numbered until the numbers run out.
+void makeDuplicates(const std::string& folder, int count) {
+  for (int i = 0; i < count; ++i) {
+    std::size_t size = sizes[i % 4];
+    bool known = i % 5 != 4;
+    std::string image = known ? makeA78Image(size, tableCrc((i / 5 * 4 + i % 5) % 130), i) : makeUnknownA78Image(size, i);
+    writeFile(folder + "/img" + std::to_string(i) + ".a78", image);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,10 +82,12 @@ int main(int argc, char** argv) {
     makeDemo(argv[2]);
   } else if (mode == "plain" && argc > 3) {
     makePlain(argv[2], std::atoi(argv[3]));
+  } else if (mode == "dupes" && argc > 3) {
+    makeDuplicates(argv[2], std::atoi(argv[3]));
   } else if (mode == "zip" && argc > 4) {
     makeZips(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   } else {
-    std::fprintf(stderr, "usage: make_collection demo|plain|zip FOLDER [COUNT [MULTI]]\n");
+    std::fprintf(stderr, "usage: make_collection demo|plain|zip|dupes FOLDER [COUNT [MULTI]]\n");
     return 2;
   }
   return 0;

@@ -13,6 +13,9 @@
 #   RUNS [10]  SLOW_RUNS [5]   timed runs of the quick and the slow pairs
 #   ZIP_LOOP_RUNS [1]   runs of the per-member bsdtar|rhash loop (0: skip)
 #   RAR_BENCH [1]   0 skips bench/rar_bench.sh
+#   DUPES_COUNT [SCAN_COUNT]   files of the rename-among-duplicates folder
+#   ROWS ["scand list rename dupes zip rar"]   the rows to run, for example
+#     ROWS=dupes sh bench/run.sh   for the rename-among-duplicates row alone
 # Everything lives in one folder under ${TMPDIR:-/tmp}, removed at the end.
 set -eu
 
@@ -30,6 +33,16 @@ RUNS=${RUNS:-10}
 SLOW_RUNS=${SLOW_RUNS:-5}
 ZIP_LOOP_RUNS=${ZIP_LOOP_RUNS:-1}
 RAR_BENCH=${RAR_BENCH:-1}
+DUPES_COUNT=${DUPES_COUNT:-$SCAN_COUNT}
+ROWS=${ROWS:-scand list rename dupes zip rar}
+
+# wants ROW: true when ROW is among the rows to run.
+wants() {
+  case " $ROWS " in
+    *" $1 "*) return 0 ;;
+  esac
+  return 1
+}
 
 for tool in hyperfine rhash unzip bsdtar /usr/bin/time; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -98,150 +111,191 @@ echo "program: $exe"
 echo "data: $work"
 
 # ---------------------------------------------------------------- scand
-say "Generating $SCAN_COUNT and $SMALL_COUNT images in 20 sub-folders (90% plain, 10% gzip)"
-"$gen" plain "$work/tree" "$SCAN_COUNT"
-"$gen" plain "$work/tree_small" "$SMALL_COUNT"
-du -sh "$work/tree" | cut -f1 | sed 's/^/size of the large tree: /'
+if wants scand || wants list || wants rename; then
+  say "Generating $SCAN_COUNT and $SMALL_COUNT images in 20 sub-folders (90% plain, 10% gzip)"
+  "$gen" plain "$work/tree" "$SCAN_COUNT"
+  "$gen" plain "$work/tree_small" "$SMALL_COUNT"
+  du -sh "$work/tree" | cut -f1 | sed 's/^/size of the large tree: /'
+fi
+if wants scand; then
+  rss_scan_small=$(peak_rss "$work/tree_small" "$prog" scand)
+  rss_scan=$(peak_rss "$work/tree" "$prog" scand)
+  lines=$(wc -l < "$work/tree/7800Scan.txt")
+  [ "$lines" -eq "$SCAN_COUNT" ] || echo "warning: scand logged $lines images of $SCAN_COUNT"
+  rm -f "$work/tree/7800Scan.txt" "$work/tree_small/7800Scan.txt"
 
-rss_scan_small=$(peak_rss "$work/tree_small" "$prog" scand)
-rss_scan=$(peak_rss "$work/tree" "$prog" scand)
-lines=$(wc -l < "$work/tree/7800Scan.txt")
-[ "$lines" -eq "$SCAN_COUNT" ] || echo "warning: scand logged $lines images of $SCAN_COUNT"
-rm -f "$work/tree/7800Scan.txt" "$work/tree_small/7800Scan.txt"
-
-say "scand against rhash --crc32 -r over the same tree"
-pair "scand $SCAN_COUNT vs rhash" "1.2" "$SMALL_COUNT" "$rss_scan_small" "$SCAN_COUNT" "$rss_scan" "$work/tree" 2 "$RUNS" \
-  "rm -f 7800Scan.txt" "$prog scand" "rhash --crc32 -r ."
-rm -f "$work/tree/7800Scan.txt"
+  say "scand against rhash --crc32 -r over the same tree"
+  pair "scand $SCAN_COUNT vs rhash" "1.2" "$SMALL_COUNT" "$rss_scan_small" "$SCAN_COUNT" "$rss_scan" "$work/tree" 2 "$RUNS" \
+    "rm -f 7800Scan.txt" "$prog scand" "rhash --crc32 -r ."
+  rm -f "$work/tree/7800Scan.txt"
+fi
 
 # ---------------------------------------------------------------- list
-# list and rename look at the start folder only: the same images, hard
-# linked into one folder.
-mkdir "$work/flat" "$work/flat_small"
-find "$work/tree" -type f -exec ln -t "$work/flat" {} +
-find "$work/tree_small" -type f -exec ln -t "$work/flat_small" {} +
-
-cat > "$work/clean_list.sh" <<EOF
+if wants list || wants rename; then
+  # list and rename look at the start folder only: the same images, hard
+  # linked into one folder.
+  mkdir "$work/flat" "$work/flat_small"
+  find "$work/tree" -type f -exec ln -t "$work/flat" {} +
+  find "$work/tree_small" -type f -exec ln -t "$work/flat_small" {} +
+fi
+if wants list; then
+  cat > "$work/clean_list.sh" <<EOF
 rm -f "$work/prog/Nuvo7800.db" 7800*.txt
 EOF
-(cd "$work/flat_small" && sh "$work/clean_list.sh")
-rss_list_small=$(peak_rss "$work/flat_small" "$prog" list)
-(cd "$work/flat_small" && sh "$work/clean_list.sh")
-rss_list=$(peak_rss "$work/flat" "$prog" list)
-(cd "$work/flat" && sh "$work/clean_list.sh")
+  (cd "$work/flat_small" && sh "$work/clean_list.sh")
+  rss_list_small=$(peak_rss "$work/flat_small" "$prog" list)
+  (cd "$work/flat_small" && sh "$work/clean_list.sh")
+  rss_list=$(peak_rss "$work/flat" "$prog" list)
+  (cd "$work/flat" && sh "$work/clean_list.sh")
 
-say "list against rhash --crc32 -r over the same folder ($SCAN_COUNT images in one folder)"
-pair "list $SCAN_COUNT vs rhash" "1.2" "$SMALL_COUNT" "$rss_list_small" "$SCAN_COUNT" "$rss_list" "$work/flat" 2 "$RUNS" \
-  "sh $work/clean_list.sh" "$prog list" "rhash --crc32 -r ."
-(cd "$work/flat" && sh "$work/clean_list.sh")
+  say "list against rhash --crc32 -r over the same folder ($SCAN_COUNT images in one folder)"
+  pair "list $SCAN_COUNT vs rhash" "1.2" "$SMALL_COUNT" "$rss_list_small" "$SCAN_COUNT" "$rss_list" "$work/flat" 2 "$RUNS" \
+    "sh $work/clean_list.sh" "$prog list" "rhash --crc32 -r ."
+  (cd "$work/flat" && sh "$work/clean_list.sh")
+fi
 
 # ---------------------------------------------------------------- rename
-# A first rename in a hard-linked copy gives the moves it makes: a moved
-# file keeps its inode, so old and new names pair up by inode.
+# rename_probe FOLDER COPY: a first rename in a hard-linked copy of FOLDER,
+# without a database; prints its peak RSS. The copy keeps the moves made:
+# a moved file keeps its inode, so old and new names pair up by inode.
 rename_probe() {
   rm -f "$work/prog/Nuvo7800.db"
   cp -al "$1" "$2"
   peak_rss "$2" "$prog" rename
 }
-rss_ren_small=$(rename_probe "$work/flat_small" "$work/probe_small")
-rss_ren=$(rename_probe "$work/flat" "$work/probe")
-rm -rf "$work/probe_small"
 
-(cd "$work/flat" && find . -maxdepth 1 -type f -printf '%i\t%f\n') > "$work/before.tsv"
-(cd "$work/probe" && find . -mindepth 2 -type f -printf '%i\t%P\n') > "$work/after.tsv"
-awk -F'\t' 'NR == FNR { old[$1] = $2; next } ($1 in old) { print old[$1] "\t" $2 }' \
-  "$work/before.tsv" "$work/after.tsv" > "$work/moves.tsv"
-{
-  echo "mkdir -p $(cd "$work/probe" && find . -mindepth 1 -type d -printf "'%P' " )"
-  awk -F'\t' -v q="'" '
-    function quoted(s,   n, parts, out, i) {
-      n = split(s, parts, q)
-      out = parts[1]
-      for (i = 2; i <= n; i++) out = out q "\\" q q parts[i]
-      return q out q
-    }
-    { print "mv -n " quoted($1) " " quoted($2) }' "$work/moves.tsv"
-} > "$work/moves.sh"
-moves=$(wc -l < "$work/moves.tsv")
+if wants rename; then
+  rss_ren_small=$(rename_probe "$work/flat_small" "$work/probe_small")
+  rss_ren=$(rename_probe "$work/flat" "$work/probe")
+  rm -rf "$work/probe_small"
 
-# The copy for each timed rename; made by --prepare, outside the timing.
-mkdir "$work/ren"
-cat > "$work/fresh.sh" <<EOF
+  (cd "$work/flat" && find . -maxdepth 1 -type f -printf '%i\t%f\n') > "$work/before.tsv"
+  (cd "$work/probe" && find . -mindepth 2 -type f -printf '%i\t%P\n') > "$work/after.tsv"
+  awk -F'\t' 'NR == FNR { old[$1] = $2; next } ($1 in old) { print old[$1] "\t" $2 }' \
+    "$work/before.tsv" "$work/after.tsv" > "$work/moves.tsv"
+  {
+    echo "mkdir -p $(cd "$work/probe" && find . -mindepth 1 -type d -printf "'%P' " )"
+    awk -F'\t' -v q="'" '
+      function quoted(s,   n, parts, out, i) {
+        n = split(s, parts, q)
+        out = parts[1]
+        for (i = 2; i <= n; i++) out = out q "\\" q q parts[i]
+        return q out q
+      }
+      { print "mv -n " quoted($1) " " quoted($2) }' "$work/moves.tsv"
+  } > "$work/moves.sh"
+  moves=$(wc -l < "$work/moves.tsv")
+
+  # The copy for each timed rename; made by --prepare, outside the timing.
+  mkdir "$work/ren"
+  cat > "$work/fresh.sh" <<EOF
 cd "$work/ren" && find . -mindepth 1 -maxdepth 1 -exec rm -rf {} + && cp -al "$work/flat/." . && rm -f "$work/prog/Nuvo7800.db"
 EOF
-sh "$work/fresh.sh"
-(cd "$work/ren" && sh "$work/moves.sh")
-(cd "$work/probe" && find . -type f ! -name '7800*.txt' | sort) > "$work/tree_program.txt"
-(cd "$work/ren" && find . -type f | sort) > "$work/tree_moves.txt"
-if cmp -s "$work/tree_program.txt" "$work/tree_moves.txt"; then
-  same="the same tree as the program's"
-else
-  same="NOT the program's tree"
-fi
-rm -rf "$work/probe"
+  sh "$work/fresh.sh"
+  (cd "$work/ren" && sh "$work/moves.sh")
+  (cd "$work/probe" && find . -type f ! -name '7800*.txt' | sort) > "$work/tree_program.txt"
+  (cd "$work/ren" && find . -type f | sort) > "$work/tree_moves.txt"
+  if cmp -s "$work/tree_program.txt" "$work/tree_moves.txt"; then
+    same="the same tree as the program's"
+  else
+    same="NOT the program's tree"
+  fi
+  rm -rf "$work/probe"
 
-say "rename against a script of $moves 'mv -n' lines ($same)"
-commands="sh $work/moves.sh"
-if command -v perl >/dev/null 2>&1; then
-  # The same moves from one process, for scale: the cost of the moves
-  # themselves without a process per move.
-  cat > "$work/moves.pl" <<'EOF'
+  say "rename against a script of $moves 'mv -n' lines ($same)"
+  commands="sh $work/moves.sh"
+  if command -v perl >/dev/null 2>&1; then
+    # The same moves from one process, for scale: the cost of the moves
+    # themselves without a process per move.
+    cat > "$work/moves.pl" <<'EOF'
 open my $list, '<', $ARGV[0] or die;
 mkdir $_ for qw(7800Ren 7800Dupes);
 while (<$list>) { chomp; my ($from, $to) = split /\t/; next if -e $to; rename $from, $to or die "$from: $!"; }
 EOF
-  pair "rename $SCAN_COUNT vs mv -n loop" "1.5" "$SMALL_COUNT" "$rss_ren_small" "$SCAN_COUNT" "$rss_ren" "$work/ren" 1 "$SLOW_RUNS" \
-    "sh $work/fresh.sh" "$prog rename" "$commands" "perl $work/moves.pl $work/moves.tsv"
-  awk -F, 'NR == 4 { print $(NF - 6), $(NF - 5) }' "$work/hyperfine.csv" > "$work/perl.txt"
-  read -r perl_mean perl_sd < "$work/perl.txt"
-  context "  same moves in one perl process" "$perl_mean" "$perl_sd"
-else
-  pair "rename $SCAN_COUNT vs mv -n loop" "1.5" "$SMALL_COUNT" "$rss_ren_small" "$SCAN_COUNT" "$rss_ren" "$work/ren" 1 "$SLOW_RUNS" \
-    "sh $work/fresh.sh" "$prog rename" "$commands"
+    pair "rename $SCAN_COUNT vs mv -n loop" "1.5" "$SMALL_COUNT" "$rss_ren_small" "$SCAN_COUNT" "$rss_ren" "$work/ren" 1 "$SLOW_RUNS" \
+      "sh $work/fresh.sh" "$prog rename" "$commands" "perl $work/moves.pl $work/moves.tsv"
+    awk -F, 'NR == 4 { print $(NF - 6), $(NF - 5) }' "$work/hyperfine.csv" > "$work/perl.txt"
+    read -r perl_mean perl_sd < "$work/perl.txt"
+    context "  same moves in one perl process" "$perl_mean" "$perl_sd"
+  else
+    pair "rename $SCAN_COUNT vs mv -n loop" "1.5" "$SMALL_COUNT" "$rss_ren_small" "$SCAN_COUNT" "$rss_ren" "$work/ren" 1 "$SLOW_RUNS" \
+      "sh $work/fresh.sh" "$prog rename" "$commands"
+  fi
 fi
 rm -rf "$work/ren" "$work/flat" "$work/flat_small" "$work/tree" "$work/tree_small"
 
-# ---------------------------------------------------------------- zip
-zip_small=$((ZIP_COUNT / 10))
-zip_multi_small=$((ZIP_MULTI / 10))
-say "Generating $ZIP_COUNT + $ZIP_MULTI ZIP archives (and $zip_small + $zip_multi_small)"
-mkdir "$work/zip" "$work/zip_small"
-"$gen" zip "$work/zip" "$ZIP_COUNT" "$ZIP_MULTI"
-"$gen" zip "$work/zip_small" "$zip_small" "$zip_multi_small"
-members=$(cd "$work/zip" && unzip -Z1 "*.zip" 2>/dev/null | grep -c .)
-rss_zip_small=$(peak_rss "$work/zip_small" "$prog" scan)
-rss_zip=$(peak_rss "$work/zip" "$prog" scan)
-lines=$(wc -l < "$work/zip/7800Scan.txt")
-[ "$lines" -eq "$members" ] || echo "warning: scan logged $lines images of $members members"
-rm -f "$work/zip/7800Scan.txt"
-rm -rf "$work/zip_small"
+# ---------------------------------------------------------------- rename among duplicates
+# A flat folder where most files are copies of known images, each file its
+# own bytes: a rename moves one of each into the rename folder and the rest
+# into the duplicates folder, numbered until the numbers run out. It is
+# timed against list on the same folder: the same reading and checksums,
+# without the moves.
+if wants dupes; then
+  dupes_small=$((DUPES_COUNT / 10))
+  say "Generating $DUPES_COUNT and $dupes_small images in one folder (4 in 5 copies of known images)"
+  "$gen" dupes "$work/dupes" "$DUPES_COUNT"
+  "$gen" dupes "$work/dupes_small" "$dupes_small"
+  rss_dupes_small=$(rename_probe "$work/dupes_small" "$work/dupes_probe_small")
+  rss_dupes=$(rename_probe "$work/dupes" "$work/dupes_probe")
+  placed=$(find "$work/dupes_probe" -mindepth 2 -type f | wc -l)
+  echo "rename moved $placed of $DUPES_COUNT files; the others are unknown or past the last number"
+  rm -rf "$work/dupes_probe" "$work/dupes_probe_small" "$work/dupes_small"
 
-# unzip -t inflates every member and checks its CRC-32, all archives in one
-# process: the ready-made pipeline at its fastest.
-say "scan of ZIP archives against unzip -tqq (inflate and CRC-32 every member, $members members)"
-pair "scan zip $ZIP_COUNT+$ZIP_MULTI vs unzip -t" "1.0" "$((zip_small + zip_multi_small))" "$rss_zip_small" \
-  "$((ZIP_COUNT + ZIP_MULTI))" "$rss_zip" "$work/zip" 1 "$SLOW_RUNS" \
-  "rm -f 7800Scan.txt" "$prog scan" "unzip -tqq '*.zip'"
-rm -f "$work/zip/7800Scan.txt"
-
-if [ "$ZIP_LOOP_RUNS" -gt 0 ]; then
-  # The pipeline as one would type it: a bsdtar and an rhash per member.
-  (cd "$work/zip" && for f in *.zip; do
-     unzip -Z1 "$f" 2>/dev/null | while IFS= read -r m; do
-       printf "bsdtar -xOf '%s' '%s' | rhash --crc32 -\n" "$f" "$m"
-     done
-   done) > "$work/zip_loop.sh"
-  say "the same archives through a bsdtar -xOf | rhash --crc32 - pipeline per member ($ZIP_LOOP_RUNS run)"
-  (cd "$work/zip" && hyperfine -N --style basic -w 0 -r "$ZIP_LOOP_RUNS" \
-    --export-csv "$work/loop.csv" "sh $work/zip_loop.sh")
-  awk -F, 'NR == 2 { print $(NF - 6), $(NF - 5) }' "$work/loop.csv" > "$work/loop.txt"
-  read -r loop_mean loop_sd < "$work/loop.txt"
-  context "  bsdtar-rhash pipeline per member" "$loop_mean" "$loop_sd"
+  # The fresh copy is written out before each timed run, so that its
+  # write-back does not fall into the rename, which writes to the folder.
+  mkdir "$work/dupes_run"
+  cat > "$work/fresh_dupes.sh" <<EOF
+cd "$work/dupes_run" && find . -mindepth 1 -maxdepth 1 -exec rm -rf {} + && cp -al "$work/dupes/." . && rm -f "$work/prog/Nuvo7800.db" && sync
+EOF
+  say "rename among duplicates against list on the same folder ($DUPES_COUNT files)"
+  pair "rename dupes $DUPES_COUNT vs list" "1.3" "$dupes_small" "$rss_dupes_small" "$DUPES_COUNT" "$rss_dupes" \
+    "$work/dupes_run" 1 "$RUNS" "sh $work/fresh_dupes.sh" "$prog rename" "$prog list"
+  rm -rf "$work/dupes_run" "$work/dupes"
 fi
-rm -rf "$work/zip"
+
+# ---------------------------------------------------------------- zip
+if wants zip; then
+  zip_small=$((ZIP_COUNT / 10))
+  zip_multi_small=$((ZIP_MULTI / 10))
+  say "Generating $ZIP_COUNT + $ZIP_MULTI ZIP archives (and $zip_small + $zip_multi_small)"
+  mkdir "$work/zip" "$work/zip_small"
+  "$gen" zip "$work/zip" "$ZIP_COUNT" "$ZIP_MULTI"
+  "$gen" zip "$work/zip_small" "$zip_small" "$zip_multi_small"
+  members=$(cd "$work/zip" && unzip -Z1 "*.zip" 2>/dev/null | grep -c .)
+  rss_zip_small=$(peak_rss "$work/zip_small" "$prog" scan)
+  rss_zip=$(peak_rss "$work/zip" "$prog" scan)
+  lines=$(wc -l < "$work/zip/7800Scan.txt")
+  [ "$lines" -eq "$members" ] || echo "warning: scan logged $lines images of $members members"
+  rm -f "$work/zip/7800Scan.txt"
+  rm -rf "$work/zip_small"
+
+  # unzip -t inflates every member and checks its CRC-32, all archives in one
+  # process: the ready-made pipeline at its fastest.
+  say "scan of ZIP archives against unzip -tqq (inflate and CRC-32 every member, $members members)"
+  pair "scan zip $ZIP_COUNT+$ZIP_MULTI vs unzip -t" "1.0" "$((zip_small + zip_multi_small))" "$rss_zip_small" \
+    "$((ZIP_COUNT + ZIP_MULTI))" "$rss_zip" "$work/zip" 1 "$SLOW_RUNS" \
+    "rm -f 7800Scan.txt" "$prog scan" "unzip -tqq '*.zip'"
+  rm -f "$work/zip/7800Scan.txt"
+
+  if [ "$ZIP_LOOP_RUNS" -gt 0 ]; then
+    # The pipeline as one would type it: a bsdtar and an rhash per member.
+    (cd "$work/zip" && for f in *.zip; do
+       unzip -Z1 "$f" 2>/dev/null | while IFS= read -r m; do
+         printf "bsdtar -xOf '%s' '%s' | rhash --crc32 -\n" "$f" "$m"
+       done
+     done) > "$work/zip_loop.sh"
+    say "the same archives through a bsdtar -xOf | rhash --crc32 - pipeline per member ($ZIP_LOOP_RUNS run)"
+    (cd "$work/zip" && hyperfine -N --style basic -w 0 -r "$ZIP_LOOP_RUNS" \
+      --export-csv "$work/loop.csv" "sh $work/zip_loop.sh")
+    awk -F, 'NR == 2 { print $(NF - 6), $(NF - 5) }' "$work/loop.csv" > "$work/loop.txt"
+    read -r loop_mean loop_sd < "$work/loop.txt"
+    context "  bsdtar-rhash pipeline per member" "$loop_mean" "$loop_sd"
+  fi
+  rm -rf "$work/zip"
+fi
 
 # ---------------------------------------------------------------- rar
-if [ "$RAR_BENCH" -ne 0 ]; then
+if wants rar && [ "$RAR_BENCH" -ne 0 ]; then
   say "RAR decoding (bench/rar_bench.sh)"
   rar_build=
   [ -x "$build/rar_decode_bench" ] && rar_build=$build

@@ -71,23 +71,54 @@ void parseExtensionAndFlags(char* fields, InfoPattern* record) {
   copyText(record->extension, sizeof record->extension, fields);
 }
 
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+/// A component made of dots and blanks with two dots or more: Windows drops
+/// trailing dots and blanks from names, so "..." or ".. " can mean "..".
+bool isParentComponent(const char* start, const char* end) {
+  int dots = 0;
+  for (const char* p = start; p < end; ++p) {
+    if (*p != '.' && *p != ' ') return false;
+    dots += *p == '.';
+  }
+  return dots >= 2;
+}
+
+/// A folder text names a place below the rename folder: it must not start at
+/// a root, a drive or a UNC share, nor climb out with "..". Both separators
+/// count, since either works on Windows and "/" is the separator on POSIX.
+bool staysBelowRenameFolder(const char* folder) {
+  if (isSeparator(folder[0])) return false;
+  if (std::isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':') return false;
+  const char* start = folder;
+  for (const char* p = folder;; ++p) {
+    if (*p != '\0' && !isSeparator(*p)) continue;
+    if (isParentComponent(start, p)) return false;
+    if (*p == '\0') return true;
+    start = p + 1;
+  }
+}
+
 /// "pattern:folder;extension;flags" into a fresh record. The line is at most
-/// 252 characters, so every field fits its buffer whole.
-void parsePatternLine(char* line, InfoPattern* record) {
+/// 252 characters, so every field fits its buffer whole. False (and the
+/// record untouched) when the folder text would lead out of the rename
+/// folder.
+bool parsePatternLine(char* line, InfoPattern* record) {
   char* colon = std::strchr(line, ':');
   *colon = '\0';
-  copyText(record->pattern, sizeof record->pattern, line);
   char* folder = colon + 1;
   cutAtControl(folder);
-  if (char* semicolon = std::strchr(folder, ';')) {
-    *semicolon = '\0';
-    parseExtensionAndFlags(semicolon + 1, record);
-  }
+  char* fields = std::strchr(folder, ';');
+  if (fields != nullptr) *fields++ = '\0';
+  if (!staysBelowRenameFolder(folder)) return false;
+  copyText(record->pattern, sizeof record->pattern, line);
+  if (fields != nullptr) parseExtensionAndFlags(fields, record);
   copyText(record->folder, sizeof record->folder, folder);
   std::size_t length = std::strlen(record->folder);
   if (length == 0 || record->folder[length - 1] != '\\') {
     appendText(record->folder, sizeof record->folder, "\\");
   }
+  return true;
 }
 
 struct ReadState {
@@ -111,7 +142,13 @@ bool handleLine(char* line, ReadState* state) {
   } else if (std::strchr(line, ':') == nullptr) {
     logMessage("Cannot interpret \"%s\"\n", line);
   } else {
-    parsePatternLine(line, &infoPatterns[state->patternCount++]);
+    char asRead[configLineSize];
+    copyText(asRead, sizeof asRead, line);
+    if (!parsePatternLine(line, &infoPatterns[state->patternCount])) {
+      logMessage("Cannot interpret \"%s\"\n", asRead);
+      return true;
+    }
+    ++state->patternCount;
     if (state->patternCount == maxInfoPatterns) {
       logMessage("Only %d patterns allowed!\n", maxInfoPatterns);
       return false;

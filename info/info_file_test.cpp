@@ -37,7 +37,7 @@ TEST_F(InfoFileTest, PatternLinesGiveRecords) {
       {"X:\n", "X", "\\", "", true, ""},
       {":Lost\n", "", "Lost\\", "", true, ""},
       {"[Foo]:Bar\n", "[Foo]", "Bar\\", "", true, ""},
-      {"A:B:C\n", "A", "B:C\\", "", true, ""},
+      {"A:xB:C\n", "A", "xB:C\\", "", true, ""},
       {"X:Fo\x01o;bin\n", "X", "Fo\\", "", true, ""},
       {"X:F\xe9;bin\n", "X", "F\\", "", true, ""},
       {"X:Folder;bin;N\r\n", "X", "Folder\\", "bin", false, ""},
@@ -53,6 +53,40 @@ TEST_F(InfoFileTest, PatternLinesGiveRecords) {
     EXPECT_STREQ(infoPatterns[0].extension, c.extension);
     EXPECT_EQ(infoPatterns[0].inMissList, c.inMissList);
     EXPECT_STREQ(infoPatterns[1].pattern, "");
+  }
+}
+
+// A folder text is a place below the rename folder: anything that climbs
+// out of it or starts somewhere else is refused like an unreadable line and
+// takes no record. Names that merely contain dots stay.
+TEST_F(InfoFileTest, FolderTextsThatLeaveTheRenameFolderAreRefused) {
+  const char* refused[] = {
+      "*A-Z0-9:..\\..\\..\\escaped\n", "X:..\n", "X:a\\..\\..\\b;bin;N\n", "X:a/../../x\n",
+      "X:a\\...\\b\n", "X:a\\.. \\b\n", "X:\\Games\n", "X:/Games\n", "X:\\\\server\\share\n",
+      "X://server/share\n", "X:C:\\Games\n", "X:c:Games\n", "X:\\\n",
+  };
+  for (const char* line : refused) {
+    SCOPED_TRACE(line);
+    infoLoaded = false;
+    EXPECT_EQ(readConfig(std::string("[A7800]\n") + line + "Next:Fine\n"),
+              "Cannot interpret \"" + std::string(line) + "\"\n");
+    EXPECT_STREQ(infoPatterns[0].pattern, "Next");
+    EXPECT_STREQ(infoPatterns[1].pattern, "");
+  }
+  const struct {
+    const char* line;
+    const char* folder;
+  } kept[] = {
+      {"X:a..b\\.hidden\\x.\n", "a..b\\.hidden\\x.\\"},
+      {"X:.\\Games\\\n", ".\\Games\\"},
+      {"X:1:Games\n", "1:Games\\"},
+      {"X:Games\\..x\n", "Games\\..x\\"},
+  };
+  for (const auto& c : kept) {
+    SCOPED_TRACE(c.line);
+    infoLoaded = false;
+    EXPECT_EQ(readConfig(std::string("[A7800]\n") + c.line), "");
+    EXPECT_STREQ(infoPatterns[0].folder, c.folder);
   }
 }
 

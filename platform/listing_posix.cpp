@@ -56,6 +56,8 @@ bool listFolder(const char* folder, std::vector<DirEntry>* entries) {
 bool findEntry(const char* name, DirEntry* entry) {
   if (name == nullptr) return false;
   std::string path = nativePath(name);
+  // "7800Ren\" names the folder 7800Ren (an empty pattern folder gives it).
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   std::size_t slash = path.find_last_of('/');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   if (base.empty()) return false;

@@ -12,10 +12,15 @@ DirEntry describe(const WIN32_FIND_DATAA& data) {
   entry.name = data.cFileName;
   entry.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   entry.isHidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
-  entry.isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  // Symbolic links and junctions name another file or folder; other reparse
+  // points (cloud placeholders, deduplicated files) hold the file itself.
+  entry.isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                 IsReparseTagNameSurrogate(data.dwReserved0);
   entry.size = data.nFileSizeLow;
   return entry;
 }
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool isDotOrDotDot(const char* name) {
   return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
@@ -26,7 +31,7 @@ bool isDotOrDotDot(const char* name) {
 bool listFolder(const char* folder, std::vector<DirEntry>* entries) {
   entries->clear();
   std::string pattern = folder == nullptr ? std::string() : folder;
-  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+  if (!pattern.empty() && !isSeparator(pattern.back())) pattern += '\\';
   pattern += '*';
   WIN32_FIND_DATAA data;
   HANDLE search = FindFirstFileA(pattern.c_str(), &data);
@@ -45,8 +50,12 @@ bool listFolder(const char* folder, std::vector<DirEntry>* entries) {
 
 bool findEntry(const char* name, DirEntry* entry) {
   if (name == nullptr) return false;
+  // A directory search finds nothing for "7800Ren\": the trailing separator
+  // goes (an empty pattern folder gives such names). A root keeps it.
+  std::string path = name;
+  while (path.size() > 1 && isSeparator(path.back()) && path[path.size() - 2] != ':') path.pop_back();
   WIN32_FIND_DATAA data;
-  HANDLE search = FindFirstFileA(name, &data);
+  HANDLE search = FindFirstFileA(path.c_str(), &data);
   if (search == INVALID_HANDLE_VALUE) return false;
   *entry = describe(data);
   FindClose(search);

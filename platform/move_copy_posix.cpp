@@ -1,5 +1,8 @@
-// The cross-file-system half of the no-replace move: copy into a file that
-// did not exist before, make it durable, and only then drop the source.
+// The cross-file-system half of the no-replace move: copy under a temporary
+// name that is never an image name, make it durable, put it in place without
+// replacing, and only then drop the source. A run killed during the copy
+// leaves only the redundant temporary file, never a cut file under the
+// final name.
 #include "move_posix.h"
 
 #include <fcntl.h>
@@ -7,7 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <vector>
+
+#include "unfinished_copy.h"
 
 namespace {
 
@@ -35,9 +41,8 @@ bool copyData(int in, int out) {
 
 // Makes the new name itself durable before the old one goes away.
 void syncFolderOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string folder = folderPartOf(path);
+  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
@@ -52,33 +57,51 @@ bool copyFile(int in, const struct stat& source, int out) {
   return fsync(out) == 0;
 }
 
+// A new file under a temporary name in the folder of `to` (O_EXCL: never
+// someone else's), or -1 with errno set.
+int createTemporary(const std::string& to, mode_t mode, std::string* temporary) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temporary = folderPartOf(to) + unfinishedCopyName(static_cast<unsigned long>(getpid()), counter++);
+    int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The whole copy under a temporary name, then in place. 0 or an errno; on
+// failure nothing of the copy is left.
+int copyIntoPlace(int in, const struct stat& source, const char* to) {
+  std::string temporary;
+  int out = createTemporary(to, source.st_mode & 0777, &temporary);
+  if (out < 0) return errno;
+  bool copied = copyFile(in, source, out);
+  copied = close(out) == 0 && copied;
+  int error = copied ? placeWithoutReplacing(temporary.c_str(), to) : EIO;
+  if (error != 0) unlink(temporary.c_str());
+  return error;
+}
+
 }  // namespace
 
 MoveResult moveByCopy(const char* from, const char* to) {
-  int in = open(from, O_RDONLY | O_CLOEXEC);
-  if (in < 0) return moveResultForError(errno);
+  struct stat existing;
+  // A taken name is refused before the data is copied for nothing; the
+  // placement refuses it again should it be taken meanwhile.
+  if (lstat(to, &existing) == 0) return MoveResult::AlreadyExists;
+  int in = open(from, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return errno == ELOOP ? MoveResult::Failed : moveResultForError(errno);
   struct stat source;
   if (fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
     close(in);
     return MoveResult::Failed;
   }
-  // O_EXCL: an existing file (or a link of that name) is never touched.
-  int out = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, source.st_mode & 0777);
-  if (out < 0) {
-    int error = errno;
-    close(in);
-    return moveResultForError(error);
-  }
-  bool copied = copyFile(in, source, out);
-  copied = close(out) == 0 && copied;
+  int error = copyIntoPlace(in, source, to);
   close(in);
-  if (!copied) {
-    unlink(to);
-    return MoveResult::Failed;
-  }
+  if (error != 0) return moveResultForError(error);
   syncFolderOf(to);
   if (unlink(from) != 0) {
-    int error = errno;
+    error = errno;
     unlink(to);  // the source could not go: keep it and drop the copy
     return moveResultForError(error);
   }

@@ -3,18 +3,47 @@
 // systems support. All paths are native ("/" separated).
 #pragma once
 
+#include <sys/stat.h>
+
 #include "platform.h"
+#include "unfinished_copy.h"
+
+/// The system calls whose support differs between file systems. Every move
+/// goes through these, so that a test can play a file system that lacks
+/// one (each returns 0, or -1 with errno set, like the call itself).
+struct MoveSystemCalls {
+  int (*renameNoReplace)(const char* from, const char* to);  // renameat2 RENAME_NOREPLACE
+  int (*link)(const char* from, const char* to);
+  int (*lstat)(const char* path, struct stat* st);
+};
+
+/// The calls the moves make; the machine's own unless a test put in others.
+extern MoveSystemCalls moveSystemCalls;
+
+/// The machine's own calls.
+MoveSystemCalls realMoveSystemCalls();
 
 /// The result for a failed system call's errno: EEXIST and ENOTEMPTY are
 /// AlreadyExists; EACCES, EPERM and EROFS are AccessDenied; others Failed.
 MoveResult moveResultForError(int error);
 
-/// Atomic no-replace move by a hard link and the removal of the old name,
-/// for file systems without RENAME_NOREPLACE. Gives back errno-based
-/// results; EXDEV comes back as Failed with *crossDevice set.
-MoveResult moveByLink(const char* from, const char* to, bool* crossDevice);
+/// Moves within one file system without replacing, by the first way the
+/// file system offers: RENAME_NOREPLACE, else a hard link and the removal
+/// of the old name, else a placeholder. 0, or the errno of the failure
+/// (EXDEV across file systems).
+int placeWithoutReplacing(const char* from, const char* to);
 
-/// Copies `from` into a newly created `to` (never an existing one), syncs
-/// it and removes `from` only after the copy is complete. On any failure
-/// the partial `to` is removed and `from` stays.
+/// No-replace move by a hard link and the removal of the old name, for file
+/// systems without RENAME_NOREPLACE.
+MoveResult moveByLink(const char* from, const char* to);
+
+/// No-replace move for file systems with neither RENAME_NOREPLACE nor hard
+/// links: an empty placeholder is created under the new name (O_EXCL, so an
+/// existing file is never touched) and the file renamed over it. A run
+/// killed between the two steps leaves the empty placeholder.
+MoveResult moveByPlaceholder(const char* from, const char* to);
+
+/// Copies `from` into a temporary name in the folder of `to`, syncs it,
+/// puts it in place without replacing, and removes `from` only then. On any
+/// failure the copy is removed and `from` stays.
 MoveResult moveByCopy(const char* from, const char* to);

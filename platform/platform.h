@@ -18,7 +18,9 @@ struct DirEntry {
   std::string name;
   bool isDirectory = false;
   bool isHidden = false;     // POSIX: the name begins with "."
-  bool isLink = false;       // a symbolic link (POSIX) or reparse point (Win32)
+  /// A symbolic link (POSIX) or a reparse point that names another file or
+  /// folder (Win32: symbolic links, junctions), to a file or to a folder.
+  bool isLink = false;
   std::uint32_t size = 0;    // low 32 bits of the file size
 };
 
@@ -32,16 +34,41 @@ bool findEntry(const char* name, DirEntry* entry);
 bool getCurrentFolder(char* buffer, std::size_t size);
 bool setCurrentFolder(const char* path);
 
+/// Changes into a folder given in the system's own form, taken as it is: a
+/// bare name as listFolder gave it, "..", or a path from getCurrentFolder.
+/// Relative to the current folder, so it works at any depth.
+bool enterFolder(const char* nativeName);
+
+/// Identifies a folder (device and inode; volume and file index), so that
+/// a walk can tell it is back where it was.
+struct FolderMark {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FolderMark& other) const { return volume == other.volume && index == other.index; }
+};
+
+/// Marks the current folder; false when it cannot be identified.
+bool markCurrentFolder(FolderMark* mark);
+
 /// Full path of the running executable, in the system's own form.
 bool getExecutablePath(char* buffer, std::size_t size);
 
 enum class MoveResult { Moved, AlreadyExists, AccessDenied, Failed };
 
 /// Moves a file without ever replacing an existing one. Moving a file onto
-/// its own name succeeds and changes nothing. Across file systems the data
-/// is copied into a newly created file and the source removed only after
-/// the copy is complete.
+/// its own name succeeds and changes nothing; onto the same file under a
+/// name spelled otherwise (a case-insensitive file system, or on POSIX a
+/// second hard link) it succeeds and leaves the file under the target's
+/// name only. Across file systems the data is copied under a temporary name
+/// (see isUnfinishedCopyName) in the target folder, made durable, put in
+/// place without replacing, and only then is the source removed.
 MoveResult moveFile(const char* from, const char* to);
+
+/// True for the temporary name a copy across file systems has until it is
+/// whole ("~Nuvo7800-copy-" and numbers, ending in ".part": never an image
+/// name). A file of such a name is always redundant: the source is removed
+/// only after its copy is in place.
+bool isUnfinishedCopyName(const char* name);
 
 /// Replaces `to` with `from` in one step (for files the program rewrites
 /// whole: a reader sees either the old or the new file, never a cut one).

@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -65,6 +66,16 @@ bool getCurrentFolder(char* buffer, std::size_t size) {
 
 bool setCurrentFolder(const char* path) {
   return path != nullptr && chdir(nativePath(path).c_str()) == 0;
+}
+
+bool enterFolder(const char* nativeName) { return nativeName != nullptr && chdir(nativeName) == 0; }
+
+bool markCurrentFolder(FolderMark* mark) {
+  struct stat st;
+  if (mark == nullptr || stat(".", &st) != 0) return false;
+  mark->volume = static_cast<std::uint64_t>(st.st_dev);
+  mark->index = static_cast<std::uint64_t>(st.st_ino);
+  return true;
 }
 
 bool getExecutablePath(char* buffer, std::size_t size) {

@@ -84,6 +84,22 @@ TEST_F(PlatformTest, CurrentFolderFollowsProgramPaths) {
   EXPECT_STREQ(buffer, expected);  // a failed change leaves the folder alone
 }
 
+// The walk's way in and out: a bare name in, ".." out, and a mark that tells
+// folders apart whatever their paths.
+TEST_F(PlatformTest, EnterFolderAndMarksTellFoldersApart) {
+  ASSERT_EQ(mkdir("a\\b", 0755), 0);  // a backslash is part of a POSIX name
+  FolderMark top, inner, back;
+  ASSERT_TRUE(markCurrentFolder(&top));
+  ASSERT_TRUE(enterFolder("a\\b"));
+  ASSERT_TRUE(markCurrentFolder(&inner));
+  EXPECT_FALSE(inner == top);
+  ASSERT_TRUE(enterFolder(".."));
+  ASSERT_TRUE(markCurrentFolder(&back));
+  EXPECT_TRUE(back == top);
+  EXPECT_FALSE(enterFolder("missing"));
+  EXPECT_FALSE(markCurrentFolder(nullptr));
+}
+
 TEST_F(PlatformTest, ExecutablePathIsTheRealPath) {
   char buffer[PATH_MAX];
   ASSERT_TRUE(getExecutablePath(buffer, sizeof buffer));
@@ -167,8 +183,12 @@ TEST_F(PlatformTest, FindEntryDescribesOneName) {
   EXPECT_EQ(entry.name, "part.1");
   EXPECT_EQ(entry.size, 3u);
   EXPECT_FALSE(entry.isDirectory);
-  ASSERT_TRUE(findEntry("sub", &entry));
-  EXPECT_TRUE(entry.isDirectory);
+  for (const char* folder : {"sub", "sub\\", ".\\sub\\\\", "sub/"}) {
+    entry = DirEntry();
+    ASSERT_TRUE(findEntry(folder, &entry)) << folder;
+    EXPECT_TRUE(entry.isDirectory) << folder;
+    EXPECT_EQ(entry.name, "sub") << folder;
+  }
   EXPECT_FALSE(findEntry("sub\\part.2", &entry));
 }
 

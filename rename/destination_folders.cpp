@@ -20,11 +20,17 @@ bool folderSeenBefore(int record) {
 }
 
 // Creates each enclosing folder of the folder text first: one creation for
-// every "\", the last one being the whole folder.
+// every "\", the last one being the whole folder. A path that does not fit
+// is reported and the rest of this folder text skipped; false only when a
+// creation failed.
 bool createNested(const char* renameFolder, const char* folder) {
   for (const char* slash = std::strchr(folder, '\\'); slash != nullptr; slash = std::strchr(slash + 1, '\\')) {
-    char path[600];
-    formatText(path, sizeof path, "%s\\%.*s", renameFolder, static_cast<int>(slash - folder), folder);
+    char path[renamePathSize];
+    int length = static_cast<int>(slash - folder);
+    if (!formatText(path, sizeof path, "%s\\%.*s", renameFolder, length, folder)) {
+      logMessage("Cannot create %s\\%.*s: the folder name is too long ... skipping\n", renameFolder, length, folder);
+      return true;
+    }
     if (creationFailed(path)) return false;
   }
   return true;

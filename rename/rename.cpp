@@ -1,6 +1,8 @@
 #include "rename/rename.h"
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "app/log.h"
 #include "app/options.h"
@@ -19,6 +21,10 @@
 namespace {
 
 bool renameSetupDone = false;
+// Made (or found) once per run: rename runs stay in the start folder.
+bool dupesFolderReady = false;
+// The targets this run has moved a file to (or found a file already under).
+std::set<std::string> filledTargets;
 
 // Runs once, at the first known image of the run. False when the rename
 // folder cannot be made.
@@ -58,35 +64,57 @@ bool composeTarget(char* target, const char* fileName, int entry) {
   return appendText(target, renamePathSize, chooseExtension(fileName, pattern)) && fits;
 }
 
+// The duplicates folder, then the file's own name (move) or the plain known
+// name and the file's own extension. False when it does not fit.
+bool composeDuplicate(char* duplicate, const char* fileName, int entry) {
+  if (runOptions.moveFiles) return formatText(duplicate, renamePathSize, "%s\\%s", dupesDirName(), fileName);
+  return formatText(duplicate, renamePathSize, "%s\\%s%s", dupesDirName(), displayName(entry), extensionOf(fileName));
+}
+
 // A taken name goes to the duplicates folder under the plain known name and
 // the file's own extension, numbered while taken. False when that folder
 // cannot be made.
 bool moveToDuplicates(const char* target, const char* fileName, int entry) {
   logMessage("File %s already exists (Original: %s)\n", target, fileName);
-  if (!createFolder(dupesDirName())) return false;
   char duplicate[renamePathSize];
-  if (runOptions.moveFiles) {
-    formatText(duplicate, sizeof duplicate, "%s\\%s", dupesDirName(), fileName);
-  } else {
-    formatText(duplicate, sizeof duplicate, "%s\\%s%s", dupesDirName(), displayName(entry), extensionOf(fileName));
+  if (!composeDuplicate(duplicate, fileName, entry)) {
+    reportNameTooLong(fileName);
+    return true;
   }
+  if (!dupesFolderReady && !createFolder(dupesDirName())) return false;
+  dupesFolderReady = true;
   moveNumbered(duplicate, fileName);
   return true;
 }
 
 // In place, a taken name may belong to a file that is about to move away:
 // park this one under "{Nuvo}" and let the driver's second walk finish it.
+// A parked name that does not fit leaves the file where it is.
 MoveResult parkUnderMarker(const char* target, const char* fileName) {
   char parked[renamePathSize];
   const char* behind = std::strchr(target, '\\');
-  formatText(parked, sizeof parked, ".%s{Nuvo}%s", "\\", behind ? behind + 1 : target);
+  if (!formatText(parked, sizeof parked, ".%s{Nuvo}%s", "\\", behind ? behind + 1 : target)) {
+    reportNameTooLong(fileName);
+    return MoveResult::Failed;
+  }
   secondPassWanted = true;
   return moveFile(fileName, parked);
 }
 
+// A target this run has filled holds that file for the rest of the run: the
+// walk never meets a file it has just placed, and only ever adds files to
+// the rename folder. So a later copy is told the name is taken without
+// asking the file system.
+MoveResult moveToTarget(const char* target, const char* fileName) {
+  if (filledTargets.count(target) != 0) return MoveResult::AlreadyExists;
+  MoveResult result = moveFile(fileName, target);
+  if (result == MoveResult::Moved) filledTargets.insert(target);
+  return result;
+}
+
 // Moves the file; false only when the duplicates folder could not be made.
 bool placeFile(const char* target, const char* fileName, int entry) {
-  MoveResult result = moveFile(fileName, target);
+  MoveResult result = moveToTarget(target, fileName);
   if (result == MoveResult::AlreadyExists && runOptions.inPlace && !markerOnlyPass) {
     result = parkUnderMarker(target, fileName);
   }
@@ -110,7 +138,7 @@ int renameIdentified(const char* crcText, const char* fileName) {
   if (!runOptions.list) {
     char target[renamePathSize];
     if (!composeTarget(target, fileName, entry)) {
-      logMessage("Cannot rename %s: the new name is too long ... skipping\n", fileName);
+      reportNameTooLong(fileName);
     } else if (!placeFile(target, fileName, entry)) {
       return 0;
     }

@@ -28,3 +28,7 @@ void collectImageFile(const char* fileName);
 /// Creates one folder; 1 when it exists afterwards, 0 after "Error creating
 /// dir".
 int createFolder(const char* path);
+
+/// Reports that a path composed for fileName does not fit renamePathSize;
+/// the file then stays where it is. Paths are never used cut.
+void reportNameTooLong(const char* fileName);

@@ -1,5 +1,8 @@
-// Numbered names, the collect folder and folder creation.
+// Numbered names, the collect folder, folder creation and the too-long
+// report.
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "app/log.h"
 #include "app/text.h"
@@ -7,7 +10,13 @@
 #include "rename/rename.h"
 
 namespace {
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Per duplicate path: how many of its numbered variants, from the first on,
+// this run knows to be taken.
+std::map<std::string, int> takenVariants;
+
 }  // namespace
 
 const char* nextNumberedName(const char* path) {
@@ -35,21 +44,33 @@ const char* nextNumberedName(const char* path) {
   return result;
 }
 
+// Moves fileName to the numbered variants of targetPath in turn, the plain
+// path being variant 0. The run remembers, per path, how many variants from
+// the first on are taken (filled by this run or found taken): files are
+// only ever added to the duplicates folder, so those are not asked for
+// again, and a path whose numbers ran out goes straight to the message.
 void moveNumbered(const char* targetPath, const char* fileName) {
-  MoveResult result = moveFile(fileName, targetPath);
+  int& taken = takenVariants[targetPath];
   const char* current = targetPath;
-  while (result == MoveResult::AlreadyExists || result == MoveResult::AccessDenied) {
-    current = nextNumberedName(current);
-    if (current == nullptr) return;
-    result = moveFile(fileName, current);
+  for (int variant = 0;; ++variant) {
+    if (variant > 0 && (current = nextNumberedName(current)) == nullptr) return;
+    if (variant < taken) continue;
+    MoveResult result = moveFile(fileName, current);
+    // An access-denied name may still be free: nothing is learnt past it.
+    bool nowTaken = result == MoveResult::Moved || result == MoveResult::AlreadyExists;
+    if (nowTaken && taken == variant) taken = variant + 1;
+    if (result != MoveResult::AlreadyExists && result != MoveResult::AccessDenied) return;
   }
 }
 
 void collectImageFile(const char* fileName) {
   char prefix[renamePathSize] = "h:\\temp\\";
   for (int attempt = 0; attempt < 10; ++attempt) {
-    char target[renamePathSize * 2];
-    formatText(target, sizeof target, "%s%s", prefix, fileName);
+    char target[renamePathSize];
+    if (!formatText(target, sizeof target, "%s%s", prefix, fileName)) {
+      reportNameTooLong(fileName);
+      return;
+    }
     logMessage("Moving [%s] to [%s]\n", fileName, target);
     if (moveFile(fileName, target) == MoveResult::Moved) return;
     appendText(prefix, sizeof prefix, "_");
@@ -69,4 +90,8 @@ int createFolder(const char* path) {
   if (result == FolderResult::AlreadyExists && isFolder(path)) return 1;
   logMessage("Error creating dir: '%s'\n", path);
   return 0;
+}
+
+void reportNameTooLong(const char* fileName) {
+  logMessage("Cannot rename %s: the new name is too long ... skipping\n", fileName);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/log.h"
@@ -17,7 +18,13 @@
 
 namespace {
 
-constexpr std::size_t folderPathSize = 4096;
+// The way back from any depth, kept off the stack: the folder the walk
+// started in and the names entered since. A level of the walk itself holds
+// little more than its folder's entries, which live on the heap, so deep
+// trees cost little stack.
+std::string walkStart;
+std::vector<std::string> enteredNames;
+bool walkLost = false;
 
 bool canOpen(const char* name) {
   FILE* file = openFile(name, "rb");
@@ -26,46 +33,101 @@ bool canOpen(const char* name) {
   return true;
 }
 
-void enterSubFolder(const char* folder, const char* name) {
-  char remembered[folderPathSize];
-  // A folder we could not come back from is not entered at all.
-  if (!getCurrentFolder(remembered, sizeof remembered)) return;
-  char path[folderPathSize];
-  if (!formatText(path, sizeof path, "%s\\%s", folder, name)) return;
-  char text[folderPathSize + 300];
-  formatText(text, sizeof text, "Scanning %s\\*%s", path, imageExtension);
-  logMessage("%s", text);
-  logMessage("\n");
-  if (setCurrentFolder(path)) {
-    if (noScanMarkerFound()) {
-      logMessage("Skipping %s (noscan file found)\n", path);
-    } else {
-      walkFolder(".");
-    }
-  }
-  setCurrentFolder(remembered);
-}
-
 bool walksSubFolders() {
   return runOptions.listSubdirs || runOptions.scanSubdirs || runOptions.collectMode;
 }
 
-}  // namespace
+bool isMarked(const FolderMark& mark) {
+  FolderMark here;
+  return markCurrentFolder(&here) && here == mark;
+}
 
-void walkFolder(const char* folder) {
+// The long way back: from the start folder through every name entered.
+bool reenterFromStart() {
+  if (walkStart.empty() || !enterFolder(walkStart.c_str())) return false;
+  for (const std::string& name : enteredNames) {
+    if (!enterFolder(name.c_str())) return false;
+  }
+  return true;
+}
+
+// Leaves a sub-folder by "..", which needs no path (a path may be too long
+// to be had at depth); when that does not lead back to the marked folder
+// (a folder moved during the walk), the long way.
+bool returnTo(const FolderMark& mark) {
+  if (enterFolder("..") && isMarked(mark)) return true;
+  return reenterFromStart() && isMarked(mark);
+}
+
+void walkHere(const char* folder);
+
+void enterSubFolder(const char* folder, const char* name) {
+  FolderMark mark;
+  // A folder we could not come back to is not entered at all.
+  if (!markCurrentFolder(&mark)) return;
+  // The Scanning text is plain text: a "%" in a name is printed as it is.
+  logMessage("Scanning %s\\%s\\*%s", folder, name, imageExtension);
+  logMessage("\n");
+  if (!enterFolder(name)) return;
+  enteredNames.push_back(name);
+  if (noScanMarkerFound()) {
+    logMessage("Skipping %s\\%s (noscan file found)\n", folder, name);
+  } else {
+    walkHere(".");
+  }
+  enteredNames.pop_back();
+  if (!returnTo(mark)) {
+    logMessage("Cannot return from %s\\%s ... stopping the walk\n", folder, name);
+    walkLost = true;
+  }
+}
+
+// A temporary copy left by a run that was stopped during a move across
+// file systems: its source still exists, so the copy is dropped.
+void removeUnfinishedCopy(const char* name) {
+  if (removeFile(name)) {
+    logMessage("Removed unfinished copy %s\n", name);
+  } else {
+    logMessage("Cannot remove unfinished copy %s\n", name);
+  }
+}
+
+void handleFile(const DirEntry& entry) {
+  const char* name = entry.name.c_str();
+  if (isUnfinishedCopyName(name)) {
+    removeUnfinishedCopy(name);
+  } else if (!markerOnlyPass || containsText(name, "{Nuvo}")) {
+    dispatchFile(name, entry.size);
+  }
+}
+
+void walkHere(const char* folder) {
   std::vector<DirEntry> entries;
   if (!listFolder(folder, &entries)) return;
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   for (const DirEntry& entry : entries) {
+    // Links are never followed: a link to a file would be counted and
+    // moved apart from the file it names.
+    if (entry.isLink) continue;
     if (entry.isDirectory) {
-      if (entry.isHidden || entry.isLink || !walksSubFolders()) continue;
+      if (entry.isHidden || !walksSubFolders()) continue;
       enterSubFolder(folder, entry.name.c_str());
+      if (walkLost) return;
     } else {
-      if (markerOnlyPass && !containsText(entry.name.c_str(), "{Nuvo}")) continue;
-      dispatchFile(entry.name.c_str(), entry.size);
+      handleFile(entry);
     }
   }
+}
+
+}  // namespace
+
+void walkFolder(const char* folder) {
+  std::vector<char> start(4096);
+  walkStart = getCurrentFolder(start.data(), start.size()) ? start.data() : "";
+  enteredNames.clear();
+  walkLost = false;
+  walkHere(folder);
 }
 
 bool noScanMarkerFound() {

@@ -8,8 +8,13 @@
 /// Walks the current folder; `folder` is always ".". Entries are read in
 /// full first and handed on in byte order of their names, so a file that
 /// renaming gives a new name is never met twice and every log comes out
-/// the same on every file system. Hidden folders and links to folders are
-/// not entered; the current folder is restored after every sub-folder.
+/// the same on every file system. Hidden folders are not entered, and links
+/// (to folders or to files) are passed over. Temporary copies left by an
+/// interrupted move (isUnfinishedCopyName) are removed, whatever the image
+/// extension. Sub-folders are entered by name and left by "..", checked
+/// against the folder's identity, so depth is limited by neither the path
+/// length nor the stack; the current folder is restored after each, and a
+/// walk that cannot find its way back stops.
 void walkFolder(const char* folder);
 
 /// True when "_noscan.Nuvo" or "_noscan.Nuvo7800" exists in the current

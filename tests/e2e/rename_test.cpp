@@ -46,6 +46,20 @@ TEST(Rename, AFileWithItsRightNameIsLeftAloneAndCounted) {
   EXPECT_NE(readFile(tree.work("7800Have.txt")).find("You have 1 of 130"), std::string::npos);
 }
 
+// A name that differs from the known one in letter case only is still
+// renamed: on a case-insensitive file system both spellings find the same
+// file, which must not pass for "already has its name".
+TEST(Rename, InPlaceFixesLetterCase) {
+  TestTree tree;
+  std::string image = makeA78Image(16512, colorSelectorCrc);
+  writeFile(tree.work("color selector demo (2003) (pd).A78"), image);
+  RunResult r = tree.run({"inplace"});
+  std::string name = std::string(colorSelector) + ".a78";
+  EXPECT_EQ(tree.listing(), (Names{"7800Have.txt", "7800Miss.txt", name}));
+  EXPECT_EQ(readBytes(tree.work(name)), image);
+  EXPECT_EQ(afterPreamble(r.out).find("already exists"), std::string::npos) << r.out;
+}
+
 TEST(Rename, InPlaceSwapsNamesThroughTheSecondWalk) {
   TestTree tree;
   std::string nameA = std::string(colorSelector) + ".a78", nameB = std::string(senso2) + ".a78";
@@ -96,6 +110,27 @@ TEST(Rename, TakenNamesGoToTheDuplicatesFolderNumbered) {
   }
 }
 
+// Many copies of one image: the numbered names fill up around a name an
+// earlier run left, and every copy past the last number stays where it is
+// with its own message.
+TEST(Rename, NumberedNamesFillUpAroundTakenOnesThenRunOut) {
+  TestTree tree;
+  std::string base = "7800Dupes/" + std::string(colorSelector);
+  writeFile(tree.work(base + ".a80"), "earlier run");
+  for (int i = 0; i < 25; ++i) {
+    writeFile(tree.work("c" + std::to_string(10 + i) + ".a78"), makeA78Image(16512, colorSelectorCrc, i));
+  }
+  RunResult r = tree.run({"rename"});
+  std::string out = afterPreamble(r.out), runOut = "Out of temp filenames!\n";
+  std::size_t runOuts = 0;
+  for (std::size_t at = out.find(runOut); at != std::string::npos; at = out.find(runOut, at + 1)) ++runOuts;
+  EXPECT_EQ(runOuts, 3u) << out;
+  EXPECT_EQ(readBytes(tree.work(base + ".a80")), "earlier run");
+  for (int n = 78; n <= 99; ++n) EXPECT_TRUE(fileExists(tree.work(base + ".a" + std::to_string(n)))) << n;
+  for (const char* left : {"c32.a78", "c33.a78", "c34.a78"}) EXPECT_TRUE(fileExists(tree.work(left))) << left;
+  EXPECT_TRUE(fileExists(tree.work("7800Ren/" + std::string(colorSelector) + ".a78")));
+}
+
 TEST(Rename, DirsSortsIntoPatternFoldersWithExtensions) {
   TestTree tree;
   writeFile(tree.bin("NuvoInfo.cfg"),
@@ -114,6 +149,43 @@ TEST(Rename, DirsSortsIntoPatternFoldersWithExtensions) {
   // Xenophobe and Xevious (two entries each) are kept out of the Miss list.
   EXPECT_NE(out.find("You are missing 124 of 126 known Atari 7800 ROMS (1.00) (4 excluded)"), std::string::npos)
       << out;
+}
+
+// A pattern without a folder names the rename folder itself ("\"), which
+// exists by then: it is announced, and nothing fails.
+TEST(Rename, DirsWithAnEmptyPatternFolderUsesTheRenameFolder) {
+  TestTree tree;
+  writeFile(tree.bin("NuvoInfo.cfg"), "[A7800]\nColor:\n");
+  writeFile(tree.work("cs.a78"), makeA78Image(16512, colorSelectorCrc));
+  RunResult r = tree.run({"rename", "dirs"});
+  std::string out = afterPreamble(r.out);
+  EXPECT_EQ(out.find("Error creating dir"), std::string::npos) << out;
+  EXPECT_NE(out.find("Creating \\" + std::string(26, ' ') + "\n"), std::string::npos) << out;
+  EXPECT_TRUE(fileExists(tree.work("7800Ren/" + std::string(colorSelector) + ".a78")));
+}
+
+// A link to a file is neither followed nor counted nor moved: moved, its
+// relative target would no longer resolve, and the file it names would
+// then count as its own duplicate.
+TEST(Rename, LinksToFilesAreLeftAlone) {
+  TestTree tree;
+  std::string image = makeA78Image(16512, colorSelectorCrc);
+  writeFile(tree.work("plain.A78"), image);
+  std::filesystem::create_symlink("plain.A78", tree.work("link.a78"));
+  if (underRunner()) {
+    // Wine shows a link to a file as the file itself, without a reparse
+    // point: nothing to tell it apart by.
+    tree.run({"list"});
+    if (fileExists(tree.work("7800DupesL.txt"))) GTEST_SKIP() << "wine does not show symbolic links as reparse points";
+    for (const char* list : {"7800Have.txt", "7800Miss.txt"}) std::filesystem::remove(tree.work(list));
+  }
+  RunResult r = tree.run({"rename"});
+  Names expected = {"7800Have.txt", "7800Miss.txt", "7800Ren/", "7800Ren/Color Selector Demo (2003) (PD).a78",
+                    "link.a78"};
+  EXPECT_EQ(tree.listing(), expected);
+  EXPECT_TRUE(std::filesystem::is_symlink(tree.work("link.a78")));
+  EXPECT_NE(readFile(tree.work("7800Have.txt")).find("You have 1 of 130"), std::string::npos);
+  EXPECT_EQ(afterPreamble(r.out).find("already exists"), std::string::npos) << r.out;
 }
 
 TEST(Rename, NameOptionsShapeTheNewName) {

@@ -40,6 +40,97 @@ TEST(Safety, TooLongNewNamesLeaveTheFileWhereItIs) {
   EXPECT_TRUE(fileExists(tree.work("a.a78")));
 }
 
+// The duplicate path is the duplicates folder (two characters longer than
+// the rename folder) and the file's own name in move runs: it may not fit
+// where the target did. Names this long exceed Windows' path limit anyway.
+TEST(Safety, TooLongDuplicateNameLeavesTheFileWhereItIs) {
+  if (underRunner()) GTEST_SKIP() << "the test tree's paths exceed Windows' 260 characters";
+  TestTree tree;
+  std::string name = std::string(247, 'x') + ".a78";  // 7800Ren\ + 251 fits, 7800Dupes\ + 251 does not
+  writeFile(tree.work("7800Ren/" + name), "taken");
+  writeFile(tree.work(name), makeA78Image(16512, colorSelectorCrc));
+  RunResult r = tree.run({"move"});
+  // (The collision line itself is cut at the message length of 511.)
+  EXPECT_NE(r.out.find("File 7800Ren\\" + name + " already exists"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Cannot rename " + name + ": the new name is too long ... skipping\n"), std::string::npos)
+      << r.out;
+  EXPECT_TRUE(fileExists(tree.work(name)));
+  EXPECT_EQ(readBytes(tree.work("7800Ren/" + name)), "taken");
+  EXPECT_FALSE(fileExists(tree.work("7800Dupes")));
+  EXPECT_NE(readFile(tree.work("7800Have.txt")).find("You have 1 of 130"), std::string::npos);
+}
+
+// In place, a taken name parks the file under "{Nuvo}" plus the target:
+// six characters more than a target that just fitted. With every name an
+// image name (EXT= empty), a long extension makes such a target.
+TEST(Safety, TooLongParkedNameLeavesTheFileWhereItIs) {
+  if (underRunner()) GTEST_SKIP() << "the test tree's paths exceed Windows' 260 characters";
+  TestTree tree;
+  std::string extension = "." + std::string(223, 'e');  // .\ + 31 + 224 = 257 characters
+  std::string taken = std::string(colorSelector) + extension;
+  writeFile(tree.bin("NuvoInfo.cfg"), "[A7800]\nEXT=\n");
+  writeFile(tree.work(taken), "taken");
+  writeFile(tree.work("cs" + extension), makeA78Image(16512, colorSelectorCrc));
+  RunResult r = tree.run({"inplace"});
+  EXPECT_NE(r.out.find("Cannot rename cs" + extension + ": the new name is too long ... skipping\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(fileExists(tree.work("cs" + extension)));
+  EXPECT_EQ(readBytes(tree.work(taken)), "taken");
+}
+
+// Each try at the collect folder puts one more underscore in front of the
+// name; the try whose path no longer fits ends the tries, where today's
+// third name would be free.
+TEST(Safety, TooLongCollectTargetLeavesTheFileWhereItIs) {
+  if (underRunner()) GTEST_SKIP() << "the collect folder is drive h: on Windows";
+  TestTree tree;
+  std::string name = std::string(246, 'y') + ".a78";  // h:\temp\__ + 250 is 260 characters
+  writeFile(tree.home("temp/" + name), "taken");
+  writeFile(tree.home("temp/_" + name), "taken");
+  writeFile(tree.work(name), makeUnknownA78Image(16512, 5));
+  RunResult r = tree.run({"moveit"});
+  EXPECT_NE(r.out.find("Cannot rename " + name + ": the new name is too long ... skipping\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Moving [" + name + "] to [h:\\temp\\__"), std::string::npos) << r.out;
+  EXPECT_TRUE(fileExists(tree.work(name)));
+  EXPECT_FALSE(fileExists(tree.home("temp/__" + name)));
+}
+
+// A rename folder on another file system: the moves there are copies. A
+// copy that runs out of room must leave nothing under the final name (a cut
+// image there would send the intact original to the duplicates folder on
+// the next run); one that fits arrives whole, and no temporary copy stays.
+TEST(Safety, CopyToAnotherFileSystemNeverLeavesACutImage) {
+  TestTree tree;
+  makeFolder(tree.work("7800Ren"));
+  std::string mount = "mount -t tmpfs -o size=64k tmpfs '" + tree.work("7800Ren") + "' 2>/dev/null";
+  if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  std::string big = makeA78Image(131200, colorSelectorCrc), small = makeA78Image(16512, senso2Crc);
+  writeFile(tree.work("big.a78"), big);
+  writeFile(tree.work("small.a78"), small);
+  tree.run({"rename"});
+  std::vector<std::string> there = tree.listing("work/7800Ren");
+  std::string arrived = readBytes(tree.work("7800Ren/" + std::string(senso2) + ".a78"));
+  std::system(("umount '" + tree.work("7800Ren") + "'").c_str());
+  EXPECT_EQ(there, std::vector<std::string>{std::string(senso2) + ".a78"});
+  EXPECT_EQ(arrived, small);
+  EXPECT_EQ(readBytes(tree.work("big.a78")), big);
+  EXPECT_FALSE(fileExists(tree.work("small.a78")));
+}
+
+// A pattern folder that climbs out of the rename folder is refused, so the
+// image goes to the rename folder itself and nothing lands outside the tree.
+TEST(Safety, PatternFoldersStayInsideTheRenameFolder) {
+  TestTree tree;
+  writeFile(tree.bin("NuvoInfo.cfg"), "[A7800]\n*A-Z0-9:..\\..\\escaped\n");
+  writeFile(tree.work("a.a78"), makeA78Image(16512, colorSelectorCrc));
+  RunResult r = tree.run({"rename", "dirs"});
+  EXPECT_NE(r.out.find("Cannot interpret \"*A-Z0-9:..\\..\\escaped\n\"\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(fileExists(tree.root() + "/escaped"));
+  EXPECT_TRUE(fileExists(tree.work("7800Ren/" + std::string(colorSelector) + ".a78")));
+}
+
 // Where each image (by content) stands below the folder; lists, logs and
 // a list cut short by the kill (*.tmp) are not images.
 std::map<std::string, std::vector<std::string>> imagesByContent(const std::string& folder) {

@@ -2,9 +2,20 @@
 // and that nothing else is written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "e2e_fixtures.h"
+
+extern char** environ;
 
 namespace {
 
@@ -76,6 +87,101 @@ TEST(Scan, SubFoldersOnlyWithTheDFormsSkippingHiddenMarkedAndLinked) {
             "Scanning .\\deeper\\*.a78\n");
   EXPECT_EQ(readFile(tree.work("7800Scan.txt")),
             scanLine(senso3Crc, "in_deeper") + scanLine(senso2Crc, "in_sub") + scanLine(colorSelectorCrc, "top"));
+}
+
+// A chain of `levels` folders named "d" below `top`, with `file` at the
+// bottom. Made folder by folder through descriptors: the whole path soon
+// outgrows what path-based calls accept.
+void makeDeepChain(const std::string& top, int levels, const std::string& fileName, const std::string& bytes) {
+  int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < levels && fd >= 0; ++i) {
+    mkdirat(fd, "d", 0755);
+    int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+  }
+  ASSERT_GE(fd, 0);
+  int out = openat(fd, fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(out, 0);
+  ASSERT_EQ(write(out, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(out);
+  close(fd);
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Deep trees are walked to the bottom: 2,000 levels natively (past the
+// path length the system reports and past what 4 KB of stack per level
+// allows), and under Windows as many one-letter levels as its 260-character
+// paths allow.
+TEST(Scan, DeepTreesAreWalkedToTheBottom) {
+  TestTree tree;
+  // Windows sees the work folder as "Z:" + its path; "\d" per level, then
+  // "\deep.a78" must stay within 259 characters.
+  int levels = underRunner() ? static_cast<int>((259 - 2 - tree.work().size() - 9) / 2) : 2000;
+  makeDeepChain(tree.work(), levels, "deep.a78", makeA78Image(16512, senso2Crc));
+  RunResult r = tree.run({"scand"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(countOf(r.out, "Scanning .\\d\\*.a78\n"), static_cast<std::size_t>(levels));
+  EXPECT_EQ(readFile(tree.work("7800Scan.txt")), scanLine(senso2Crc, "deep"));
+  // GNU rm goes down by descriptors too; the tree's own clean-up would not.
+  std::system(("rm -rf '" + tree.work("d") + "'").c_str());
+}
+
+// A sub-folder moved away while the walk is inside it: ".." then leads to
+// its new parent, which the walk notices; it goes back the long way from
+// the start folder and walks on. The walk is held inside the folder by a
+// FIFO named like an image, which the program opens and which blocks until
+// the test writes to it.
+TEST(Scan, FolderMovedDuringTheWalkIsLeftTheLongWay) {
+  if (underRunner()) GTEST_SKIP() << "holds the native program on a FIFO";
+  TestTree tree;
+  makeFolder(tree.work("a"));
+  ASSERT_EQ(mkfifo(tree.work("a/hold.a78").c_str(), 0644), 0);
+  writeFile(tree.work("z/late.a78"), makeA78Image(16512, senso2Crc));
+  std::string command = "cd '" + tree.work() + "' && exec '" + tree.bin("nuvo7800") + "' scand >/dev/null 2>&1 </dev/null";
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  // Inside "a" (and so held at the FIFO) once its current folder is "a".
+  std::string cwd = "/proc/" + std::to_string(pid) + "/cwd", inside;
+  for (int spin = 0; spin < 20000 && inside != tree.work("a"); ++spin) {
+    std::this_thread::sleep_for(std::chrono::microseconds(250));
+    std::error_code ignored;
+    inside = std::filesystem::read_symlink(cwd, ignored).string();
+  }
+  EXPECT_EQ(inside, tree.work("a"));
+  std::filesystem::rename(tree.work("a"), tree.root() + "/moved");
+  int fifo = open((tree.root() + "/moved/hold.a78").c_str(), O_WRONLY);  // lets the program go on
+  if (fifo >= 0) close(fifo);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(readFile(tree.work("7800Scan.txt")), scanLine(senso2Crc, "late"));
+}
+
+// A temporary copy left by a move across file systems that was stopped is
+// never taken for an image, even when every name is an image name (EXT=
+// empty), and is removed: its source still exists.
+TEST(Scan, UnfinishedCopiesAreRemovedAndNeverScanned) {
+  TestTree tree;
+  writeFile(tree.bin("NuvoInfo.cfg"), "[A7800]\nEXT=\n");
+  std::string leftover = "~Nuvo7800-copy-4711-0.part";
+  writeFile(tree.work(leftover), makeA78Image(16512, senso2Crc));
+  writeFile(tree.work("sub/" + leftover), makeA78Image(16512, senso2Crc));
+  writeFile(tree.work("game.bin"), makeA78Image(16512, colorSelectorCrc));
+  RunResult r = tree.run({"scand"});
+  EXPECT_EQ(afterPreamble(r.out),
+            "Scanning .\\*.\n"
+            "Scanning .\\sub\\*.\n"
+            "Removed unfinished copy " + leftover + "\n"
+            "Removed unfinished copy " + leftover + "\n");
+  EXPECT_EQ(readFile(tree.work("7800Scan.txt")), scanLine(colorSelectorCrc, "game"));
+  EXPECT_EQ(tree.listing(), (std::vector<std::string>{"7800Scan.txt", "game.bin", "sub/"}));
 }
 
 TEST(Scan, GzipFilesAreIdentifiedUnderTheirOwnNames) {

@@ -1,0 +1,58 @@
+#include "rename/destination_folders.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/options.h"
+#include "app/text.h"
+#include "info/info_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs in a fresh folder that is the current folder, with fresh patterns.
+class DestinationFoldersTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    runOptions = RunOptions{};
+    for (InfoPattern& record : infoPatterns) record = InfoPattern{};
+    std::string pattern = (fs::temp_directory_path() / "nuvo_dirs_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    ASSERT_NE(getcwd(oldCwd_, sizeof oldCwd_), nullptr);
+    ASSERT_EQ(chdir(folder_.c_str()), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(oldCwd_), 0);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  std::string folder_;
+  char oldCwd_[PATH_MAX];
+};
+
+// Folder texts are at most 255 characters: with "7800Ren\" in front, the
+// last levels of a long one do not fit. They are refused, never created
+// cut, and the next pattern's folder is still made.
+TEST_F(DestinationFoldersTest, FolderPathsThatDoNotFitAreSkipped) {
+  std::string outer(200, 'o'), inner(53, 'i');  // 7800Ren\ + 200 fits, + \ + 53 does not
+  copyText(infoPatterns[0].folder, sizeof infoPatterns[0].folder, (outer + "\\" + inner + "\\").c_str());
+  copyText(infoPatterns[1].folder, sizeof infoPatterns[1].folder, "Next\\");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(createDestinationFolders(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Creating " + outer + "\\" + inner + "\\  " +
+                "Cannot create 7800Ren\\" + outer + "\\" + inner + ": the folder name is too long ... skipping\n" +
+                "Creating Next\\                      \n");
+  EXPECT_TRUE(fs::is_directory("7800Ren/" + outer));
+  EXPECT_TRUE(fs::is_empty("7800Ren/" + outer));
+  EXPECT_TRUE(fs::is_directory("7800Ren/Next"));
+}
+
+}  // namespace
