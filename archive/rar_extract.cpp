@@ -12,7 +12,7 @@ bool rarUnsupportedVersion = false;
 
 namespace {
 
-// The program's one decoder state (about 20 KB), kept out of the stack.
+// The program's one decoder state (about 40 KB), kept out of the stack.
 Rar20Decoder decoder;
 
 constexpr std::size_t nameCompareLimit = 512;
@@ -35,25 +35,32 @@ std::uint32_t readFromArchive(void* context, unsigned char* dst, std::uint32_t c
   return readPackedData(static_cast<RarArchive*>(context), dst, count);
 }
 
-// Processes one member that the extraction must go through. output is
-// nullptr for members before the wanted one.
-bool processMember(RarArchive* a, unsigned char* window, RarOutput* output) {
-  if (!versionSupported(a->header)) {
-    rarUnsupportedVersion = true;
-    return false;
-  }
+// Decodes one member whose version is supported. output is nullptr for
+// members that are only gone through (those before the wanted one of a
+// solid archive).
+void processMember(RarArchive* a, unsigned char* window, RarOutput* output) {
   if (a->header.method == rarStoredMethod) {
-    if (output == nullptr) return true;  // passed over by its size, never read
-    if (!startPackedData(a)) return true;  // nothing delivered
+    if (output == nullptr) return;  // passed over by its size, never read
+    if (!startPackedData(a)) return;  // nothing delivered
     output->delivered = readPackedData(a, output->data, output->size);
-    return true;
+    return;
   }
   if (!startPackedData(a)) a->packedLeft = 0;
   RarPackedSource source = {};
   source.read = readFromArchive;
   source.context = a;
   unpackMember(&decoder, window, a->header.flags, a->header.unpackedSize, output, source);
-  return true;
+}
+
+// A new block of the current member's unpacked size for its bytes; false
+// when the member is above maxSize or no memory can be had.
+bool allocateOutput(const RarArchive& a, std::uint32_t maxSize, RarOutput* output) {
+  std::uint32_t size = a.header.unpackedSize;
+  if (size > maxSize) return false;
+  output->data = static_cast<unsigned char*>(std::malloc(size > 0 ? size : 1));
+  output->size = size;
+  output->delivered = 0;
+  return output->data != nullptr;
 }
 
 // Scans to the wanted member and extracts it into *output (allocated here).
@@ -62,26 +69,111 @@ bool extractFrom(RarArchive* a, unsigned char* window, const char* memberName,
   bool solid = (a->mainFlags & rarSolidArchive) != 0;
   while (readNextFileBlock(a)) {
     bool wanted = memberNamesMatch(memberName, a->name);
-    if (!wanted) {
-      if (solid && !processMember(a, window, nullptr)) return false;
-      continue;
-    }
+    if (!wanted && !solid) continue;
     if (!versionSupported(a->header)) {
       rarUnsupportedVersion = true;
       return false;
     }
-    std::uint32_t size = a->header.unpackedSize;
-    if (size > maxSize) return false;
-    output->data = static_cast<unsigned char*>(std::malloc(size > 0 ? size : 1));
-    if (output->data == nullptr) return false;
-    output->size = size;
-    output->delivered = 0;
-    return processMember(a, window, output);
+    if (!wanted) {
+      processMember(a, window, nullptr);
+      continue;
+    }
+    if (!allocateOutput(*a, maxSize, output)) return false;
+    processMember(a, window, output);
+    return true;
   }
   return false;
 }
 
+// One pass over the archive for rarExtractMembers. `broken` is set once a
+// member of a solid stream could not be decoded: no later member can be.
+struct OnePass {
+  RarArchive archive;
+  const char* path = nullptr;
+  unsigned char* window = nullptr;
+  std::uint32_t maxSize = 0;
+  bool solid = false;
+  bool broken = false;
+};
+
+// Goes through a member nobody wants: a solid stream still has to decode it.
+void passOver(OnePass* p) {
+  if (!p->solid || p->broken) return;
+  if (!versionSupported(p->archive.header)) {
+    p->broken = true;
+    return;
+  }
+  processMember(&p->archive, p->window, nullptr);
+}
+
+RarMemberStatus extractWanted(OnePass* p, RarOutput* output) {
+  if (p->broken) return RarMemberStatus::UnsupportedVersion;
+  if (!versionSupported(p->archive.header)) {
+    p->broken = p->solid;
+    return RarMemberStatus::UnsupportedVersion;
+  }
+  // Each member of a non-solid archive starts from the state a call of
+  // rarExtractMember would give it, whatever its flags claim.
+  if (!p->solid) resetDecoder(&decoder, p->window);
+  if (allocateOutput(p->archive, p->maxSize, output)) {
+    processMember(&p->archive, p->window, output);
+    return RarMemberStatus::Extracted;
+  }
+  std::free(output->data);
+  output->data = nullptr;
+  passOver(p);
+  return RarMemberStatus::Failed;
+}
+
+// The callee gets the member with the archive closed, as rarExtractMember
+// would leave it; false when the archive cannot be opened again.
+bool handOver(OnePass* p, const RarMemberSink& sink, std::size_t index, RarMemberStatus status,
+              const RarOutput& output) {
+  std::int64_t next = p->archive.nextBlock;
+  closeRarArchive(&p->archive);
+  sink.take(sink.context, index, status, output.data, output.delivered);
+  if (!openRarArchive(&p->archive, p->path)) return false;
+  p->archive.nextBlock = next;
+  return true;
+}
+
+// Walks the members; returns the position of the first one not reached.
+std::size_t walkMembers(OnePass* p, std::size_t memberCount, const RarMemberSink& sink) {
+  std::size_t index = 0;
+  for (; index < memberCount && readNextFileBlock(&p->archive); ++index) {
+    if (!sink.wants(sink.context, index)) {
+      passOver(p);
+      continue;
+    }
+    RarOutput output;
+    RarMemberStatus status = extractWanted(p, &output);
+    if (status != RarMemberStatus::Extracted) output = RarOutput();
+    if (!handOver(p, sink, index, status, output)) return index + 1;
+  }
+  return index;
+}
+
 }  // namespace
+
+void rarExtractMembers(const char* path, std::size_t memberCount, std::uint32_t maxSize,
+                       const RarMemberSink& sink) {
+  OnePass pass;
+  pass.path = path;
+  pass.maxSize = maxSize;
+  std::size_t reached = 0;
+  bool open = openRarArchive(&pass.archive, path);
+  if (open) pass.window = static_cast<unsigned char*>(std::calloc(1, rarWindowSize));
+  if (pass.window != nullptr) {
+    pass.solid = (pass.archive.mainFlags & rarSolidArchive) != 0;
+    resetDecoder(&decoder, pass.window, true);
+    reached = walkMembers(&pass, memberCount, sink);
+  }
+  std::free(pass.window);
+  closeRarArchive(&pass.archive);
+  for (std::size_t index = reached; index < memberCount; ++index) {
+    if (sink.wants(sink.context, index)) sink.take(sink.context, index, RarMemberStatus::Failed, nullptr, 0);
+  }
+}
 
 bool memberNamesMatch(const char* wanted, const char* name) {
   for (std::size_t i = 0; i < nameCompareLimit; ++i) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "archive/rar_reader.h"
 
@@ -142,3 +143,60 @@ TEST(RarFixtures, CutAndEncryptedMembersDeliverWhatIsThere) {
 }
 
 }  // namespace
+
+// What a one-pass extraction handed over, by member position.
+struct PassRecord {
+  std::vector<Extracted> members;
+};
+
+bool wantsAll(void*, std::size_t) { return true; }
+
+void record(void* context, std::size_t index, RarMemberStatus status, unsigned char* data, std::uint32_t delivered) {
+  auto* pass = static_cast<PassRecord*>(context);
+  if (pass->members.size() <= index) pass->members.resize(index + 1);
+  Extracted& x = pass->members[index];
+  x.ok = status == RarMemberStatus::Extracted;
+  x.unsupported = status == RarMemberStatus::UnsupportedVersion;
+  x.delivered = delivered;
+  if (data != nullptr) x.crc = crc32(0, data, delivered);
+  std::free(data);
+}
+
+// The one pass must hand over, for every member, what extracting that member
+// alone gives: the same success, version verdict, byte count and bytes.
+// (Members whose names match an earlier member's are left out: extraction by
+// name finds the earlier one.)
+TEST(RarFixtures, OnePassGivesEveryMemberWhatExtractingItAloneGives) {
+  SKIP_WITHOUT_FIXTURES();
+  for (const char* file : {"libarchive_rar2_v20.rar", "libarchive_rar2_v20_multimember.rar", "sharpcompress_Rar2.rar",
+                           "sharpcompress_Rar2.multi.rar", "sharpcompress_Rar15.rar", "zxtune_test_v2.rar",
+                           "zxtune_test_v2solid5.rar", "zxtune_mm.rar", "zxtune_AY.rar", "rarfile_rar3-solid.rar",
+                           "junrar_BoatModernEnglish-audio-text-unpack20.rar", "rarfile_rar202-comment-nopsw.rar",
+                           "rarfile_rar2-unix-owner.rar", "junrar_rar20-password-stored.rar"}) {
+    std::string path = fixture(file);
+    RarEntry* head = nullptr;
+    int listed = rarListArchive(path.c_str(), &head);
+    PassRecord pass;
+    RarMemberSink sink;
+    sink.context = &pass;
+    sink.wants = wantsAll;
+    sink.take = record;
+    rarExtractMembers(path.c_str(), static_cast<std::size_t>(listed), 0x7FFFFFFF, sink);
+    ASSERT_EQ(pass.members.size(), static_cast<std::size_t>(listed)) << file;
+    std::vector<std::string> seen;
+    std::size_t index = 0;
+    for (RarEntry* e = head; e != nullptr; e = e->next, ++index) {
+      bool repeated = false;
+      for (const std::string& name : seen) repeated = repeated || memberNamesMatch(name.c_str(), e->name);
+      seen.push_back(e->name);
+      if (repeated) continue;
+      Extracted alone = extract(path, e->name);
+      const Extracted& x = pass.members[index];
+      EXPECT_EQ(x.ok, alone.ok) << file << ": " << e->name;
+      EXPECT_EQ(x.unsupported, alone.unsupported) << file << ": " << e->name;
+      EXPECT_EQ(x.delivered, alone.delivered) << file << ": " << e->name;
+      EXPECT_EQ(x.crc, alone.crc) << file << ": " << e->name;
+    }
+    rarFreeList(head);
+  }
+}

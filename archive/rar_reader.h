@@ -4,6 +4,7 @@
 // no messages; the caller turns its results into messages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 /// One file entry of a listing. Entries stand in archive order.
@@ -41,6 +42,38 @@ void rarFreeList(RarEntry* head);
 /// decoded too, so the work grows with the members before it.
 bool rarExtractMember(const char* path, const char* memberName, std::uint32_t maxSize,
                       unsigned char** data, std::uint32_t* delivered);
+
+/// What a one-pass extraction made of one wanted member.
+enum class RarMemberStatus {
+  Extracted,           ///< the block holds the member's bytes
+  Failed,              ///< not reached, too large, or no memory
+  UnsupportedVersion,  ///< it, or a solid member before it, needs another decompressor
+};
+
+/// Receives the wanted members of a one-pass extraction, in archive order.
+struct RarMemberSink {
+  void* context = nullptr;
+  /// Whether the file member at this position of the listing (0 for the
+  /// first) is wanted.
+  bool (*wants)(void* context, std::size_t index) = nullptr;
+  /// Called once for every wanted member, with the archive file closed (so
+  /// the callee may rename it; the extraction then fails the members after
+  /// it). On Extracted, data is a new block of exactly the member's unpacked
+  /// size that the callee releases with std::free, and delivered the bytes
+  /// that came out; otherwise data is nullptr and delivered 0.
+  void (*take)(void* context, std::size_t index, RarMemberStatus status, unsigned char* data,
+               std::uint32_t delivered) = nullptr;
+};
+
+/// Extracts every wanted member of the `memberCount` file members that
+/// rarListArchive gave for path, in one pass: a solid archive's stream is
+/// decoded once, so the work stays linear in the archive however many of its
+/// members are wanted (extracting them one by one with rarExtractMember
+/// would decode the members before each one again). Members above maxSize
+/// fail without allocating. Every wanted member gets exactly one take call,
+/// also when the archive cannot be opened again or ends early.
+void rarExtractMembers(const char* path, std::size_t memberCount, std::uint32_t maxSize,
+                       const RarMemberSink& sink);
 
 /// Set by rarExtractMember when a member it had to process cannot be
 /// unpacked: stored below version 13 or above 20, compressed other than

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -302,6 +303,64 @@ TEST(RarReader, SizeLimitAndEmptyMembers) {
   EXPECT_TRUE(empty.ok);
   EXPECT_EQ(empty.data, "");
   EXPECT_TRUE(extract(path, "zero", 0).ok);
+}
+
+// The one-pass extraction: what each wanted member gets, in order.
+struct PassLog {
+  std::vector<std::size_t> wanted;  // positions asked for
+  std::vector<std::string> taken;   // "index:status:bytes"
+  std::string renameTo;             // the archive is renamed at the first take
+  std::string path;
+};
+
+bool passWants(void* context, std::size_t index) {
+  auto* log = static_cast<PassLog*>(context);
+  return std::find(log->wanted.begin(), log->wanted.end(), index) != log->wanted.end();
+}
+
+void passTakes(void* context, std::size_t index, RarMemberStatus status, unsigned char* data, std::uint32_t delivered) {
+  auto* log = static_cast<PassLog*>(context);
+  const char* verdict = status == RarMemberStatus::Extracted ? "ok" : status == RarMemberStatus::Failed ? "failed" : "version";
+  log->taken.push_back(std::to_string(index) + ":" + verdict + ":" + std::string(reinterpret_cast<char*>(data), delivered));
+  std::free(data);
+  if (!log->renameTo.empty()) {
+    EXPECT_EQ(std::rename(log->path.c_str(), log->renameTo.c_str()), 0);  // the archive is closed here
+    log->renameTo.clear();
+  }
+}
+
+std::vector<std::string> onePass(PassLog log, std::size_t members, std::uint32_t maxSize = 1 << 20) {
+  RarMemberSink sink;
+  sink.context = &log;
+  sink.wants = passWants;
+  sink.take = passTakes;
+  rarExtractMembers(log.path.c_str(), members, maxSize, sink);
+  return log.taken;
+}
+
+TEST(RarReader, OnePassHandsOverEveryWantedMemberInOrder) {
+  Bytes old = compressed("old", "older method", 15);
+  std::vector<Bytes> members = {stored("a", "alpha"), stored("big", std::string(64, 'b')),
+                                compressed("c", "gamma gamma gamma"), old,
+                                compressed("d", "delta")};
+  std::string flat = save(archive(members)), solid = save(archive(members, true));
+  using Taken = std::vector<std::string>;
+  // Too large fails alone; an old method fails itself and, in a solid stream,
+  // every member after it.
+  EXPECT_EQ(onePass({{0, 1, 2, 3}, {}, "", flat}, 5, 63),
+            (Taken{"0:ok:alpha", "1:failed:", "2:ok:gamma gamma gamma", "3:version:"}));
+  EXPECT_EQ(onePass({{1, 3, 4}, {}, "", solid}, 5, 63), (Taken{"1:failed:", "3:version:", "4:version:"}));
+  EXPECT_EQ(onePass({{2, 4}, {}, "", flat}, 5), (Taken{"2:ok:gamma gamma gamma", "4:ok:delta"}));
+  // Members past the listing's count are not looked at; wanted ones that the
+  // archive never reaches still get their one call.
+  EXPECT_EQ(onePass({{0, 6}, {}, "", flat}, 7), (Taken{"0:ok:alpha", "6:failed:"}));
+  EXPECT_EQ(onePass({{0, 1}, {}, "", rartest::tempPath("missing.rar")}, 2), (Taken{"0:failed:", "1:failed:"}));
+}
+
+TEST(RarReader, OnePassLetsTheCalleeRenameTheArchive) {
+  std::string path = save(archive({stored("a", "alpha"), stored("b", "beta")}));
+  std::vector<std::string> taken = onePass({{0, 1}, {}, path + ".moved", path}, 2);
+  EXPECT_EQ(taken, (std::vector<std::string>{"0:ok:alpha", "1:failed:"}));
 }
 
 }  // namespace

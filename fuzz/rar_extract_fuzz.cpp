@@ -1,21 +1,40 @@
-// Lists a hostile archive and extracts every member with the image size
-// limit the program uses: no crash, hang, out-of-bounds access or growth
-// past the buffers, and a failure never hands back a block.
+// Lists a hostile archive and extracts its members with the image size
+// limit the program uses, as the program does: every member in one pass (list
+// and scan runs) and the first one by name (the rename pass). No crash, hang,
+// out-of-bounds access or growth past the buffers, and a failure never hands
+// back a block.
 #include <cstdint>
 #include <cstdlib>
 
 #include "archive/rar_reader.h"
 #include "rar_fuzz_file.h"
 
+namespace {
+
+constexpr std::uint32_t imageLimit = 148608;
+
+bool wantsEvery(void*, std::size_t) { return true; }
+
+void check(void*, std::size_t, RarMemberStatus status, unsigned char* data, std::uint32_t delivered) {
+  if (status != RarMemberStatus::Extracted && (data != nullptr || delivered != 0)) __builtin_trap();
+  std::free(data);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (!writeRarFuzzInput(data, size)) return 0;
   RarEntry* head = nullptr;
-  rarListArchive(rarFuzzPath().c_str(), &head);
-  for (RarEntry* e = head; e != nullptr; e = e->next) {
+  int count = rarListArchive(rarFuzzPath().c_str(), &head);
+  RarMemberSink sink;
+  sink.wants = wantsEvery;
+  sink.take = check;
+  rarExtractMembers(rarFuzzPath().c_str(), static_cast<std::size_t>(count), imageLimit, sink);
+  if (head != nullptr) {
     unsigned char* out = nullptr;
     std::uint32_t delivered = 0;
     rarUnsupportedVersion = false;
-    bool ok = rarExtractMember(rarFuzzPath().c_str(), e->name, 148608, &out, &delivered);
+    bool ok = rarExtractMember(rarFuzzPath().c_str(), head->name, imageLimit, &out, &delivered);
     if (!ok && (out != nullptr || delivered != 0)) __builtin_trap();
     std::free(out);
   }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/image_buffer.h"
 #include "app/log.h"
@@ -45,33 +46,77 @@ void readZipMember(const ZipEntry* entry, const char* archiveName, ZipArchive** 
   identifyMember(size, archiveName);
 }
 
-void readRarMember(const char* memberName, std::uint32_t listedSize, const char* archiveName) {
-  if (tooLargeToBeAnImage(listedSize, archiveName)) return;
-  rarUnsupportedVersion = false;
-  unsigned char* data = nullptr;
-  std::uint32_t delivered = 0;
-  if (!rarExtractMember(archiveName, memberName, largestCandidateSize, &data, &delivered)) {
+namespace {
+
+// What became of one extraction, turned into the messages and the
+// identification of the member under the archive's name.
+void identifyRarMember(const char* memberName, std::uint32_t listedSize, const char* archiveName,
+                       RarMemberStatus status, unsigned char* data, std::uint32_t delivered) {
+  if (status != RarMemberStatus::Extracted) {
     logMessage("Error reading %s ... skipping\n", archiveName);
-    if (rarUnsupportedVersion) logMessage("Cannot process RAR3 format for %s\n", memberName);
+    if (status == RarMemberStatus::UnsupportedVersion) logMessage("Cannot process RAR3 format for %s\n", memberName);
     imageFromArchive = false;
-    rarUnsupportedVersion = false;
     return;
   }
   if (delivered != listedSize) logRarError("unrar: error unpacking", archiveName);
   if (!reserveImageBuffer(listedSize)) {
     std::free(data);
-    rarUnsupportedVersion = false;
     return;
   }
-  // The member found by name may be another one than listed (names match
-  // regardless of case), so only the bytes it delivered are copied; the
-  // rest of the image reads as zeros.
+  // Only the bytes the member delivered are copied; the rest of the image
+  // reads as zeros.
   std::uint32_t copied = delivered < listedSize ? delivered : listedSize;
   std::memcpy(imageBuffer.data, data, copied);
   std::memset(imageBuffer.data + copied, 0, listedSize - copied);
   std::free(data);
   identifyMember(listedSize, archiveName);
+}
+
+// The image members of one archive, by their place in its listing.
+struct RarImages {
+  std::vector<const RarEntry*> entries;  // nullptr where no image is wanted
+  const char* archiveName = nullptr;
+};
+
+bool wantsImage(void* context, std::size_t index) {
+  auto* images = static_cast<RarImages*>(context);
+  const RarEntry* entry = images->entries[index];
+  return entry != nullptr && !tooLargeToBeAnImage(entry->unpackedSize, images->archiveName);
+}
+
+void takeImage(void* context, std::size_t index, RarMemberStatus status, unsigned char* data,
+               std::uint32_t delivered) {
+  auto* images = static_cast<RarImages*>(context);
+  const RarEntry* entry = images->entries[index];
+  identifyRarMember(entry->name, entry->unpackedSize, images->archiveName, status, data, delivered);
+}
+
+}  // namespace
+
+void readRarMember(const char* memberName, std::uint32_t listedSize, const char* archiveName) {
+  if (tooLargeToBeAnImage(listedSize, archiveName)) return;
   rarUnsupportedVersion = false;
+  unsigned char* data = nullptr;
+  std::uint32_t delivered = 0;
+  RarMemberStatus status = RarMemberStatus::Extracted;
+  if (!rarExtractMember(archiveName, memberName, largestCandidateSize, &data, &delivered)) {
+    status = rarUnsupportedVersion ? RarMemberStatus::UnsupportedVersion : RarMemberStatus::Failed;
+  }
+  rarUnsupportedVersion = false;
+  identifyRarMember(memberName, listedSize, archiveName, status, data, delivered);
+}
+
+void readRarMembers(const RarEntry* head, const std::vector<bool>& images, const char* archiveName) {
+  RarImages wanted;
+  wanted.archiveName = archiveName;
+  for (const RarEntry* entry = head; entry != nullptr && wanted.entries.size() < images.size(); entry = entry->next) {
+    wanted.entries.push_back(images[wanted.entries.size()] ? entry : nullptr);
+  }
+  RarMemberSink sink;
+  sink.context = &wanted;
+  sink.wants = wantsImage;
+  sink.take = takeImage;
+  rarExtractMembers(archiveName, wanted.entries.size(), largestCandidateSize, sink);
 }
 
 void reportDistroOrMultiple(int imageCount, const char* archiveName, bool programFound) {

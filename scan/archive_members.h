@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct ZipArchive;
 struct ZipEntry;
+struct RarEntry;
 
 /// Reads a ZIP member and identifies it. With closeFirst the archive is
 /// closed (and *handle cleared) before identification, so that renaming can
@@ -14,6 +16,11 @@ void readZipMember(const ZipEntry* entry, const char* archiveName, ZipArchive** 
 
 /// Extracts a RAR member by name and identifies it with its listed size.
 void readRarMember(const char* memberName, std::uint32_t listedSize, const char* archiveName);
+
+/// Extracts, in one pass over the archive, the members of the listing whose
+/// place `images` marks, and identifies each in archive order as
+/// readRarMember would.
+void readRarMembers(const RarEntry* head, const std::vector<bool>& images, const char* archiveName);
 
 /// In rename and move runs: the messages for an emulator distribution or an
 /// archive with several images.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/image_buffer.h"
 #include "app/log.h"
@@ -84,10 +85,11 @@ void loadRarArchive(const char* name) {
     return;
   }
   MemberTally tally;
+  std::vector<bool> images;
   for (RarEntry* entry = head; entry != nullptr; entry = entry->next) {
-    bool image = tally.count(entry->name, entry->unpackedSize != 0 && entry->fileCrc != 0);
-    if (image && listOrScan()) readRarMember(entry->name, entry->unpackedSize, name);
+    images.push_back(tally.count(entry->name, entry->unpackedSize != 0 && entry->fileCrc != 0));
   }
+  if (listOrScan()) readRarMembers(head, images, name);
   if (tally.leaveAlone()) {
     reportDistroOrMultiple(tally.images, name, tally.program);
   } else if (!listOrScan()) {
