@@ -99,9 +99,9 @@ bool staysBelowRenameFolder(const char* folder) {
   }
 }
 
-/// Folder texts are written with "\\"; they are kept with the system's
+/// Folder texts are written with "\"; they are kept with the system's
 /// separator, so that the folders are made as named and the messages show
-/// the system's paths (on POSIX "\\" and "/" both separate). The text always
+/// the system's paths (on POSIX "\" and "/" both separate). The text always
 /// ends in the separator, which is appended when missing.
 void storeWithSystemSeparator(char* folder) {
   for (char* c = folder; *c != '\0'; ++c) {
