@@ -31,7 +31,7 @@ void startInformationBox() {
 }
 
 void walkFolders() {
-  logMessage("Scanning .%s*%s\n", "\\", imageExtension);
+  logMessage("Scanning .%s*%s\n", pathSeparator, imageExtension);
   walkFolder(".");
   if (secondPassWanted) {
     setCurrentFolder(startDir);

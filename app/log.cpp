@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <string>
 
 #include "app/options.h"
 #include "app/run_state.h"
@@ -37,7 +38,7 @@ bool addTextSuffix(char* path, std::size_t size, const char* baseName) {
 
 bool endsWithSeparator(const char* path) {
   std::size_t length = std::strlen(path);
-  return length > 0 && (path[length - 1] == '\\' || path[length - 1] == '/');
+  return length > 0 && isPathSeparator(path[length - 1]);
 }
 
 }  // namespace
@@ -63,10 +64,12 @@ bool composeOutputPath(const char* baseName, bool fallback, char* path, std::siz
   // the root in its place, and not the fallback either.
   if (startDir[0] == '\0') return false;
   if (fallback) {
-    copyText(path, size, "C:\\");
+    // Without such a folder there is no fallback, and never the root.
+    std::string folder = textFallbackFolder();
+    if (folder.empty() || !copyText(path, size, folder.c_str())) return false;
   } else {
     copyText(path, size, startDir);
-    if (!endsWithSeparator(startDir)) appendText(path, size, "\\");
+    if (!endsWithSeparator(startDir)) appendText(path, size, pathSeparator);
   }
   return addTextSuffix(path, size, baseName);
 }

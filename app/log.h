@@ -22,14 +22,16 @@ void logMessage(const char* format, ...) __attribute__((format(NUVO_PRINTF_FORMA
 
 /// Opens an output file by base name. Names containing ".db" go to
 /// databaseDir unchanged; others go to startDir with ".txt" added (unless
-/// the name already holds ".txt") and fall back to the root of drive C with
-/// the notice "Using default log: %s\n". Returns nullptr when nothing opens.
+/// the name already holds ".txt") and fall back to textFallbackFolder (the
+/// root of drive C; the home folder on POSIX) with the notice "Using
+/// default log: %s\n" naming the path. Returns nullptr when nothing opens.
 FILE* openOutputFile(const char* baseName, const char* mode);
 
 /// The path openOutputFile uses for a base name: in startDir (or, with
-/// `fallback`, the root of drive C), or databaseDir for ".db" names. False
+/// `fallback`, textFallbackFolder), or databaseDir for ".db" names. False
 /// when the path does not fit `size`, or when databaseDir (for ".db"
-/// names) or startDir (for the others, fallback included) is empty.
+/// names), startDir (for the others, fallback included) or the fallback
+/// folder is empty.
 bool composeOutputPath(const char* baseName, bool fallback, char* path, std::size_t size);
 
 /// The path openOutputFile tries first for a base name, for messages: a

@@ -9,14 +9,15 @@
 #include "app/options.h"
 #include "app/run_state.h"
 #include "app/text.h"
+#include "platform/platform.h"
 #include "support/program_runner.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// startDir, databaseDir and HOME (the POSIX stand-in for drive C) in a fresh
-// temporary tree.
+// startDir, databaseDir and HOME (where text files fall back to on POSIX) in
+// a fresh temporary tree.
 class LogTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -27,7 +28,7 @@ class LogTest : public testing::Test {
     fs::create_directories(root + "/prog");
     fs::create_directories(root + "/home");
     copyText(startDir, sizeof startDir, (root + "/start").c_str());
-    formatText(databaseDir, sizeof databaseDir, "%s/prog\\", root.c_str());
+    formatText(databaseDir, sizeof databaseDir, "%s/prog/", root.c_str());
     setenv("HOME", (root + "/home").c_str(), 1);
   }
   void TearDown() override {
@@ -56,10 +57,11 @@ TEST_F(LogTest, UnwritableStartDirFallsBackWithNotice) {
   std::string out = testing::internal::GetCapturedStdout();
   ASSERT_NE(file, nullptr);
   std::fclose(file);
-  EXPECT_EQ(out, "Using default log: C:\\7800Scan.txt\n");
+  // The notice names the place the file really went to.
+  EXPECT_EQ(out, "Using default log: " + root + "/home/7800Scan.txt\n");
   EXPECT_TRUE(fs::exists(root + "/home/7800Scan.txt"));
   // The database never falls back.
-  copyText(databaseDir, sizeof databaseDir, (root + "/missing-folder\\").c_str());
+  copyText(databaseDir, sizeof databaseDir, (root + "/missing-folder/").c_str());
   EXPECT_EQ(openOutputFile("Nuvo7800.db", "wb"), nullptr);
 }
 
@@ -97,7 +99,7 @@ TEST_F(LogTest, FallbackNoticeForTheMessageLogItselfReachesOnlyTheConsole) {
   runOptions.logMessages = true;
   testing::internal::CaptureStdout();
   logMessage("hello\n");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Using default log: C:\\7800Msgs.txt\nhello\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Using default log: " + root + "/home/7800Msgs.txt\nhello\n");
   closeMessageLog();
   EXPECT_EQ(readFile(root + "/home/7800Msgs.txt"), "hello\n");
 }
@@ -115,18 +117,26 @@ TEST_F(LogTest, NameHelpers) {
   EXPECT_STREQ(renDirName(), "7800Ren");
 }
 
-TEST(ProgramDir, CutAfterLastBackslashOrKeptWhole) {
+// The cases are written with "/" and run with the system's separator.
+TEST(ProgramDir, CutAfterLastSeparatorOrKeptWhole) {
   const struct { const char* path; const char* dir; } cases[] = {
-      {"C:\\Games\\Nuvo7800.exe", "C:\\Games\\"},
-      {"\\tmp\\x\\nuvo7800", "\\tmp\\x\\"},
-      {"nuvo7800.exe", "nuvo7800.exe\\"},
-      {"\\nuvo7800", "\\nuvo7800\\"},
+      {"C:/Games/Nuvo7800.exe", "C:/Games/"},
       {"/home/me/bin/nuvo7800", "/home/me/bin/"},
-      {"/nuvo7800", "/nuvo7800\\"},
+      {"nuvo7800.exe", "nuvo7800.exe/"},
+      {"/nuvo7800", "/nuvo7800/"},
+  };
+  auto systemForm = [](std::string text) {
+    for (char& c : text) c = c == '/' ? pathSeparator[0] : c;
+    return text;
   };
   for (const auto& c : cases) {
-    setProgramDirFromPath(c.path);
-    EXPECT_STREQ(programDir, c.dir) << c.path;
+    setProgramDirFromPath(systemForm(c.path).c_str());
+    EXPECT_EQ(programDir, systemForm(c.dir)) << c.path;
+  }
+  // On POSIX a "\" belongs to a name.
+  if (!isPathSeparator('\\')) {
+    setProgramDirFromPath("/opt/a\\b/nuvo7800");
+    EXPECT_STREQ(programDir, "/opt/a\\b/");
   }
 }
 

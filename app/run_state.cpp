@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/text.h"
+#include "platform/platform.h"
 
 char startDir[startDirSize];
 char programDir[programDirSize];
@@ -17,15 +18,15 @@ void setProgramDirFromPath(const char* executablePath) {
   char path[programDirSize];
   copyText(path, sizeof path, executablePath);
   // A separator in the first position does not count: such a path is kept
-  // whole, like one without any. POSIX paths separate with "/", which the
-  // program takes like its own "\\", so messages show the system's paths.
+  // whole, like one without any.
   char* cut = nullptr;
   for (char* c = path + 1; *c != '\0'; ++c) {
-    if (*c == '\\' || *c == '/') cut = c;
+    if (isPathSeparator(*c)) cut = c;
   }
   if (cut != nullptr) cut[1] = '\0';
   copyText(programDir, sizeof programDir, path);
   std::size_t length = std::strlen(programDir);
-  char last = length == 0 ? '\0' : programDir[length - 1];
-  if (last != '\\' && last != '/') appendText(programDir, sizeof programDir, "\\");
+  if (length == 0 || !isPathSeparator(programDir[length - 1])) {
+    appendText(programDir, sizeof programDir, pathSeparator);
+  }
 }

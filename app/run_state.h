@@ -7,7 +7,7 @@
 #include <cstddef>
 
 constexpr std::size_t startDirSize = 500;    // as the system reports it
-constexpr std::size_t programDirSize = 512;  // executable's folder + "\"
+constexpr std::size_t programDirSize = 512;  // executable's folder + separator
 
 /// Current folder at start; every text output file is written here.
 extern char startDir[startDirSize];
@@ -34,6 +34,6 @@ extern bool runFailed;
 extern std::atomic<bool> infoBoxOpen;
 
 /// programDir from the executable's full path: cut after its last separator
-/// ("\" or "/"; a path without one after its first character is kept whole
-/// and gets a backslash appended).
+/// (isPathSeparator; a path without one after its first character is kept
+/// whole and gets pathSeparator appended).
 void setProgramDirFromPath(const char* executablePath);

@@ -146,7 +146,7 @@ bool prepareDatabaseFolder() {
   if (isFolder(path)) return true;
   // Each enclosing folder first, from the top down; those that exist stay.
   for (char* separator = path + 1; *separator != '\0'; ++separator) {
-    if (*separator != '/' && *separator != '\\') continue;
+    if (!isPathSeparator(*separator)) continue;
     char kept = *separator;
     *separator = '\0';
     bool made = createFolderAt(path) != FolderResult::Failed || isFolder(path);

@@ -99,6 +99,18 @@ bool staysBelowRenameFolder(const char* folder) {
   }
 }
 
+/// Folder texts are written with "\"; they are kept with the system's
+/// separator, so that the folders are made as named and the messages show
+/// the system's paths (on POSIX "\" and "/" both separate). The text always
+/// ends in the separator, which is appended when missing.
+void storeWithSystemSeparator(char* folder) {
+  for (char* c = folder; *c != '\0'; ++c) {
+    if (*c == '\\') *c = pathSeparator[0];
+  }
+  std::size_t length = std::strlen(folder);
+  if (length == 0 || folder[length - 1] != pathSeparator[0]) appendText(folder, infoTextSize, pathSeparator);
+}
+
 /// "pattern:folder;extension;flags" into a fresh record. The line is at most
 /// 252 characters, so every field fits its buffer whole. False (and the
 /// record untouched) when the folder text would lead out of the rename
@@ -114,10 +126,7 @@ bool parsePatternLine(char* line, InfoPattern* record) {
   copyText(record->pattern, sizeof record->pattern, line);
   if (fields != nullptr) parseExtensionAndFlags(fields, record);
   copyText(record->folder, sizeof record->folder, folder);
-  std::size_t length = std::strlen(record->folder);
-  if (length == 0 || record->folder[length - 1] != '\\') {
-    appendText(record->folder, sizeof record->folder, "\\");
-  }
+  storeWithSystemSeparator(record->folder);
   return true;
 }
 

@@ -17,8 +17,9 @@ constexpr std::size_t imageExtensionSize = 256;
 struct InfoPattern {
   /// Text before the line's first ":", unchanged (blanks kept).
   char pattern[infoTextSize] = {};
-  /// Text after the ":" up to the first ";" or control character; always
-  /// ends in "\" once read.
+  /// Text after the ":" up to the first ";" or control character, every
+  /// "\" in it turned into the system's separator (pathSeparator); always
+  /// ends in that separator once read.
   char folder[infoTextSize] = {};
   /// Up to 5 characters, as written (normally without a dot); may be empty.
   char extension[infoExtensionSize] = {};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "info/info_test_folder.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -24,6 +25,14 @@ struct PatternLineCase {
 };
 
 class InfoFileTest : public InfoTest {};
+
+// A folder text as it is kept: written with "\", kept with the system's
+// separator.
+std::string kept(const char* folder) {
+  std::string text(folder);
+  for (char& c : text) c = c == '\\' ? pathSeparator[0] : c;
+  return text;
+}
 
 TEST_F(InfoFileTest, PatternLinesGiveRecords) {
   const PatternLineCase cases[] = {
@@ -49,7 +58,7 @@ TEST_F(InfoFileTest, PatternLinesGiveRecords) {
     std::string output = readConfig(std::string("[A7800]\n") + c.line);
     EXPECT_EQ(output, c.output);
     EXPECT_STREQ(infoPatterns[0].pattern, c.pattern);
-    EXPECT_STREQ(infoPatterns[0].folder, c.folder);
+    EXPECT_EQ(infoPatterns[0].folder, kept(c.folder));
     EXPECT_STREQ(infoPatterns[0].extension, c.extension);
     EXPECT_EQ(infoPatterns[0].inMissList, c.inMissList);
     EXPECT_STREQ(infoPatterns[1].pattern, "");
@@ -76,17 +85,39 @@ TEST_F(InfoFileTest, FolderTextsThatLeaveTheRenameFolderAreRefused) {
   const struct {
     const char* line;
     const char* folder;
-  } kept[] = {
+  } stay[] = {
       {"X:a..b\\.hidden\\x.\n", "a..b\\.hidden\\x.\\"},
       {"X:.\\Games\\\n", ".\\Games\\"},
       {"X:1:Games\n", "1:Games\\"},
       {"X:Games\\..x\n", "Games\\..x\\"},
   };
-  for (const auto& c : kept) {
+  for (const auto& c : stay) {
     SCOPED_TRACE(c.line);
     infoLoaded = false;
     EXPECT_EQ(readConfig(std::string("[A7800]\n") + c.line), "");
-    EXPECT_STREQ(infoPatterns[0].folder, c.folder);
+    EXPECT_EQ(infoPatterns[0].folder, kept(c.folder));
+  }
+}
+
+// On POSIX both "\" and "/" separate and the text keeps "/"; on Windows it
+// is kept as written, with a "\" appended unless it ends in one.
+TEST_F(InfoFileTest, FolderTextsKeepTheSystemsSeparator) {
+  const struct {
+    const char* line;
+    const char* posix;
+    const char* windows;
+  } cases[] = {
+      {"X:Arcade\\Classics\n", "Arcade/Classics/", "Arcade\\Classics\\"},
+      {"X:Arcade/Classics\n", "Arcade/Classics/", "Arcade/Classics\\"},
+      {"X:Sports\\Team/;bin\n", "Sports/Team/", "Sports\\Team/\\"},
+      {"X:\n", "/", "\\"},
+  };
+  bool windows = isPathSeparator('\\');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    infoLoaded = false;
+    EXPECT_EQ(readConfig(std::string("[A7800]\n") + c.line), "");
+    EXPECT_STREQ(infoPatterns[0].folder, windows ? c.windows : c.posix);
   }
 }
 
@@ -172,7 +203,7 @@ TEST_F(InfoFileTest, LineLengthLimits) {
   EXPECT_EQ(output, "Line [" + tooLong + "] too long in .cfg file\n" +
                         "Line [" + wholePiece + "] too long in .cfg file\n" +
                         "Line [" + std::string(254, 'y') + "] too long in .cfg file\n");
-  EXPECT_EQ(infoPatterns[0].folder, std::string(249, 'f') + "\\");
+  EXPECT_EQ(infoPatterns[0].folder, std::string(249, 'f') + pathSeparator);
   EXPECT_STREQ(infoPatterns[1].pattern, "Tail");  // the rest of a long line is a line of its own
   EXPECT_STREQ(infoPatterns[2].pattern, "");
 }
@@ -203,7 +234,7 @@ TEST_F(InfoFileTest, NulBytesEndTheLine) {
   std::string output = readConfig(content);
   EXPECT_EQ(output, "Cannot interpret \"Name\"\nCannot interpret \"aaaaaaaaaa\"\n");
   EXPECT_STREQ(infoPatterns[0].pattern, "Next");
-  EXPECT_STREQ(infoPatterns[0].folder, "Dir\\");
+  EXPECT_EQ(infoPatterns[0].folder, kept("Dir\\"));
   EXPECT_STREQ(infoPatterns[1].pattern, "");
 }
 

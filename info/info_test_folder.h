@@ -27,8 +27,7 @@ class InfoTest : public testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "nuvo_info_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
-    // The program's paths end in a backslash; openFile turns it into "/".
-    copyText(infoFileDir, sizeof infoFileDir, (folder_.string() + "\\").c_str());
+    copyText(infoFileDir, sizeof infoFileDir, (folder_.string() + "/").c_str());
   }
 
   void TearDown() override {

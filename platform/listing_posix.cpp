@@ -38,7 +38,8 @@ bool isDotOrDotDot(const char* name) {
 
 bool listFolder(const char* folder, std::vector<DirEntry>* entries) {
   entries->clear();
-  DIR* dir = opendir(nativePath(folder).c_str());
+  if (folder == nullptr) return false;
+  DIR* dir = opendir(folder);
   if (dir == nullptr) return false;
   int fd = dirfd(dir);
   // A read error part-way ends the folder with what was read so far; the
@@ -55,8 +56,8 @@ bool listFolder(const char* folder, std::vector<DirEntry>* entries) {
 
 bool findEntry(const char* name, DirEntry* entry) {
   if (name == nullptr) return false;
-  std::string path = nativePath(name);
-  // "7800Ren\" names the folder 7800Ren (an empty pattern folder gives it).
+  std::string path(name);
+  // "7800Ren/" names the folder 7800Ren (an empty pattern folder gives it).
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   std::size_t slash = path.find_last_of('/');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -66,6 +67,7 @@ bool findEntry(const char* name, DirEntry* entry) {
 }
 
 FolderResult createFolderAt(const char* path) {
-  if (mkdir(nativePath(path).c_str(), 0777) == 0) return FolderResult::Created;
+  if (path == nullptr) return FolderResult::Failed;
+  if (mkdir(path, 0777) == 0) return FolderResult::Created;
   return errno == EEXIST ? FolderResult::AlreadyExists : FolderResult::Failed;
 }

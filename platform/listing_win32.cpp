@@ -20,8 +20,6 @@ DirEntry describe(const WIN32_FIND_DATAA& data) {
   return entry;
 }
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
 bool isDotOrDotDot(const char* name) {
   return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
@@ -31,7 +29,7 @@ bool isDotOrDotDot(const char* name) {
 bool listFolder(const char* folder, std::vector<DirEntry>* entries) {
   entries->clear();
   std::string pattern = folder == nullptr ? std::string() : folder;
-  if (!pattern.empty() && !isSeparator(pattern.back())) pattern += '\\';
+  if (!pattern.empty() && !isPathSeparator(pattern.back())) pattern += pathSeparator;
   pattern += '*';
   WIN32_FIND_DATAA data;
   HANDLE search = FindFirstFileA(pattern.c_str(), &data);
@@ -53,7 +51,7 @@ bool findEntry(const char* name, DirEntry* entry) {
   // A directory search finds nothing for "7800Ren\": the trailing separator
   // goes (an empty pattern folder gives such names). A root keeps it.
   std::string path = name;
-  while (path.size() > 1 && isSeparator(path.back()) && path[path.size() - 2] != ':') path.pop_back();
+  while (path.size() > 1 && isPathSeparator(path.back()) && path[path.size() - 2] != ':') path.pop_back();
   WIN32_FIND_DATAA data;
   HANDLE search = FindFirstFileA(path.c_str(), &data);
   if (search == INVALID_HANDLE_VALUE) return false;

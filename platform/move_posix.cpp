@@ -181,7 +181,7 @@ MoveResult moveByPlaceholder(const char* from, const char* to) {
 // The rename is tried first: the files are looked at only when it fails.
 MoveResult moveFile(const char* from, const char* to) {
   if (from == nullptr || to == nullptr) return MoveResult::Failed;
-  std::string source = nativePath(from), target = nativePath(to);
+  std::string source(from), target(to);
   int error = placeWithoutReplacing(source.c_str(), target.c_str());
   if (error == EXDEV) return moveByCopy(source.c_str(), target.c_str());
   if (error == EEXIST) return moveOntoTakenName(source, target);

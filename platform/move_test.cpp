@@ -173,7 +173,7 @@ TEST_F(MoveFileTest, OwnNameSucceedsAndChangesNothing) {
   ASSERT_EQ(mkdir((dir_ / "sub").c_str(), 0755), 0);
   ASSERT_EQ(link((dir_ / "Game.a78").c_str(), (dir_ / "sub/other").c_str()), 0);  // a second name elsewhere
   const std::string own = dir_ / "Game.a78";
-  for (const std::string& to : {own, dir_ / ".\\Game.a78", dir_ / "sub\\..\\Game.a78"}) {
+  for (const std::string& to : {own, dir_ / "./Game.a78", dir_ / "sub/../Game.a78"}) {
     EXPECT_EQ(moveFile(own.c_str(), to.c_str()), MoveResult::Moved) << to;
     EXPECT_EQ(fileText(own), "data") << to;
   }
@@ -268,12 +268,20 @@ TEST_F(MoveFileTest, CaseOnlyRenameInACasefoldedExt4Folder) {
   if (!ready) GTEST_SKIP() << "chattr +F is refused on this file system";
 }
 
-TEST_F(MoveFileTest, TakesProgramPaths) {
+// A "\" is a character of a POSIX name: such names move like any other,
+// and a taken one is told apart from the source's own.
+TEST_F(MoveFileTest, NamesWithBackslashesMoveAndAreNeverReplaced) {
   ASSERT_EQ(mkdir((dir_ / "7800Ren").c_str(), 0755), 0);
-  putFile(dir_ / "Game.a78", "data");
-  std::string from = dir_.path() + "\\Game.a78", to = dir_.path() + "\\7800Ren\\Known.a78";
-  EXPECT_EQ(moveFile(from.c_str(), to.c_str()), MoveResult::Moved);
-  EXPECT_EQ(fileText(dir_ / "7800Ren/Known.a78"), "data");
+  putFile(dir_ / "a\\Game.a78", "data");
+  putFile(dir_ / "b\\Game.a78", "other");
+  std::string to = dir_ / "7800Ren/c:\\Known.a78";
+  EXPECT_EQ(moveFile((dir_ / "a\\Game.a78").c_str(), to.c_str()), MoveResult::Moved);
+  EXPECT_EQ(fileText(to), "data");
+  EXPECT_EQ(moveFile((dir_ / "b\\Game.a78").c_str(), to.c_str()), MoveResult::AlreadyExists);
+  EXPECT_EQ(fileText(to), "data");
+  EXPECT_EQ(fileText(dir_ / "b\\Game.a78"), "other");
+  EXPECT_EQ(moveFile(to.c_str(), to.c_str()), MoveResult::Moved);  // its own name
+  EXPECT_EQ(fileText(to), "data");
 }
 
 // The names in a folder that are temporary copy names.

@@ -1,11 +1,10 @@
 // Every operating-system call of the program goes through this interface.
-// One implementation for POSIX (platform_posix.cpp) and one for Win32
-// (platform_win32.cpp); CMake picks one.
+// One implementation for POSIX (*_posix.cpp) and one for Win32 (*_win32.cpp);
+// CMake picks one.
 //
-// Paths given to these functions are the program's own: composed with "\"
-// as the separator, and possibly starting with a drive ("C:\", "h:\temp\").
-// The POSIX side turns "\" into "/" and takes a drive path relative to the
-// user's home folder; the Win32 side passes them on unchanged.
+// Paths given to these functions are in the system's own form: the program
+// composes them with pathSeparator, so on POSIX a "\" is a plain character
+// of a name, as the system sees it.
 #pragma once
 
 #include <atomic>
@@ -85,11 +84,8 @@ enum class FolderResult { Created, AlreadyExists, FailedWithoutCode, Failed };
 /// Creates one folder (not its parents).
 FolderResult createFolderAt(const char* path);
 
-/// fopen with the path turned into the system's form.
+/// fopen: every file the program reads or writes is opened here.
 FILE* openFile(const char* path, const char* mode);
-
-/// The path in the system's form (for zlib's gzopen and the like).
-std::string nativePath(const char* path);
 
 /// Starts the information-box thread. The thread shows the box (no box on
 /// POSIX) and clears *open when it is closed. False when the thread cannot
@@ -99,6 +95,27 @@ bool startInfoBox(const char* text, const char* title, std::atomic<bool>* open,
 
 /// Sleeps for the given milliseconds (the shut-down wait polls).
 void sleepMilliseconds(unsigned milliseconds);
+
+// ---- Paths ----
+
+/// The separator of the system's paths as a one-character text: "\" on
+/// Windows, "/" on POSIX. Every path the program composes, and so every
+/// path it prints, is separated by it.
+extern const char pathSeparator[];
+
+/// True for a character that separates folders in the system's paths: "/"
+/// on POSIX, where "\" belongs to a name; "\" and "/" on Windows.
+bool isPathSeparator(char c);
+
+/// Where a text file goes when the start folder cannot take it, ending with
+/// the separator: the root of drive C ("C:\") on Windows, the user's home
+/// folder on POSIX. Empty when there is none (no home folder).
+std::string textFallbackFolder();
+
+/// The one folder of the collect mode, ending with the separator:
+/// "h:\temp\" on Windows, "temp" in the user's home folder on POSIX.
+/// Empty when there is none (no home folder).
+std::string collectFolder();
 
 // ---- Environment, per-user state and the console ----
 

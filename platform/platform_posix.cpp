@@ -1,38 +1,18 @@
-// POSIX side of the platform layer: path translation, folders, plain file
-// operations and the (silent) information box. Directory listing and the
-// no-replace move live in listing_posix.cpp and move_posix.cpp.
+// POSIX side of the platform layer: folders, plain file operations and the
+// (silent) information box. Paths, directory listing and the no-replace
+// move live in paths_posix.cpp, listing_posix.cpp and move_posix.cpp.
 #include "platform.h"
 
 #include <pthread.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 namespace {
-
-// The folder that stands in for the root of a drive: the user's home.
-std::string homeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] == '\0') {
-    const passwd* pw = getpwuid(getuid());
-    home = (pw != nullptr && pw->pw_dir != nullptr) ? pw->pw_dir : "/";
-  }
-  std::string folder(home);
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
-}
-
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool startsWithDrive(const char* path) {
-  return isLetter(path[0]) && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-}
 
 bool copyOut(const std::string& text, char* buffer, std::size_t size) {
   if (buffer == nullptr || text.size() + 1 > size) return false;
@@ -48,24 +28,12 @@ void* infoBoxThread(void* open) {
 
 }  // namespace
 
-std::string nativePath(const char* path) {
-  if (path == nullptr) return std::string();
-  std::string native;
-  if (startsWithDrive(path)) {
-    native = homeFolder();
-    if (native != "/") native += '/';
-    path += 3;
-  }
-  for (const char* p = path; *p != '\0'; ++p) native += (*p == '\\') ? '/' : *p;
-  return native;
-}
-
 bool getCurrentFolder(char* buffer, std::size_t size) {
   return buffer != nullptr && size > 0 && getcwd(buffer, size) != nullptr;
 }
 
 bool setCurrentFolder(const char* path) {
-  return path != nullptr && chdir(nativePath(path).c_str()) == 0;
+  return path != nullptr && chdir(path) == 0;
 }
 
 bool enterFolder(const char* nativeName) { return nativeName != nullptr && chdir(nativeName) == 0; }
@@ -90,10 +58,10 @@ bool getExecutablePath(char* buffer, std::size_t size) {
 }
 
 bool replaceFile(const char* from, const char* to) {
-  return std::rename(nativePath(from).c_str(), nativePath(to).c_str()) == 0;
+  return from != nullptr && to != nullptr && std::rename(from, to) == 0;
 }
 
-bool removeFile(const char* path) { return unlink(nativePath(path).c_str()) == 0; }
+bool removeFile(const char* path) { return path != nullptr && unlink(path) == 0; }
 
 bool syncFile(FILE* file) {
   if (file == nullptr || std::fflush(file) != 0) return false;
@@ -102,7 +70,7 @@ bool syncFile(FILE* file) {
 
 FILE* openFile(const char* path, const char* mode) {
   if (path == nullptr || mode == nullptr) return nullptr;
-  return std::fopen(nativePath(path).c_str(), mode);
+  return std::fopen(path, mode);
 }
 
 bool startInfoBox(const char* /*text*/, const char* /*title*/, std::atomic<bool>* open,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <map>
 
 #include "test_scratch.h"
+#include "unfinished_copy.h"
 
 namespace {
 
@@ -45,32 +47,64 @@ std::map<std::string, DirEntry> byName(const std::vector<DirEntry>& entries) {
   return map;
 }
 
-TEST_F(PlatformTest, NativePathTurnsSeparatorsAndDrivesIntoHome) {
-  setenv("HOME", "/home/user/", 1);  // a trailing slash must not double up
-  const struct {
-    const char* program;
-    const char* native;
-  } cases[] = {
-      {"Game.a78", "Game.a78"},
-      {".\\7800Ren\\Game.a78", "./7800Ren/Game.a78"},
-      {"/already/native", "/already/native"},
-      {"C:\\7800Have.txt", "/home/user/7800Have.txt"},
-      {"h:\\temp\\Game.a78", "/home/user/temp/Game.a78"},
-      {"C:\\", "/home/user/"},
-      {"C:/x", "/home/user/x"},
-      {"C:x", "C:x"},      // no separator after the colon: not a drive root
-      {"1:\\x", "1:/x"},   // not a drive letter
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(nativePath(c.program), c.native) << c.program;
+// "/" alone separates: a "\" is a character of a name, as the system sees
+// it, so such names can be listed, found, opened and made.
+TEST_F(PlatformTest, OnlySlashSeparatesAndBackslashNamesWork) {
+  EXPECT_STREQ(pathSeparator, "/");
+  EXPECT_TRUE(isPathSeparator('/'));
+  EXPECT_FALSE(isPathSeparator('\\'));
+  EXPECT_EQ(folderPartOf("a\\b/c\\d.a78"), "a\\b/");
+  EXPECT_EQ(folderPartOf("a\\b.a78"), "");
 
-  setenv("HOME", "/", 1);
-  EXPECT_EQ(nativePath("C:\\x"), "/x");
+  ASSERT_EQ(mkdir("x\\y", 0755), 0);
+  putFile("x\\y/in\\side.a78", "ab");
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(listFolder("./x\\y", &entries));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "in\\side.a78");
+  DirEntry entry;
+  ASSERT_TRUE(findEntry("x\\y/in\\side.a78", &entry));
+  EXPECT_EQ(entry.name, "in\\side.a78");
+  FILE* file = openFile("x\\y/in\\side.a78", "rb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_EQ(createFolderAt("x\\y/new\\folder"), FolderResult::Created);
+  EXPECT_TRUE(findEntry("x\\y/new\\folder", &entry));
+  EXPECT_TRUE(entry.isDirectory);
 }
 
-TEST_F(PlatformTest, CurrentFolderFollowsProgramPaths) {
+// The two fixed places (the fallback for text files and the collect folder)
+// are in the home folder: $HOME when it is absolute, else the account's.
+TEST_F(PlatformTest, FixedPlacesAreInTheHomeFolder) {
+  const struct {
+    const char* home;
+    const char* fallback;
+  } cases[] = {
+      {"/home/user", "/home/user/"},
+      {"/home/user//", "/home/user/"},  // trailing slashes do not double up
+      {"/", "/"},
+  };
+  for (const auto& c : cases) {
+    setenv("HOME", c.home, 1);
+    EXPECT_EQ(textFallbackFolder(), c.fallback) << c.home;
+    EXPECT_EQ(collectFolder(), std::string(c.fallback) + "temp/") << c.home;
+  }
+  const passwd* account = getpwuid(getuid());
+  if (account == nullptr || account->pw_dir == nullptr || account->pw_dir[0] != '/') {
+    GTEST_SKIP() << "this account has no home folder of its own";
+  }
+  std::string own = std::string(account->pw_dir) == "/" ? "/" : std::string(account->pw_dir) + "/";
+  for (const char* home : {"", "relative/home"}) {  // a relative one would move with the walk
+    setenv("HOME", home, 1);
+    EXPECT_EQ(textFallbackFolder(), own) << home;
+  }
+  unsetenv("HOME");
+  EXPECT_EQ(collectFolder(), own + "temp/");
+}
+
+TEST_F(PlatformTest, CurrentFolderFollowsPaths) {
   ASSERT_EQ(mkdir("sub", 0755), 0);
-  ASSERT_TRUE(setCurrentFolder(".\\sub"));
+  ASSERT_TRUE(setCurrentFolder("./sub"));
   char buffer[PATH_MAX];
   ASSERT_TRUE(getCurrentFolder(buffer, sizeof buffer));
   char expected[PATH_MAX];
@@ -149,17 +183,17 @@ TEST_F(PlatformTest, ListFolderReportsKindsSizesHiddenAndLinks) {
   }
 }
 
-TEST_F(PlatformTest, ListFolderTakesProgramPathsAndFailsOnMissing) {
+TEST_F(PlatformTest, ListFolderTakesPathsAndFailsOnMissing) {
   ASSERT_EQ(mkdir("sub", 0755), 0);
   putFile("sub/inner.a78", "ab");
   std::vector<DirEntry> entries;
-  ASSERT_TRUE(listFolder(".\\sub", &entries));
+  ASSERT_TRUE(listFolder("./sub", &entries));
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "inner.a78");
 
   EXPECT_FALSE(listFolder("no-such-folder", &entries));
   EXPECT_TRUE(entries.empty());
-  EXPECT_FALSE(listFolder("sub\\inner.a78", &entries));  // a file, not a folder
+  EXPECT_FALSE(listFolder("sub/inner.a78", &entries));  // a file, not a folder
 }
 
 TEST_F(PlatformTest, ListFolderFailsOnUnreadableFolder) {
@@ -179,37 +213,33 @@ TEST_F(PlatformTest, FindEntryDescribesOneName) {
   ASSERT_EQ(mkdir("sub", 0755), 0);
   putFile("sub/part.1", "abc");
   DirEntry entry;
-  ASSERT_TRUE(findEntry(".\\sub\\part.1", &entry));
+  ASSERT_TRUE(findEntry("./sub/part.1", &entry));
   EXPECT_EQ(entry.name, "part.1");
   EXPECT_EQ(entry.size, 3u);
   EXPECT_FALSE(entry.isDirectory);
-  for (const char* folder : {"sub", "sub\\", ".\\sub\\\\", "sub/"}) {
+  for (const char* folder : {"sub", "sub/", "./sub//"}) {
     entry = DirEntry();
     ASSERT_TRUE(findEntry(folder, &entry)) << folder;
     EXPECT_TRUE(entry.isDirectory) << folder;
     EXPECT_EQ(entry.name, "sub") << folder;
   }
-  EXPECT_FALSE(findEntry("sub\\part.2", &entry));
+  EXPECT_FALSE(findEntry("sub/part.2", &entry));
 }
 
 TEST_F(PlatformTest, CreateFolderTellsAlreadyExistsApart) {
   EXPECT_EQ(createFolderAt("7800Ren"), FolderResult::Created);
   EXPECT_EQ(createFolderAt("7800Ren"), FolderResult::AlreadyExists);
-  EXPECT_EQ(createFolderAt(".\\7800Ren\\Sub\\"), FolderResult::Created);
+  EXPECT_EQ(createFolderAt("./7800Ren/Sub/"), FolderResult::Created);
   putFile("plain", "x");
   EXPECT_EQ(createFolderAt("plain"), FolderResult::AlreadyExists);
-  EXPECT_EQ(createFolderAt("missing\\child"), FolderResult::Failed);  // no parents
+  EXPECT_EQ(createFolderAt("missing/child"), FolderResult::Failed);  // no parents
   struct stat st;
   EXPECT_EQ(stat("7800Ren/Sub", &st), 0);
-
-  setenv("HOME", scratch_.path().c_str(), 1);  // the collect folder's drive
-  EXPECT_EQ(createFolderAt("h:\\temp"), FolderResult::Created);
-  EXPECT_EQ(stat("temp", &st), 0);
 }
 
-TEST_F(PlatformTest, FileOperationsTakeProgramPaths) {
+TEST_F(PlatformTest, FileOperationsTakePaths) {
   ASSERT_EQ(mkdir("sub", 0755), 0);
-  FILE* file = openFile(".\\sub\\new.txt", "w");
+  FILE* file = openFile("./sub/new.txt", "w");
   ASSERT_NE(file, nullptr);
   std::fputs("new", file);
   EXPECT_TRUE(syncFile(file));
@@ -217,20 +247,14 @@ TEST_F(PlatformTest, FileOperationsTakeProgramPaths) {
   EXPECT_FALSE(syncFile(nullptr));
 
   putFile("sub/old.txt", "old");
-  EXPECT_TRUE(replaceFile("sub\\new.txt", "sub\\old.txt"));  // replaces, unlike moveFile
+  EXPECT_TRUE(replaceFile("sub/new.txt", "sub/old.txt"));  // replaces, unlike moveFile
   EXPECT_EQ(fileText("sub/old.txt"), "new");
   EXPECT_EQ(fileText("sub/new.txt"), "<missing>");
-  EXPECT_FALSE(replaceFile("sub\\new.txt", "sub\\old.txt"));
+  EXPECT_FALSE(replaceFile("sub/new.txt", "sub/old.txt"));
 
-  EXPECT_TRUE(removeFile("sub\\old.txt"));
-  EXPECT_FALSE(removeFile("sub\\old.txt"));
+  EXPECT_TRUE(removeFile("sub/old.txt"));
+  EXPECT_FALSE(removeFile("sub/old.txt"));
   EXPECT_FALSE(removeFile("sub"));  // files only
-
-  setenv("HOME", scratch_.path().c_str(), 1);  // the "C:\" fallback
-  file = openFile("C:\\7800Have.txt", "w");
-  ASSERT_NE(file, nullptr);
-  std::fclose(file);
-  EXPECT_EQ(fileText("7800Have.txt"), "");
 }
 
 TEST_F(PlatformTest, InfoBoxClosesAtOnceAndPrintsNothing) {

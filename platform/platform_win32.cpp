@@ -120,8 +120,6 @@ MoveResult moveByCopy(const char* from, const char* to) {
 
 }  // namespace
 
-std::string nativePath(const char* path) { return path == nullptr ? std::string() : path; }
-
 bool getCurrentFolder(char* buffer, std::size_t size) {
   if (buffer == nullptr || size == 0) return false;
   DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(size), buffer);

@@ -20,8 +20,10 @@ std::string unfinishedCopyName(unsigned long process, unsigned counter) {
 }
 
 std::string folderPartOf(const std::string& path) {
-  std::size_t separator = path.find_last_of("/\\");
-  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+  for (std::size_t end = path.size(); end > 0; --end) {
+    if (isPathSeparator(path[end - 1])) return path.substr(0, end);
+  }
+  return std::string();
 }
 
 // Exactly the shape made above, so that no user's file is ever taken for one.

@@ -6,6 +6,7 @@
 #include "app/options.h"
 #include "app/text.h"
 #include "info/info_file.h"
+#include "platform/platform.h"
 #include "rename/rename.h"
 
 namespace {
@@ -20,15 +21,17 @@ bool folderSeenBefore(int record) {
 }
 
 // Creates each enclosing folder of the folder text first: one creation for
-// every "\", the last one being the whole folder. A path that does not fit
-// is reported and the rest of this folder text skipped; false only when a
-// creation failed.
+// every separator, the last one being the whole folder. A path that does
+// not fit is reported and the rest of this folder text skipped; false only
+// when a creation failed.
 bool createNested(const char* renameFolder, const char* folder) {
-  for (const char* slash = std::strchr(folder, '\\'); slash != nullptr; slash = std::strchr(slash + 1, '\\')) {
+  const char separator = pathSeparator[0];
+  for (const char* end = std::strchr(folder, separator); end != nullptr; end = std::strchr(end + 1, separator)) {
     char path[renamePathSize];
-    int length = static_cast<int>(slash - folder);
-    if (!formatText(path, sizeof path, "%s\\%.*s", renameFolder, length, folder)) {
-      logMessage("Cannot create %s\\%.*s: the folder name is too long ... skipping\n", renameFolder, length, folder);
+    int length = static_cast<int>(end - folder);
+    if (!formatText(path, sizeof path, "%s%s%.*s", renameFolder, pathSeparator, length, folder)) {
+      logMessage("Cannot create %s%s%.*s: the folder name is too long ... skipping\n", renameFolder, pathSeparator,
+                 length, folder);
       return true;
     }
     if (creationFailed(path)) return false;

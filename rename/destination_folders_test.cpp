@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "app/text.h"
 #include "info/info_file.h"
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -41,15 +42,16 @@ class DestinationFoldersTest : public testing::Test {
 // last levels of a long one do not fit. They are refused, never created
 // cut, and the next pattern's folder is still made.
 TEST_F(DestinationFoldersTest, FolderPathsThatDoNotFitAreSkipped) {
-  std::string outer(200, 'o'), inner(53, 'i');  // 7800Ren\ + 200 fits, + \ + 53 does not
-  copyText(infoPatterns[0].folder, sizeof infoPatterns[0].folder, (outer + "\\" + inner + "\\").c_str());
-  copyText(infoPatterns[1].folder, sizeof infoPatterns[1].folder, "Next\\");
+  std::string outer(200, 'o'), inner(53, 'i');  // 7800Ren/ + 200 fits, + / + 53 does not
+  const std::string sep = pathSeparator;  // folder texts are kept with it
+  copyText(infoPatterns[0].folder, sizeof infoPatterns[0].folder, (outer + sep + inner + sep).c_str());
+  copyText(infoPatterns[1].folder, sizeof infoPatterns[1].folder, ("Next" + sep).c_str());
   testing::internal::CaptureStdout();
   EXPECT_EQ(createDestinationFolders(), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Creating " + outer + "\\" + inner + "\\  " +
-                "Cannot create 7800Ren\\" + outer + "\\" + inner + ": the folder name is too long ... skipping\n" +
-                "Creating Next\\                      \n");
+            "Creating " + outer + sep + inner + sep + "  " +
+                "Cannot create 7800Ren" + sep + outer + sep + inner + ": the folder name is too long ... skipping\n" +
+                "Creating Next" + sep + "                      \n");
   EXPECT_TRUE(fs::is_directory("7800Ren/" + outer));
   EXPECT_TRUE(fs::is_empty("7800Ren/" + outer));
   EXPECT_TRUE(fs::is_directory("7800Ren/Next"));

@@ -54,7 +54,7 @@ const char* chooseExtension(const char* fileName, int pattern) {
 // the pattern folder, the transformed known name and the extension. False
 // when it does not fit.
 bool composeTarget(char* target, const char* fileName, int entry) {
-  formatText(target, renamePathSize, "%s\\", runOptions.inPlace ? "." : renDirName());
+  formatText(target, renamePathSize, "%s%s", runOptions.inPlace ? "." : renDirName(), pathSeparator);
   if (runOptions.moveFiles) return appendText(target, renamePathSize, fileName);
   int pattern = (runOptions.infoDirs && infoLoaded) ? matchPattern(entry) : -1;
   if (pattern >= 0) appendText(target, renamePathSize, infoPatterns[pattern].folder);
@@ -67,8 +67,10 @@ bool composeTarget(char* target, const char* fileName, int entry) {
 // The duplicates folder, then the file's own name (move) or the plain known
 // name and the file's own extension. False when it does not fit.
 bool composeDuplicate(char* duplicate, const char* fileName, int entry) {
-  if (runOptions.moveFiles) return formatText(duplicate, renamePathSize, "%s\\%s", dupesDirName(), fileName);
-  return formatText(duplicate, renamePathSize, "%s\\%s%s", dupesDirName(), displayName(entry), extensionOf(fileName));
+  const char* folder = dupesDirName();
+  if (runOptions.moveFiles) return formatText(duplicate, renamePathSize, "%s%s%s", folder, pathSeparator, fileName);
+  return formatText(duplicate, renamePathSize, "%s%s%s%s", folder, pathSeparator, displayName(entry),
+                    extensionOf(fileName));
 }
 
 // A taken name goes to the duplicates folder under the plain known name and
@@ -92,8 +94,8 @@ bool moveToDuplicates(const char* target, const char* fileName, int entry) {
 // A parked name that does not fit leaves the file where it is.
 MoveResult parkUnderMarker(const char* target, const char* fileName) {
   char parked[renamePathSize];
-  const char* behind = std::strchr(target, '\\');
-  if (!formatText(parked, sizeof parked, ".%s{Nuvo}%s", "\\", behind ? behind + 1 : target)) {
+  const char* behind = std::strchr(target, pathSeparator[0]);
+  if (!formatText(parked, sizeof parked, ".%s{Nuvo}%s", pathSeparator, behind ? behind + 1 : target)) {
     reportNameTooLong(fileName);
     return MoveResult::Failed;
   }

@@ -22,7 +22,9 @@ void moveNumbered(const char* targetPath, const char* fileName);
 /// nullptr after "Out of temp filenames!".
 const char* nextNumberedName(const char* path);
 
-/// Moves the file into the collect folder "h:\temp\", with up to ten tries.
+/// Moves the file into the collect folder (collectFolder: "h:\temp\" on
+/// Windows, $HOME/temp/ on POSIX), with up to ten tries, each with one more
+/// "_" in front of the name.
 void collectImageFile(const char* fileName);
 
 /// Creates one folder; 1 when it exists afterwards, 0 after "Error creating

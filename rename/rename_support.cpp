@@ -64,7 +64,16 @@ void moveNumbered(const char* targetPath, const char* fileName) {
 }
 
 void collectImageFile(const char* fileName) {
-  char prefix[renamePathSize] = "h:\\temp\\";
+  std::string folder = collectFolder();
+  if (folder.empty()) {
+    logMessage("Cannot move %s: there is no collect folder (no home folder) ... skipping\n", fileName);
+    return;
+  }
+  char prefix[renamePathSize];
+  if (!copyText(prefix, sizeof prefix, folder.c_str())) {
+    reportNameTooLong(fileName);
+    return;
+  }
   for (int attempt = 0; attempt < 10; ++attempt) {
     char target[renamePathSize];
     if (!formatText(target, sizeof target, "%s%s", prefix, fileName)) {

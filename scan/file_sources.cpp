@@ -77,7 +77,7 @@ void loadGzipFile(const char* name) {
     return;
   }
   if (size > largestImageSize) return;
-  gzFile gz = gzopen(nativePath(name).c_str(), "rb");
+  gzFile gz = gzopen(name, "rb");
   if (gz == nullptr) {
     logMessage("Error reading %s ... skipping\n", name);
     return;

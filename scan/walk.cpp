@@ -66,18 +66,18 @@ void enterSubFolder(const char* folder, const char* name) {
   // A folder we could not come back to is not entered at all.
   if (!markCurrentFolder(&mark)) return;
   // The Scanning text is plain text: a "%" in a name is printed as it is.
-  logMessage("Scanning %s\\%s\\*%s", folder, name, imageExtension);
+  logMessage("Scanning %s%s%s%s*%s", folder, pathSeparator, name, pathSeparator, imageExtension);
   logMessage("\n");
   if (!enterFolder(name)) return;
   enteredNames.push_back(name);
   if (noScanMarkerFound()) {
-    logMessage("Skipping %s\\%s (noscan file found)\n", folder, name);
+    logMessage("Skipping %s%s%s (noscan file found)\n", folder, pathSeparator, name);
   } else {
     walkHere(".");
   }
   enteredNames.pop_back();
   if (!returnTo(mark)) {
-    logMessage("Cannot return from %s\\%s ... stopping the walk\n", folder, name);
+    logMessage("Cannot return from %s%s%s ... stopping the walk\n", folder, pathSeparator, name);
     walkLost = true;
   }
 }

@@ -43,7 +43,7 @@ TEST(Archives, ScanIdentifiesEveryImageUnderTheArchiveName) {
   writeFile(tree.work("two.rar"), compressedRar({{"x.a78", colorImage}, {"y.a78", sensoImage}}));
   writeFile(tree.work("text.zip"), makeZip({{"readme.txt", "hello", true}}));
   RunResult r = tree.run({"scan"});
-  EXPECT_EQ(afterPreamble(r.out), "Scanning .\\*.a78\n");
+  EXPECT_EQ(afterPreamble(r.out), withSeparators("Scanning .\\*.a78\n"));
   EXPECT_EQ(readFile(tree.work("7800Scan.txt")),
             scanLine(colorSelectorCrc, "three") + scanLine(senso2Crc, "three") + scanLine(senso3Crc, "three") +
                 scanLine(colorSelectorCrc, "two") + scanLine(senso2Crc, "two"));
@@ -64,10 +64,11 @@ TEST(Archives, RenameGivesSingleImageArchivesTheirNamesAndLeavesOthers) {
   RunResult r = tree.run({"rename"});
   std::string colorZip = std::string(colorSelector) + ".zip";
   EXPECT_EQ(afterPreamble(r.out),
-            "Scanning .\\*.a78\n"
-            "Error in zipfile broken.zip\nThe zipfile seems to be corrupt, please check it\n"
-            "broken.zip is not a ZIP file\n"
-            "File 7800Ren\\" + colorZip + " already exists (Original: copy.zip)\n"  // GAME.ZIP sorts first
+            withSeparators("Scanning .\\*.a78\n"
+                           "Error in zipfile broken.zip\nThe zipfile seems to be corrupt, please check it\n"
+                           "broken.zip is not a ZIP file\n"
+                           "File 7800Ren\\") +
+                colorZip + " already exists (Original: copy.zip)\n"  // GAME.ZIP sorts first
             "Please don't rename emulator distros ... skipping distro.zip\n"
             "Multiple ROMS found in distro.zip ... skipping\n"
             "Multiple ROMS found in multi.zip ... skipping\n"

@@ -86,12 +86,27 @@ TEST(Collection, ListdCountsImagesInSubFoldersAndChangesnewReversed) {
   RunResult list = tree.run({"list"});
   EXPECT_NE(list.out.find("You have 1 of 130"), std::string::npos);
   RunResult listd = tree.run({"listd", "changesnew-", "NODB"});
-  EXPECT_NE(listd.out.find("Scanning .\\sub\\*.a78\n"), std::string::npos) << listd.out;
+  EXPECT_NE(listd.out.find(withSeparators("Scanning .\\sub\\*.a78\n")), std::string::npos) << listd.out;
   EXPECT_NE(listd.out.find("You have 3 of 130"), std::string::npos) << listd.out;
   // Only the names that change, old name first; nothing moved.
   EXPECT_EQ(readFile(tree.work("7800Log.txt")), "Old: \"x\"  New: \"" + std::string(senso3) + "\"\n" +
                                                     "Old: \"top\"  New: \"" + colorSelector + "\"\n");
   EXPECT_TRUE(fileExists(tree.work("sub/x.a78")));
+}
+
+// A list that cannot be written in the start folder (here a folder holds
+// its name) goes to the home folder on POSIX, and the notice names the path
+// it really went to.
+TEST(Collection, AListThatCannotBeWrittenHereGoesToTheHomeFolder) {
+  if (underRunner()) GTEST_SKIP() << "the Windows build falls back to the root of drive C";
+  TestTree tree;
+  makeFolder(tree.work("7800Miss.txt"));
+  writeFile(tree.work("mine.a78"), makeA78Image(16512, colorSelectorCrc));
+  RunResult r = tree.run({"list"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("Using default log: " + tree.home("7800Miss.txt") + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(readFile(tree.home("7800Miss.txt")).rfind(" You are missing 129 of 130", 0), 0u);
+  EXPECT_TRUE(fileExists(tree.work("7800Have.txt")));  // the others stay where they belong
 }
 
 }  // namespace

@@ -15,9 +15,20 @@ constexpr std::uint32_t senso2Crc = 0x25325142;
 constexpr const char* senso3 = "Senso 7800 DX3 (2003) (Tavin Orlek) (PD)";
 constexpr std::uint32_t senso3Crc = 0xd01553ff;
 
+/// The path separator of the program under test: "\" for the Windows build
+/// (under wine), "/" for the native one.
+inline char programSeparator() { return underRunner() ? '\\' : '/'; }
+
+/// `text` with every "\" turned into programSeparator(): expectations are
+/// written with "\" and hold for both builds.
+inline std::string withSeparators(std::string text) {
+  for (char& c : text) c = c == '\\' ? programSeparator() : c;
+  return text;
+}
+
 /// The console output from the first "Scanning" line of the walk on.
 inline std::string afterPreamble(const std::string& out) {
-  std::size_t at = out.find("Scanning .\\*");
+  std::size_t at = out.find(withSeparators("Scanning .\\*"));
   return at == std::string::npos ? "<no scanning line>" + out : out.substr(at);
 }
 

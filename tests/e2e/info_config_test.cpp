@@ -15,7 +15,7 @@ TEST(InfoConfig, LongLinesArriveInPiecesOf254Characters) {
   RunResult r = tree.run({"scan"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("Line [" + piece + "] too long in .cfg file\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Scanning .\\*.zz\n"), std::string::npos) << r.out;  // the rest set the extension
+  EXPECT_NE(r.out.find(withSeparators("Scanning .\\*.zz\n")), std::string::npos) << r.out;  // the rest set the extension
 }
 
 }  // namespace

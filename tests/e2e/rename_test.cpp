@@ -20,7 +20,7 @@ TEST(Rename, KnownFilesGetTheirNamesInTheRenameFolder) {
                     "7800Ren/Senso 7800 DX2 (2001) (Tavin Orlek) (PD).gz", "unknown.a78"};
   EXPECT_EQ(tree.listing(), expected);
   EXPECT_EQ(afterPreamble(r.out),
-            "Scanning .\\*.a78\n"
+            withSeparators("Scanning .\\*.a78\n") +
             "You are missing 128 of 130 known Atari 7800 ROMS (1.00)\n\n"
             "You have 2 of 130 known Atari 7800 ROMS (1.00)\n\n");
   EXPECT_EQ(readFile(tree.work("7800Have.txt")),
@@ -84,9 +84,9 @@ TEST(Rename, TakenNamesGoToTheDuplicatesFolderNumbered) {
   std::string image = makeA78Image(16512, colorSelectorCrc);
   for (const char* name : {"a.a78", "b.a78", "c.A78"}) writeFile(tree.work(name), image);
   RunResult r = tree.run({"rename", "nosep"});
-  std::string target = "7800Ren\\ColorSelectorDemo(2003)(PD).a78";
+  std::string target = withSeparators("7800Ren\\ColorSelectorDemo(2003)(PD).a78");
   EXPECT_EQ(afterPreamble(r.out),
-            "Scanning .\\*.a78\n"
+            withSeparators("Scanning .\\*.a78\n") +
             "File " + target + " already exists (Original: b.a78)\n"
             "File " + target + " already exists (Original: c.A78)\n"
             "You are missing 129 of 130 known Atari 7800 ROMS (1.00)\n\n"
@@ -139,8 +139,8 @@ TEST(Rename, DirsSortsIntoPatternFoldersWithExtensions) {
   writeFile(tree.work("s2.a78"), makeA78Image(16512, senso2Crc));
   RunResult r = tree.run({"rename", "dirs"});
   std::string out = afterPreamble(r.out);
-  EXPECT_NE(out.find("Creating Demos\\Color\\               Creating Senso\\                     \n"
-                     "Creating Xtra\\                      \n"),
+  EXPECT_NE(out.find(withSeparators("Creating Demos\\Color\\               Creating Senso\\                     \n"
+                                    "Creating Xtra\\                      \n")),
             std::string::npos)
       << out;
   EXPECT_TRUE(fileExists(tree.work("7800Ren/Demos/Color/Color Selector Demo (2003) (PD).bin")));
@@ -151,8 +151,8 @@ TEST(Rename, DirsSortsIntoPatternFoldersWithExtensions) {
       << out;
 }
 
-// A pattern without a folder names the rename folder itself ("\"), which
-// exists by then: it is announced, and nothing fails.
+// A pattern without a folder names the rename folder itself (a lone
+// separator), which exists by then: it is announced, and nothing fails.
 TEST(Rename, DirsWithAnEmptyPatternFolderUsesTheRenameFolder) {
   TestTree tree;
   writeFile(tree.bin("NuvoInfo.cfg"), "[A7800]\nColor:\n");
@@ -160,8 +160,30 @@ TEST(Rename, DirsWithAnEmptyPatternFolderUsesTheRenameFolder) {
   RunResult r = tree.run({"rename", "dirs"});
   std::string out = afterPreamble(r.out);
   EXPECT_EQ(out.find("Error creating dir"), std::string::npos) << out;
-  EXPECT_NE(out.find("Creating \\" + std::string(26, ' ') + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(withSeparators("Creating \\") + std::string(26, ' ') + "\n"), std::string::npos) << out;
   EXPECT_TRUE(fileExists(tree.work("7800Ren/" + std::string(colorSelector) + ".a78")));
+}
+
+// On POSIX a "\" is a character of a name: files and folders so named are
+// walked, identified and moved like any others, and the messages show "/"
+// between the folders.
+TEST(Rename, NamesWithBackslashesAreNamesLikeAnyOther) {
+  if (underRunner()) GTEST_SKIP() << "a \"\\\" separates folders on Windows";
+  TestTree tree;
+  std::string image = makeA78Image(16512, colorSelectorCrc);
+  writeFile(tree.work("a\\cs.a78"), image);
+  writeFile(tree.work("b\\cs.a78"), image);
+  writeFile(tree.work("c:\\dir/s2.a78"), makeA78Image(16512, senso2Crc));
+  RunResult scand = tree.run({"scand"});
+  EXPECT_EQ(afterPreamble(scand.out), "Scanning ./*.a78\nScanning ./c:\\dir/*.a78\n");
+  EXPECT_EQ(readFile(tree.work("7800Scan.txt")),
+            scanLine(colorSelectorCrc, "a\\cs") + scanLine(colorSelectorCrc, "b\\cs") + scanLine(senso2Crc, "s2"));
+  RunResult r = tree.run({"rename"});
+  std::string name = std::string(colorSelector) + ".a78";
+  EXPECT_NE(r.out.find("File 7800Ren/" + name + " already exists (Original: b\\cs.a78)\n"), std::string::npos) << r.out;
+  Names expected = {"7800Dupes/", "7800Dupes/" + name, "7800DupesG.txt", "7800DupesL.txt", "7800Have.txt",
+                    "7800Miss.txt", "7800Ren/", "7800Ren/" + name, "7800Scan.txt", "c:\\dir/", "c:\\dir/s2.a78"};
+  EXPECT_EQ(tree.listing(), expected);
 }
 
 // A link to a file is neither followed nor counted nor moved: moved, its
@@ -226,6 +248,8 @@ TEST(Rename, ChangesLogVariants) {
   }
 }
 
+// The collect folder is "temp" in the home folder, and the messages name it
+// where it is.
 TEST(Rename, CollectGathersImagesFromTheWholeTree) {
   if (underRunner()) GTEST_SKIP() << "the collect folder is drive h: on Windows";
   TestTree tree;
@@ -235,7 +259,7 @@ TEST(Rename, CollectGathersImagesFromTheWholeTree) {
   RunResult r = tree.run({"moveit"});
   EXPECT_TRUE(fileExists(tree.home("temp/x.a78")));
   EXPECT_TRUE(fileExists(tree.home("temp/y.a78")));
-  EXPECT_NE(r.out.find("Moving [x.a78] to [h:\\temp\\x.a78]\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Moving [x.a78] to [" + tree.home("temp/x.a78") + "]\n"), std::string::npos) << r.out;
   EXPECT_NE(readFile(tree.work("7800Scan.txt")).find(scanLine(colorSelectorCrc, "x")), std::string::npos);
   EXPECT_FALSE(fileExists(tree.work("7800Miss.txt")));
 }

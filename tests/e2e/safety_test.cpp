@@ -24,7 +24,7 @@ TEST(Safety, RenameFolderThatIsAFileMovesNothing) {
   writeFile(tree.work("a.a78"), makeA78Image(16512, colorSelectorCrc));
   writeFile(tree.work("b.a78"), makeA78Image(16512, senso2Crc));
   RunResult r = tree.run({"rename"});
-  EXPECT_EQ(afterPreamble(r.out).rfind("Scanning .\\*.a78\nError creating dir: '7800Ren'\nYou", 0), 0u) << r.out;
+  EXPECT_EQ(afterPreamble(r.out).rfind(withSeparators("Scanning .\\*.a78\nError creating dir: '7800Ren'\nYou"), 0), 0u) << r.out;
   EXPECT_TRUE(fileExists(tree.work("a.a78")));
   EXPECT_TRUE(fileExists(tree.work("b.a78")));
   EXPECT_EQ(readFile(tree.work("7800Ren")), "I am a file");
@@ -46,12 +46,12 @@ TEST(Safety, TooLongNewNamesLeaveTheFileWhereItIs) {
 TEST(Safety, TooLongDuplicateNameLeavesTheFileWhereItIs) {
   if (underRunner()) GTEST_SKIP() << "the test tree's paths exceed Windows' 260 characters";
   TestTree tree;
-  std::string name = std::string(247, 'x') + ".a78";  // 7800Ren\ + 251 fits, 7800Dupes\ + 251 does not
+  std::string name = std::string(247, 'x') + ".a78";  // 7800Ren/ + 251 fits, 7800Dupes/ + 251 does not
   writeFile(tree.work("7800Ren/" + name), "taken");
   writeFile(tree.work(name), makeA78Image(16512, colorSelectorCrc));
   RunResult r = tree.run({"move"});
   // (The collision line itself is cut at the message length of 511.)
-  EXPECT_NE(r.out.find("File 7800Ren\\" + name + " already exists"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(withSeparators("File 7800Ren\\") + name + " already exists"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Cannot rename " + name + ": the new name is too long ... skipping\n"), std::string::npos)
       << r.out;
   EXPECT_TRUE(fileExists(tree.work(name)));
@@ -85,14 +85,16 @@ TEST(Safety, TooLongParkedNameLeavesTheFileWhereItIs) {
 TEST(Safety, TooLongCollectTargetLeavesTheFileWhereItIs) {
   if (underRunner()) GTEST_SKIP() << "the collect folder is drive h: on Windows";
   TestTree tree;
-  std::string name = std::string(246, 'y') + ".a78";  // h:\temp\__ + 250 is 260 characters
+  // The collect folder and "_" and the name fit 259 characters; with "__" not.
+  std::string name = std::string(258 - tree.home("temp/").size() - 4, 'y') + ".a78";
   writeFile(tree.home("temp/" + name), "taken");
   writeFile(tree.home("temp/_" + name), "taken");
   writeFile(tree.work(name), makeUnknownA78Image(16512, 5));
   RunResult r = tree.run({"moveit"});
   EXPECT_NE(r.out.find("Cannot rename " + name + ": the new name is too long ... skipping\n"), std::string::npos)
       << r.out;
-  EXPECT_EQ(r.out.find("Moving [" + name + "] to [h:\\temp\\__"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Moving [" + name + "] to [" + tree.home("temp/_" + name) + "]\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Moving [" + name + "] to [" + tree.home("temp/__")), std::string::npos) << r.out;
   EXPECT_TRUE(fileExists(tree.work(name)));
   EXPECT_FALSE(fileExists(tree.home("temp/__" + name)));
 }

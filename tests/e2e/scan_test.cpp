@@ -39,7 +39,7 @@ TEST(Scan, LogsEveryImageAndReportsRejects) {
   RunResult r = tree.run({"scan"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(afterPreamble(r.out),
-            "Scanning .\\*.a78\n"
+            withSeparators("Scanning .\\*.a78\n") +
             "NOT in Atari 7800 Format --> c_header.a78\n"
             "Unrecognized image size in d_short.a78\n"
             "NOT in Atari 7800 Format --> e_between.a78\n");
@@ -78,13 +78,13 @@ TEST(Scan, SubFoldersOnlyWithTheDFormsSkippingHiddenMarkedAndLinked) {
   std::filesystem::remove(tree.work("7800Scan.txt"));
   RunResult r = tree.run({"scand"});
   EXPECT_EQ(afterPreamble(r.out),
-            "Scanning .\\*.a78\n"
-            "Scanning .\\marked\\*.a78\n"
-            "Skipping .\\marked (noscan file found)\n"
-            "Scanning .\\marked7800\\*.a78\n"
-            "Skipping .\\marked7800 (noscan file found)\n"
-            "Scanning .\\sub%s\\*.a78\n"
-            "Scanning .\\deeper\\*.a78\n");
+            withSeparators("Scanning .\\*.a78\n"
+                           "Scanning .\\marked\\*.a78\n"
+                           "Skipping .\\marked (noscan file found)\n"
+                           "Scanning .\\marked7800\\*.a78\n"
+                           "Skipping .\\marked7800 (noscan file found)\n"
+                           "Scanning .\\sub%s\\*.a78\n"
+                           "Scanning .\\deeper\\*.a78\n"));
   EXPECT_EQ(readFile(tree.work("7800Scan.txt")),
             scanLine(senso3Crc, "in_deeper") + scanLine(senso2Crc, "in_sub") + scanLine(colorSelectorCrc, "top"));
 }
@@ -126,7 +126,7 @@ TEST(Scan, DeepTreesAreWalkedToTheBottom) {
   makeDeepChain(tree.work(), levels, "deep.a78", makeA78Image(16512, senso2Crc));
   RunResult r = tree.run({"scand"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(countOf(r.out, "Scanning .\\d\\*.a78\n"), static_cast<std::size_t>(levels));
+  EXPECT_EQ(countOf(r.out, withSeparators("Scanning .\\d\\*.a78\n")), static_cast<std::size_t>(levels));
   EXPECT_EQ(readFile(tree.work("7800Scan.txt")), scanLine(senso2Crc, "deep"));
   // GNU rm goes down by descriptors too; the tree's own clean-up would not.
   std::system(("rm -rf '" + tree.work("d") + "'").c_str());
@@ -176,8 +176,8 @@ TEST(Scan, UnfinishedCopiesAreRemovedAndNeverScanned) {
   writeFile(tree.work("game.bin"), makeA78Image(16512, colorSelectorCrc));
   RunResult r = tree.run({"scand"});
   EXPECT_EQ(afterPreamble(r.out),
-            "Scanning .\\*.\n"
-            "Scanning .\\sub\\*.\n"
+            withSeparators("Scanning .\\*.\n"
+                           "Scanning .\\sub\\*.\n") +
             "Removed unfinished copy " + leftover + "\n"
             "Removed unfinished copy " + leftover + "\n");
   EXPECT_EQ(readFile(tree.work("7800Scan.txt")), scanLine(colorSelectorCrc, "game"));

@@ -72,7 +72,7 @@ TEST(StateFolders, PosixRulesPickTheFolders) {
     RunResult r = tree.run({"list"}, setup);
     EXPECT_EQ(r.exitCode, 0);
     if (configGiven) {
-      EXPECT_TRUE(contains(r.out, "Scanning .\\*.a78.zz\n")) << r.out;
+      EXPECT_TRUE(contains(r.out, withSeparators("Scanning .\\*.a78.zz\n"))) << r.out;
     } else {
       EXPECT_TRUE(contains(r.out, "Cannot open " + config + ", Using Default Settings\n")) << r.out;
     }
