@@ -3,8 +3,9 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 FUZZ_SECONDS ?= 60
+TRIALS     ?= 100
 
-.PHONY: all build run test sanitize-test windows windows-test fuzz bench install clean
+.PHONY: all build run test sanitize-test windows windows-test fuzz bench crash-trials install clean
 
 all: build
 
@@ -42,6 +43,11 @@ fuzz:
 
 bench: build
 	sh bench/run.sh $(BUILD)/nuvo7800
+
+# Kills rename and inplace runs at random moments (TRIALS per mode) over a
+# generated collection of 3000 files and checks that nothing was lost.
+crash-trials: build
+	$(BUILD)/crash_trials $(BUILD)/nuvo7800 $(TRIALS)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
