@@ -40,8 +40,18 @@ struct Start {
 struct Trial {
   bool killed = false;
   double killAt = 0.0;
+  bool leftStaging = false;  // the kill left a staging file
+  bool leftParked = false;   // ... or a file parked under "{Nuvo}"
   std::vector<std::string> problems;
 };
+
+// What the kill left that the second run has to clear up.
+void noteTraces(const TestTree& tree, Trial* trial) {
+  trial->leftStaging = fileExists(tree.work("7800Have.txt.tmp")) || fileExists(tree.bin("Nuvo7800.db.tmp"));
+  for (const std::string& name : tree.listing()) {
+    if (name.find("{Nuvo}") != std::string::npos) trial->leftParked = true;
+  }
+}
 
 void prepareTree(const TestTree& tree, const TrialCollection& collection, bool withDatabase) {
   writeTrialCollection(collection, tree.work());
@@ -84,6 +94,7 @@ Trial runTrial(const TrialCollection& collection, const ContentIndex& originals,
   Trial trial;
   trial.killed = kill.killed;
   trial.killAt = kill.seconds;
+  noteTraces(tree, &trial);
   addProblems("after the kill: ", checkTrialTree(tree, originals, TrialStage::AfterKill, start.database),
               &trial.problems);
   tree.run({mode});
@@ -110,18 +121,21 @@ int runMode(const std::string& mode, const TrialCollection& collection, const Se
                            measureStart(collection, originals, mode, true, &clean)};
   std::printf("%s: a full run takes %.3f s without a database, %.3f s with one\n", mode.c_str(), starts[0].fullRun,
               starts[1].fullRun);
-  int failed = 0, killed = 0;
+  int failed = 0, killed = 0, staging = 0, parked = 0;
   for (int n = 1; n <= settings.trials; ++n) {
     const Start& start = starts[n % 2];
     double delay = std::uniform_real_distribution<double>(0.0, start.fullRun)(*rng);
     Trial trial = runTrial(collection, originals, mode, start, delay);
     killed += trial.killed ? 1 : 0;
+    staging += trial.leftStaging ? 1 : 0;
+    parked += trial.leftParked ? 1 : 0;
     if (trial.problems.empty()) continue;
     printFailure(mode, n, start, trial);
     ++failed;
   }
-  std::printf("%s: %d passed, %d failed (%d runs killed, %d had ended before the kill)\n", mode.c_str(),
-              settings.trials - failed, failed, killed, settings.trials - killed);
+  std::printf("%s: %d passed, %d failed (%d runs killed, %d had ended before the kill; %d kills left a staging "
+              "file, %d a {Nuvo} name)\n",
+              mode.c_str(), settings.trials - failed, failed, killed, settings.trials - killed, staging, parked);
   if (!clean.problems.empty()) {
     std::printf("%s: the clean runs themselves fail the checks:\n", mode.c_str());
     for (const std::string& problem : clean.problems) std::printf("  %s\n", problem.c_str());
