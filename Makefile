@@ -39,6 +39,7 @@ windows-test: windows build
 fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVO_FUZZ=ON -DNUVO_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
+	build-fuzz/fuzz_seeds fuzz/seeds
 	sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 bench: build

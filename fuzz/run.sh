@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs every libFuzzer target of a fuzz build for a bounded time.
 #   fuzz/run.sh BUILD_DIR SECONDS_PER_TARGET
-# Each target NAME_fuzz starts from the seeds in fuzz/seeds/NAME (made by the
-# unit tests) plus, for the RAR targets, the real archives in
+# Each target NAME_fuzz starts from the seeds in fuzz/seeds/NAME (the ZIP
+# and RAR ones made by the unit tests, the info and gzip ones by fuzz_seeds,
+# which make fuzz runs first) plus, for the RAR targets, the real archives in
 # ../shared/fixtures/rar when that folder is present. Findings land in
 # fuzz/artifacts/; keep each as a regression test.
 set -eu
