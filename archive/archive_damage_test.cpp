@@ -179,7 +179,7 @@ TEST(RarDamage, CutAndFlippedSeedArchivesAreReadSafely) {
 TEST(RarDamage, CutAndFlippedSharedFixturesAreReadSafely) {
   const std::vector<std::string> fixtures = filesIn(sharedRarFolder, ".rar");
   if (fixtures.empty()) GTEST_SKIP() << "no RAR fixtures in " << sharedRarFolder;
-  damageRarArchives(fixtures, std::size_t(8) << 20);  // a few hundred variants of the large ones
+  damageRarArchives(fixtures, std::size_t(4) << 20);  // some 20 to 300 variants of the large ones
 }
 
 }  // namespace
