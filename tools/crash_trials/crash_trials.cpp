@@ -5,9 +5,9 @@
 //
 //   crash_trials PROGRAM [TRIALS [FILES [SEED]]]      (defaults 100 3000 1)
 //
-// TRIALS per mode, half of them starting with an old database and half
-// without one. Prints "N passed, M failed" per mode and the details of each
-// failure; exits 1 when any trial failed.
+// TRIALS killed runs per mode, half of them starting with an old database
+// and half without one. Prints "N passed, M failed" per mode and the
+// details of each failure; exits 1 when any trial failed.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +39,7 @@ struct Start {
 
 struct Trial {
   bool killed = false;
-  double killAt = 0.0;
+  double stoppedAt = 0.0;    // seconds from the start to the kill, or to its end
   bool leftStaging = false;  // the kill left a staging file
   bool leftParked = false;   // ... or a file parked under "{Nuvo}"
   std::vector<std::string> problems;
@@ -93,7 +93,7 @@ Trial runTrial(const TrialCollection& collection, const ContentIndex& originals,
   KillOutcome kill = runAndKill(tree, mode, delay);
   Trial trial;
   trial.killed = kill.killed;
-  trial.killAt = kill.seconds;
+  trial.stoppedAt = kill.seconds;
   noteTraces(tree, &trial);
   addProblems("after the kill: ", checkTrialTree(tree, originals, TrialStage::AfterKill, start.database),
               &trial.problems);
@@ -104,38 +104,46 @@ Trial runTrial(const TrialCollection& collection, const ContentIndex& originals,
 }
 
 void printFailure(const std::string& mode, int number, const Start& start, const Trial& trial) {
-  std::printf("%s trial %d (%s database, kill at %.3f s of a %.3f s run, %s):\n", mode.c_str(), number,
-              start.withDatabase ? "old" : "no", trial.killAt, start.fullRun,
-              trial.killed ? "killed" : "it had ended");
+  std::printf("%s trial %d (%s database, %s at %.3f s, full run %.3f s):\n", mode.c_str(), number,
+              start.withDatabase ? "old" : "no", trial.killed ? "killed" : "ended before its kill", trial.stoppedAt,
+              start.fullRun);
   const std::size_t shown = 12;
   for (std::size_t i = 0; i < trial.problems.size() && i < shown; ++i) std::printf("  %s\n", trial.problems[i].c_str());
   if (trial.problems.size() > shown) std::printf("  ... and %zu more\n", trial.problems.size() - shown);
 }
 
-// All trials of one mode; the number of failures (a failing clean run
-// counts as one).
+// Trials of one mode until `trials` runs were killed. A run that ends
+// before its kill shows that the machine got faster than when the full run
+// was timed: its own time becomes the full run's, and it does not count
+// (its tree is checked all the same). Gives the number of failures (a
+// failing clean run counts as one).
 int runMode(const std::string& mode, const TrialCollection& collection, const Settings& settings, std::mt19937* rng) {
   const ContentIndex originals = indexByContent(collection);
   Trial clean;
-  const Start starts[2] = {measureStart(collection, originals, mode, false, &clean),
-                           measureStart(collection, originals, mode, true, &clean)};
+  Start starts[2] = {measureStart(collection, originals, mode, false, &clean),
+                     measureStart(collection, originals, mode, true, &clean)};
   std::printf("%s: a full run takes %.3f s without a database, %.3f s with one\n", mode.c_str(), starts[0].fullRun,
               starts[1].fullRun);
-  int failed = 0, killed = 0, staging = 0, parked = 0;
-  for (int n = 1; n <= settings.trials; ++n) {
-    const Start& start = starts[n % 2];
+  int failed = 0, killed = 0, ended = 0, staging = 0, parked = 0;
+  for (int n = 1; killed < settings.trials && n <= 3 * settings.trials; ++n) {
+    Start& start = starts[n % 2];
     double delay = std::uniform_real_distribution<double>(0.0, start.fullRun)(*rng);
     Trial trial = runTrial(collection, originals, mode, start, delay);
-    killed += trial.killed ? 1 : 0;
+    if (trial.killed) {
+      ++killed;
+    } else {
+      ++ended;
+      start.fullRun = trial.stoppedAt;
+    }
     staging += trial.leftStaging ? 1 : 0;
     parked += trial.leftParked ? 1 : 0;
     if (trial.problems.empty()) continue;
     printFailure(mode, n, start, trial);
     ++failed;
   }
-  std::printf("%s: %d passed, %d failed (%d runs killed, %d had ended before the kill; %d kills left a staging "
+  std::printf("%s: %d passed, %d failed (%d runs killed, %d more ended before their kill; %d kills left a staging "
               "file, %d a {Nuvo} name)\n",
-              mode.c_str(), settings.trials - failed, failed, killed, settings.trials - killed, staging, parked);
+              mode.c_str(), killed + ended - failed, failed, killed, ended, staging, parked);
   if (!clean.problems.empty()) {
     std::printf("%s: the clean runs themselves fail the checks:\n", mode.c_str());
     for (const std::string& problem : clean.problems) std::printf("  %s\n", problem.c_str());

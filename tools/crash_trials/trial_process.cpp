@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -42,13 +43,22 @@ pid_t startProgram(const TestTree& tree, const std::string& mode) {
 
 KillOutcome runAndKill(const TestTree& tree, const std::string& mode, double delay) {
   const Clock::time_point start = Clock::now();
+  const Clock::time_point killAt = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
   pid_t pid = startProgram(tree, mode);
   KillOutcome outcome;
   if (pid < 0) return outcome;
-  std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay)));
-  kill(pid, SIGKILL);  // harmless when it has ended: it is not reaped yet
-  outcome.seconds = secondsSince(start);
+  // Watches for an early end, so that a run shorter than the delay tells
+  // how long it took.
   int status = 0;
+  while (Clock::now() < killAt) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      outcome.seconds = secondsSince(start);
+      return outcome;
+    }
+    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(1), killAt - Clock::now()));
+  }
+  kill(pid, SIGKILL);
+  outcome.seconds = secondsSince(start);
   waitpid(pid, &status, 0);
   outcome.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   return outcome;

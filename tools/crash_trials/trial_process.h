@@ -8,7 +8,7 @@
 
 struct KillOutcome {
   bool killed = false;   // SIGKILL ended it; false: it had ended before
-  double seconds = 0.0;  // from the start to the kill (or its end)
+  double seconds = 0.0;  // from the start to the kill, or to its own end
 };
 
 /// Starts the program with the one option word in the tree's work folder
