@@ -3,7 +3,10 @@
 // finish, and checks after each step that no file was lost or doubled,
 // nothing stray stayed behind and the database was never cut.
 //
-//   crash_trials PROGRAM [TRIALS [FILES [SEED]]]      (defaults 100 3000 1)
+//   crash_trials PROGRAM [TRIALS [FILES [SEED [LATE]]]]   (100 3000 1 1)
+//
+// LATE below 1 puts every kill in the last LATE share of the run, where the
+// lists and the database are written (0.05: the last twentieth).
 //
 // TRIALS killed runs per mode, half of them starting with an old database
 // and half without one. Prints "N passed, M failed" per mode and the
@@ -26,6 +29,7 @@ struct Settings {
   int trials = 100;
   int files = 3000;
   unsigned seed = 1;
+  double late = 1.0;  // kills fall in the last `late` share of a run
 };
 
 // The old database owns one entry of the collection and two it lacks.
@@ -127,7 +131,7 @@ int runMode(const std::string& mode, const TrialCollection& collection, const Se
   int failed = 0, killed = 0, ended = 0, staging = 0, parked = 0;
   for (int n = 1; killed < settings.trials && n <= 3 * settings.trials; ++n) {
     Start& start = starts[n % 2];
-    double delay = std::uniform_real_distribution<double>(0.0, start.fullRun)(*rng);
+    double delay = std::uniform_real_distribution<double>(start.fullRun * (1.0 - settings.late), start.fullRun)(*rng);
     Trial trial = runTrial(collection, originals, mode, start, delay);
     if (trial.killed) {
       ++killed;
@@ -156,7 +160,7 @@ int runMode(const std::string& mode, const TrialCollection& collection, const Se
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: crash_trials PROGRAM [TRIALS [FILES [SEED]]]\n");
+    std::fprintf(stderr, "usage: crash_trials PROGRAM [TRIALS [FILES [SEED [LATE]]]]\n");
     return 2;
   }
   setenv("NUVO_EXE", argv[1], 1);  // the program each trial tree gets a copy of
@@ -164,11 +168,12 @@ int main(int argc, char** argv) {
   if (argc > 2) settings.trials = std::atoi(argv[2]);
   if (argc > 3) settings.files = std::atoi(argv[3]);
   if (argc > 4) settings.seed = static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10));
+  if (argc > 5) settings.late = std::atof(argv[5]);
   const TrialCollection collection = makeTrialCollection(settings.files);
   std::printf("crash trials: %zu files (%d copies of %d known images, %d unknown images, %d others), "
-              "%d trials per mode, seed %u\n",
+              "%d trials per mode, seed %u, kills in the last %g%% of a run\n",
               collection.files.size(), collection.knownCopies, collection.knownEntries, collection.unknownImages,
-              collection.otherFiles, settings.trials, settings.seed);
+              collection.otherFiles, settings.trials, settings.seed, settings.late * 100);
   std::mt19937 rng(settings.seed);
   int failed = 0;
   for (const char* mode : {"rename", "inplace"}) failed += runMode(mode, collection, settings, &rng);
