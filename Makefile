@@ -6,8 +6,9 @@ FUZZ_SECONDS ?= 60
 # WERROR=ON turns every compiler warning into an error (CI builds so).
 WERROR     ?= OFF
 CMAKE_FLAGS = -DNUVO_WERROR=$(WERROR)
+TRIALS     ?= 100
 
-.PHONY: all build run test sanitize-test windows windows-test fuzz bench install clean
+.PHONY: all build run test sanitize-test windows windows-test fuzz bench crash-trials install clean
 
 all: build
 
@@ -47,12 +48,18 @@ windows-test: windows build
 	  $(BUILD)/e2e_tests --gtest_brief=1
 
 fuzz:
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVO_FUZZ=ON -DNUVO_TESTS=OFF
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVO_FUZZ=ON -DNUVO_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS)
+	build-fuzz/fuzz_seeds fuzz/seeds
 	sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 bench: build
 	sh bench/run.sh $(BUILD)/nuvo7800
+
+# Kills rename and inplace runs at random moments (TRIALS per mode) over a
+# generated collection of 3000 files and checks that nothing was lost.
+crash-trials: build
+	$(BUILD)/crash_trials $(BUILD)/nuvo7800 $(TRIALS)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

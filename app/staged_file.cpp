@@ -6,9 +6,13 @@
 
 namespace {
 
-bool openAt(const char* baseName, bool fallback, const char* mode, StagedFile* staged) {
+bool composeTempPath(const char* baseName, bool fallback, StagedFile* staged) {
   if (!composeOutputPath(baseName, fallback, staged->finalPath, sizeof staged->finalPath)) return false;
-  formatText(staged->tempPath, sizeof staged->tempPath, "%s.tmp", staged->finalPath);
+  return formatText(staged->tempPath, sizeof staged->tempPath, "%s.tmp", staged->finalPath);
+}
+
+bool openAt(const char* baseName, bool fallback, const char* mode, StagedFile* staged) {
+  if (!composeTempPath(baseName, fallback, staged)) return false;
   staged->file = openFile(staged->tempPath, mode);
   return staged->file != nullptr;
 }
@@ -21,6 +25,12 @@ bool openStagedFile(const char* baseName, const char* mode, StagedFile* staged) 
   if (!openAt(baseName, true, mode, staged)) return false;
   logMessage("Using default log: %s\n", staged->finalPath);
   return true;
+}
+
+void discardStagedFiles(const char* baseName) {
+  StagedFile staged;
+  if (composeTempPath(baseName, false, &staged)) removeFile(staged.tempPath);
+  if (!containsText(baseName, ".db") && composeTempPath(baseName, true, &staged)) removeFile(staged.tempPath);
 }
 
 bool commitStagedFile(StagedFile* staged) {

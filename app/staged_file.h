@@ -17,6 +17,12 @@ struct StagedFile {
 /// ".db" names). False when nothing could be opened.
 bool openStagedFile(const char* baseName, const char* mode, StagedFile* staged);
 
+/// Removes the temporary files a run killed while staging may have left for
+/// a base name: beside the real file and, for text files, in the fallback
+/// folder. Staging reuses such a file anyway; this is for runs that stage
+/// nothing, so that a leftover never stays for good.
+void discardStagedFiles(const char* baseName);
+
 /// Flushes, syncs and closes the temporary file and renames it over the
 /// real one. On any failure logs "Cannot write %s, keeping the old file\n",
 /// removes the temporary file and returns false.

@@ -101,11 +101,6 @@ const std::vector<Corruption>& corruptions() {
   return table;
 }
 
-std::size_t openFileCount() {
-  auto fds = std::filesystem::directory_iterator("/proc/self/fd");
-  return static_cast<std::size_t>(std::distance(fds, std::filesystem::directory_iterator()));
-}
-
 // Reads one member into a buffer of its stated size (capped: a 4 GB claim
 // gets room for far more than the file holds) followed by guard bytes.
 int readMember(ZipArchive* archive, const ZipEntry* entry, std::size_t fileSize) {

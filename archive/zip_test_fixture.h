@@ -56,6 +56,12 @@ inline std::uint32_t get32(const std::string& bytes, std::size_t at) {
   return get16(bytes, at) | (static_cast<std::uint32_t>(get16(bytes, at + 2)) << 16);
 }
 
+/// How many files this process has open (a reader must close what it opens).
+inline std::size_t openFileCount() {
+  auto fds = std::filesystem::directory_iterator("/proc/self/fd");
+  return static_cast<std::size_t>(std::distance(fds, std::filesystem::directory_iterator()));
+}
+
 // Where the headers of a two-member archive without comments lie.
 struct Layout {
   explicit Layout(const std::string& zip) {

@@ -62,6 +62,10 @@ int countOwned() {
 }  // namespace
 
 void writeHaveAndDatabase() {
+  // A run killed while these were staged left their temporary files behind;
+  // a run that writes nothing (owns nothing, NODB) must still clear them.
+  discardStagedFiles("7800Have");
+  discardStagedFiles(databaseName());
   int owned = countOwned();
   if (owned == 0) return;  // earlier runs' files stay as they are
   StagedFile have, database;

@@ -2,19 +2,21 @@
 // fit, and a run killed in the middle of a large rename.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <cstdlib>
 #include <thread>
 
 #include "e2e_fixtures.h"
 
 namespace fs = std::filesystem;
-extern char** environ;
 
 namespace {
 
@@ -160,13 +162,20 @@ std::string misplaced(const std::map<std::string, std::vector<std::string>>& fou
   return report;
 }
 
-pid_t startInBackground(const TestTree& tree, const std::vector<std::string>& args) {
-  std::string command = "cd '" + tree.work() + "' && exec '" + tree.bin("nuvo7800") + "'";
-  for (const std::string& arg : args) command += " " + arg;
-  command += " >/dev/null 2>&1 </dev/null";
-  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-  pid_t pid = -1;
-  posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
+// The program, started in the tree's work folder at the lowest priority, so
+// that this process, which watches it, keeps up even on a busy machine.
+pid_t startNiced(const TestTree& tree, const char* mode) {
+  const std::string exe = tree.bin("nuvo7800"), work = tree.work();
+  const char* argv[] = {exe.c_str(), mode, nullptr};
+  pid_t pid = fork();
+  if (pid == 0) {
+    int devNull = open("/dev/null", O_RDWR);
+    if (devNull < 0 || chdir(work.c_str()) != 0) _exit(127);
+    for (int fd = 0; fd < 3; ++fd) dup2(devNull, fd);
+    setpriority(PRIO_PROCESS, 0, 19);
+    execv(argv[0], const_cast<char**>(argv));
+    _exit(127);
+  }
   return pid;
 }
 
@@ -177,35 +186,73 @@ std::size_t filesIn(const std::string& folder) {
   return count;
 }
 
-TEST(Safety, KilledInTheMiddleOfARenameEveryImageStillExistsOnce) {
-  if (underRunner()) GTEST_SKIP() << "kills the native program only";
-  TestTree tree;
-  // Many copies of few known images: each goes to the rename folder or the
-  // duplicates folder under a numbered name, or stays when the numbers are
-  // used up; enough of them that the kill lands among the moves.
-  const std::uint32_t crcs[] = {colorSelectorCrc, senso2Crc, senso3Crc};
-  std::map<std::string, int> before;
-  for (int i = 0; i < 600; ++i) {
-    std::string image = makeA78Image(8320, crcs[i % 3], i);  // each file its own bytes
-    writeFile(tree.work("img" + std::to_string(1000 + i) + ".a78"), image);
-    ++before[image];
-  }
-  writeFile(tree.bin("Nuvo7800.db"), std::string("NUVO\0\0\0\x0a\xd9\x8b\xc2\xf8", 12));
-  pid_t pid = startInBackground(tree, {"rename"});
-  // Kill it once it has started moving files.
-  for (int spin = 0; spin < 20000 && filesIn(tree.work("7800Ren")) < 2; ++spin) {
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
+// Kills the run with SIGKILL as soon as it has moved two files into the
+// rename folder, unless it ends first; gives its wait status.
+int killOnceMoving(const TestTree& tree, pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  int status = 0;
+  while (filesIn(tree.work("7800Ren")) < 2 && std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   kill(pid, SIGKILL);
-  int status = 0;
   waitpid(pid, &status, 0);
-  EXPECT_EQ(misplaced(imagesByContent(tree.work()), before), "");
-  std::string database = readBytes(tree.bin("Nuvo7800.db"));
-  EXPECT_EQ(database.substr(0, 8), std::string("NUVO\0\0\0\x0a", 8));
-  EXPECT_EQ(database.size() % 4, 0u);
-  // A second run finishes the job and still loses nothing.
-  tree.run({"rename"});
-  EXPECT_EQ(misplaced(imagesByContent(tree.work()), before), "");
+  return status;
+}
+
+TEST(Safety, KilledInTheMiddleOfARenameEveryImageStillExistsOnce) {
+  if (underRunner()) GTEST_SKIP() << "kills the native program only";
+  const std::string oldDatabase("NUVO\0\0\0\x0a\xd9\x8b\xc2\xf8", 12);
+  std::string late;
+  // A kill that comes too late on a starved machine proves nothing; such an
+  // attempt is repeated on a fresh tree.
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    TestTree tree;
+    // Many copies of few known images: each goes to the rename folder or the
+    // duplicates folder under a numbered name, or stays when the numbers are
+    // used up; enough of them that the kill lands among the moves.
+    const std::uint32_t crcs[] = {colorSelectorCrc, senso2Crc, senso3Crc};
+    std::map<std::string, int> before;
+    for (int i = 0; i < 600; ++i) {
+      std::string image = makeA78Image(8320, crcs[i % 3], i);  // each file its own bytes
+      writeFile(tree.work("img" + std::to_string(1000 + i) + ".a78"), image);
+      ++before[image];
+    }
+    writeFile(tree.bin("Nuvo7800.db"), oldDatabase);
+    int status = killOnceMoving(tree, startNiced(tree, "rename"));
+    // The kill cut the run short: the program died of it, still in the walk,
+    // before the lists (which come after the walk) were written.
+    bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    bool listsWritten = fileExists(tree.work("7800Miss.txt")) || fileExists(tree.work("7800Have.txt"));
+    if (!killed || listsWritten) {
+      late += "attempt " + std::to_string(attempt) + (killed ? ": killed after the walk; " : ": not killed; ");
+      continue;
+    }
+    EXPECT_EQ(readBytes(tree.bin("Nuvo7800.db")), oldDatabase);
+    EXPECT_EQ(misplaced(imagesByContent(tree.work()), before), "");
+    // A second run finishes the job, still loses nothing and leaves no
+    // temporary file.
+    tree.run({"rename"});
+    EXPECT_EQ(misplaced(imagesByContent(tree.work()), before), "");
+    EXPECT_FALSE(fileExists(tree.work("7800Have.txt.tmp")));
+    EXPECT_FALSE(fileExists(tree.bin("Nuvo7800.db.tmp")));
+    return;
+  }
+  FAIL() << "no kill cut a run short: " << late;
+}
+
+// Files a run killed while staging the Have list and the database leaves
+// behind go with the next run, even one that owns nothing and so writes
+// neither.
+TEST(Safety, ARunThatOwnsNothingClearsWhatAKilledRunStaged) {
+  TestTree tree;
+  writeFile(tree.work("7800Have.txt.tmp"), " You have 1 of 130");
+  writeFile(tree.bin("Nuvo7800.db.tmp"), std::string("NUVO\0\0", 6));
+  tree.run({"list"});
+  EXPECT_FALSE(fileExists(tree.work("7800Have.txt.tmp")));
+  EXPECT_FALSE(fileExists(tree.bin("Nuvo7800.db.tmp")));
+  EXPECT_FALSE(fileExists(tree.work("7800Have.txt")));
+  EXPECT_FALSE(fileExists(tree.bin("Nuvo7800.db")));
 }
 
 // Mounts a small tmpfs over the program's folder, puts the program back and

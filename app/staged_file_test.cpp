@@ -1,0 +1,96 @@
+#include "app/staged_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/log.h"
+#include "app/options.h"
+#include "app/run_state.h"
+#include "app/text.h"
+#include "platform/test_scratch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// startDir, programDir and HOME (the POSIX stand-in for drive C) in a fresh
+// folder.
+class StagedFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(scratch.ok());
+    runOptions = RunOptions{};
+    for (const char* folder : {"start", "prog", "home"}) fs::create_directories(scratch / folder);
+    copyText(startDir, sizeof startDir, (scratch / "start").c_str());
+    formatText(programDir, sizeof programDir, "%s\\", (scratch / "prog").c_str());
+    setenv("HOME", (scratch / "home").c_str(), 1);
+  }
+
+  /// The path the program names a base name's real file by, as in messages.
+  static std::string outputPath(const char* baseName) {
+    char path[512];
+    composeOutputPath(baseName, false, path, sizeof path);
+    return path;
+  }
+
+  ScratchFolder scratch;
+};
+
+// The file-size limit makes the write fail as a full disk would, on any
+// machine and without root; it is set in a child so this process keeps none.
+TEST_F(StagedFileTest, FailedWriteKeepsTheOldFileAndSaysSo) {
+  const struct {
+    const char* baseName;
+    std::string realFile;
+  } cases[] = {
+      {"Nuvo7800.db", scratch / "prog/Nuvo7800.db"},
+      {"7800Have", scratch / "start/7800Have.txt"},
+  };
+  const std::string console = scratch / "console.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.baseName);
+    putFile(c.realFile, "old contents");
+    int result = runInChild([&] {
+      if (std::freopen(console.c_str(), "w", stdout) == nullptr) return 3;
+      std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+      const rlimit limit = {16384, 16384};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 4;
+      StagedFile staged;
+      if (!openStagedFile(c.baseName, "wb", &staged)) return 2;
+      const std::string contents(65536, 'n');
+      std::fwrite(contents.data(), 1, contents.size(), staged.file);
+      bool committed = commitStagedFile(&staged);
+      std::fflush(stdout);
+      return committed ? 1 : 0;
+    });
+    EXPECT_EQ(result, 0) << "1: committed anyway, 2-4: could not set up";
+    EXPECT_TRUE(fileText(c.realFile) == "old contents") << "the old file was replaced";
+    EXPECT_FALSE(fs::exists(c.realFile + ".tmp"));
+    EXPECT_EQ(fileText(console), "Cannot write " + outputPath(c.baseName) + ", keeping the old file\n");
+  }
+}
+
+TEST_F(StagedFileTest, LeftoversOfAKilledRunAreClearedOrReused) {
+  const std::string leftovers[] = {scratch / "start/7800Have.txt.tmp", scratch / "home/7800Have.txt.tmp",
+                                   scratch / "prog/Nuvo7800.db.tmp"};
+  for (const std::string& leftover : leftovers) putFile(leftover, "cut sh");
+  discardStagedFiles("7800Have");
+  discardStagedFiles("Nuvo7800.db");
+  for (const std::string& leftover : leftovers) EXPECT_FALSE(fs::exists(leftover)) << leftover;
+
+  // Staging over a leftover starts from nothing: none of its bytes remain.
+  putFile(leftovers[0], "cut short by a kill, and longer than what follows");
+  StagedFile staged;
+  ASSERT_TRUE(openStagedFile("7800Have", "w", &staged));
+  std::fputs("whole\n", staged.file);
+  EXPECT_TRUE(commitStagedFile(&staged));
+  EXPECT_EQ(fileText(scratch / "start/7800Have.txt"), "whole\n");
+  EXPECT_FALSE(fs::exists(leftovers[0]));
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// make crash-trials: kills the program with SIGKILL at random moments of
+// rename and inplace runs over a generated collection, lets a second run
+// finish, and checks after each step that no file was lost or doubled,
+// nothing stray stayed behind and the database was never cut.
+//
+//   crash_trials PROGRAM [TRIALS [FILES [SEED [LATE]]]]   (100 3000 1 1)
+//
+// LATE below 1 puts every kill in the last LATE share of the run, where the
+// lists and the database are written (0.05: the last twentieth).
+//
+// TRIALS killed runs per mode, half of them starting with an old database
+// and half without one. Prints "N passed, M failed" per mode and the
+// details of each failure; exits 1 when any trial failed.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/program_runner.h"
+#include "trial_checks.h"
+#include "trial_collection.h"
+#include "trial_process.h"
+
+namespace {
+
+struct Settings {
+  int trials = 100;
+  int files = 3000;
+  unsigned seed = 1;
+  double late = 1.0;  // kills fall in the last `late` share of a run
+};
+
+// The old database owns one entry of the collection and two it lacks.
+const std::string oldDatabase = databaseOwning({3, 124, 127});
+
+struct Start {
+  bool withDatabase = false;
+  double fullRun = 0.0;  // seconds of a clean run
+  DatabaseStates database;
+};
+
+struct Trial {
+  bool killed = false;
+  double stoppedAt = 0.0;    // seconds from the start to the kill, or to its end
+  bool leftStaging = false;  // the kill left a staging file
+  bool leftParked = false;   // ... or a file parked under "{Nuvo}"
+  std::vector<std::string> problems;
+};
+
+// What the kill left that the second run has to clear up.
+void noteTraces(const TestTree& tree, Trial* trial) {
+  trial->leftStaging = fileExists(tree.work("7800Have.txt.tmp")) || fileExists(tree.bin("Nuvo7800.db.tmp"));
+  for (const std::string& name : tree.listing()) {
+    if (name.find("{Nuvo}") != std::string::npos) trial->leftParked = true;
+  }
+}
+
+void prepareTree(const TestTree& tree, const TrialCollection& collection, bool withDatabase) {
+  writeTrialCollection(collection, tree.work());
+  if (withDatabase) writeFile(tree.bin("Nuvo7800.db"), oldDatabase);
+}
+
+void addProblems(const std::string& when, const std::vector<std::string>& found, std::vector<std::string>* all) {
+  for (const std::string& problem : found) all->push_back(when + problem);
+}
+
+// Clean full runs from this start: how long one takes (the median of
+// three, as the machine may be busy) and the database it leaves. Their own
+// problems, if any, are a failure too.
+Start measureStart(const TrialCollection& collection, const ContentIndex& originals, const std::string& mode,
+                   bool withDatabase, Trial* clean) {
+  Start start;
+  start.withDatabase = withDatabase;
+  start.database.existedBefore = withDatabase;
+  start.database.before = withDatabase ? oldDatabase : "";
+  std::vector<double> seconds;
+  for (int run = 0; run < 3; ++run) {
+    TestTree tree;
+    prepareTree(tree, collection, withDatabase);
+    seconds.push_back(runToEnd(tree, mode));
+    start.database.existsAfterClean = fileExists(tree.bin("Nuvo7800.db"));
+    start.database.clean = readBytes(tree.bin("Nuvo7800.db"));
+    addProblems("clean run: ", checkTrialTree(tree, originals, TrialStage::Finished, start.database),
+                &clean->problems);
+  }
+  std::sort(seconds.begin(), seconds.end());
+  start.fullRun = seconds[1];
+  return start;
+}
+
+Trial runTrial(const TrialCollection& collection, const ContentIndex& originals, const std::string& mode,
+               const Start& start, double delay) {
+  TestTree tree;
+  prepareTree(tree, collection, start.withDatabase);
+  KillOutcome kill = runAndKill(tree, mode, delay);
+  Trial trial;
+  trial.killed = kill.killed;
+  trial.stoppedAt = kill.seconds;
+  noteTraces(tree, &trial);
+  addProblems("after the kill: ", checkTrialTree(tree, originals, TrialStage::AfterKill, start.database),
+              &trial.problems);
+  tree.run({mode});
+  addProblems("after the second run: ", checkTrialTree(tree, originals, TrialStage::Finished, start.database),
+              &trial.problems);
+  return trial;
+}
+
+void printFailure(const std::string& mode, int number, const Start& start, const Trial& trial) {
+  std::printf("%s trial %d (%s database, %s at %.3f s, full run %.3f s):\n", mode.c_str(), number,
+              start.withDatabase ? "old" : "no", trial.killed ? "killed" : "ended before its kill", trial.stoppedAt,
+              start.fullRun);
+  const std::size_t shown = 12;
+  for (std::size_t i = 0; i < trial.problems.size() && i < shown; ++i) std::printf("  %s\n", trial.problems[i].c_str());
+  if (trial.problems.size() > shown) std::printf("  ... and %zu more\n", trial.problems.size() - shown);
+}
+
+// Trials of one mode until `trials` runs were killed. A run that ends
+// before its kill shows that the machine got faster than when the full run
+// was timed: its own time becomes the full run's, and it does not count
+// (its tree is checked all the same). Gives the number of failures (a
+// failing clean run counts as one).
+int runMode(const std::string& mode, const TrialCollection& collection, const Settings& settings, std::mt19937* rng) {
+  const ContentIndex originals = indexByContent(collection);
+  Trial clean;
+  Start starts[2] = {measureStart(collection, originals, mode, false, &clean),
+                     measureStart(collection, originals, mode, true, &clean)};
+  std::printf("%s: a full run takes %.3f s without a database, %.3f s with one\n", mode.c_str(), starts[0].fullRun,
+              starts[1].fullRun);
+  int failed = 0, killed = 0, ended = 0, staging = 0, parked = 0;
+  for (int n = 1; killed < settings.trials && n <= 3 * settings.trials; ++n) {
+    Start& start = starts[n % 2];
+    double delay = std::uniform_real_distribution<double>(start.fullRun * (1.0 - settings.late), start.fullRun)(*rng);
+    Trial trial = runTrial(collection, originals, mode, start, delay);
+    if (trial.killed) {
+      ++killed;
+    } else {
+      ++ended;
+      start.fullRun = trial.stoppedAt;
+    }
+    staging += trial.leftStaging ? 1 : 0;
+    parked += trial.leftParked ? 1 : 0;
+    if (trial.problems.empty()) continue;
+    printFailure(mode, n, start, trial);
+    ++failed;
+  }
+  std::printf("%s: %d passed, %d failed (%d runs killed, %d more ended before their kill; %d kills left a staging "
+              "file, %d a {Nuvo} name)\n",
+              mode.c_str(), killed + ended - failed, failed, killed, ended, staging, parked);
+  if (!clean.problems.empty()) {
+    std::printf("%s: the clean runs themselves fail the checks:\n", mode.c_str());
+    for (const std::string& problem : clean.problems) std::printf("  %s\n", problem.c_str());
+  }
+  std::fflush(stdout);
+  return failed + (clean.problems.empty() ? 0 : 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: crash_trials PROGRAM [TRIALS [FILES [SEED [LATE]]]]\n");
+    return 2;
+  }
+  setenv("NUVO_EXE", argv[1], 1);  // the program each trial tree gets a copy of
+  Settings settings;
+  if (argc > 2) settings.trials = std::atoi(argv[2]);
+  if (argc > 3) settings.files = std::atoi(argv[3]);
+  if (argc > 4) settings.seed = static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10));
+  if (argc > 5) settings.late = std::atof(argv[5]);
+  const TrialCollection collection = makeTrialCollection(settings.files);
+  std::printf("crash trials: %zu files (%d copies of %d known images, %d unknown images, %d others), "
+              "%d trials per mode, seed %u, kills in the last %g%% of a run\n",
+              collection.files.size(), collection.knownCopies, collection.knownEntries, collection.unknownImages,
+              collection.otherFiles, settings.trials, settings.seed, settings.late * 100);
+  std::mt19937 rng(settings.seed);
+  int failed = 0;
+  for (const char* mode : {"rename", "inplace"}) failed += runMode(mode, collection, settings, &rng);
+  return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,20 @@
+// Running the program under test in a trial's tree: killed at a chosen
+// moment, or left to finish.
+#pragma once
+
+#include <string>
+
+#include "support/program_runner.h"
+
+struct KillOutcome {
+  bool killed = false;   // SIGKILL ended it; false: it had ended before
+  double seconds = 0.0;  // from the start to the kill, or to its own end
+};
+
+/// Starts the program with the one option word in the tree's work folder
+/// (HOME in the tree, console output to files beside the work folder) and
+/// sends SIGKILL `delay` seconds after the start unless it has ended.
+KillOutcome runAndKill(const TestTree& tree, const std::string& mode, double delay);
+
+/// Runs the program there to its end; the wall-clock seconds it took.
+double runToEnd(const TestTree& tree, const std::string& mode);
