@@ -12,14 +12,15 @@
 #include "app/options.h"
 #include "app/run_state.h"
 #include "app/text.h"
+#include "platform/platform.h"
 #include "platform/test_scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// startDir, programDir and HOME (the POSIX stand-in for drive C) in a fresh
-// folder.
+// startDir, the database's folder and HOME (where the POSIX build falls back
+// to when the start folder cannot be written) in a fresh folder.
 class StagedFileTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -27,7 +28,7 @@ class StagedFileTest : public testing::Test {
     runOptions = RunOptions{};
     for (const char* folder : {"start", "prog", "home"}) fs::create_directories(scratch / folder);
     copyText(startDir, sizeof startDir, (scratch / "start").c_str());
-    formatText(programDir, sizeof programDir, "%s\\", (scratch / "prog").c_str());
+    formatText(databaseDir, sizeof databaseDir, "%s%s", (scratch / "prog").c_str(), pathSeparator);
     setenv("HOME", (scratch / "home").c_str(), 1);
   }
 

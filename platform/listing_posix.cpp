@@ -26,6 +26,7 @@ bool describe(int dirFd, const char* path, const char* name, DirEntry* entry) {
     else st.st_size = 0;
   }
   entry->isDirectory = S_ISDIR(st.st_mode);
+  entry->isSpecial = !entry->isDirectory && !S_ISREG(st.st_mode) && !entry->isLink;
   entry->size = entry->isDirectory ? 0 : static_cast<std::uint32_t>(st.st_size);
   return true;
 }

@@ -20,6 +20,9 @@ struct DirEntry {
   /// A symbolic link (POSIX) or a reparse point that names another file or
   /// folder (Win32: symbolic links, junctions), to a file or to a folder.
   bool isLink = false;
+  /// Neither a file nor a folder (POSIX: a FIFO, socket or device), which
+  /// would block or mean nothing when read as an image.
+  bool isSpecial = false;
   std::uint32_t size = 0;    // low 32 bits of the file size
 };
 

@@ -1,6 +1,7 @@
 #include "rename/rename.h"
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 
@@ -25,6 +26,9 @@ bool renameSetupDone = false;
 bool dupesFolderReady = false;
 // The targets this run has moved a file to (or found a file already under).
 std::set<std::string> filledTargets;
+// The files this run parked under "{Nuvo}" names, by that name, with the
+// name each had before.
+std::map<std::string, std::string> parkedFrom;
 
 // Runs once, at the first known image of the run. False when the rename
 // folder cannot be made.
@@ -100,7 +104,19 @@ MoveResult parkUnderMarker(const char* target, const char* fileName) {
     return MoveResult::Failed;
   }
   secondPassWanted = true;
-  return moveFile(fileName, parked);
+  MoveResult result = moveFile(fileName, parked);
+  if (result == MoveResult::Moved) parkedFrom[parked + std::strlen(pathSeparator) + 1] = fileName;
+  return result;
+}
+
+// A parked file the second walk could not place (its numbered names ran
+// out, or the move failed) goes back to the name it had: a "{Nuvo}" name is
+// the run's own and must not stay behind.
+void unparkIfUnplaced(const char* fileName) {
+  auto parked = parkedFrom.find(fileName);
+  DirEntry entry;
+  if (parked == parkedFrom.end() || !findEntry(fileName, &entry)) return;
+  moveFile(fileName, parked->second.c_str());
 }
 
 // A target this run has filled holds that file for the rest of the run: the
@@ -144,6 +160,7 @@ int renameIdentified(const char* crcText, const char* fileName) {
     } else if (!placeFile(target, fileName, entry)) {
       return 0;
     }
+    if (markerOnlyPass) unparkIfUnplaced(fileName);
   }
   if (!markerOnlyPass) {
     raiseCount(&haveCount[entry]);

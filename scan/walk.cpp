@@ -108,8 +108,8 @@ void walkHere(const char* folder) {
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   for (const DirEntry& entry : entries) {
     // Links are never followed: a link to a file would be counted and
-    // moved apart from the file it names.
-    if (entry.isLink) continue;
+    // moved apart from the file it names. A FIFO would block the read.
+    if (entry.isLink || entry.isSpecial) continue;
     if (entry.isDirectory) {
       if (entry.isHidden || !walksSubFolders()) continue;
       enterSubFolder(folder, entry.name.c_str());

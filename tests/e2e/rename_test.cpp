@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "e2e_fixtures.h"
 
@@ -129,6 +130,27 @@ TEST(Rename, NumberedNamesFillUpAroundTakenOnesThenRunOut) {
   for (int n = 78; n <= 99; ++n) EXPECT_TRUE(fileExists(tree.work(base + ".a" + std::to_string(n)))) << n;
   for (const char* left : {"c32.a78", "c33.a78", "c34.a78"}) EXPECT_TRUE(fileExists(tree.work(left))) << left;
   EXPECT_TRUE(fileExists(tree.work("7800Ren/" + std::string(colorSelector) + ".a78")));
+}
+
+// In place, the second copy is parked under "{Nuvo}" for the second walk;
+// when that walk finds the numbered names used up too, the parked file goes
+// back to the name it had: no temporary name stays behind.
+TEST(Rename, InPlaceParkedFileThatCannotBePlacedGetsItsNameBack) {
+  TestTree tree;
+  std::map<std::string, std::string> before;
+  for (int i = 0; i < 26; ++i) {
+    std::string name = "c" + std::to_string(10 + i) + ".a78";
+    before[name] = makeA78Image(16512, colorSelectorCrc, i);
+    writeFile(tree.work(name), before[name]);
+  }
+  tree.run({"inplace"});
+  std::map<std::string, int> places;
+  for (const std::string& name : tree.listing()) {
+    EXPECT_EQ(name.find("{Nuvo}"), std::string::npos) << name;
+    if (name.back() != '/' && name.find(".txt") == std::string::npos) ++places[readBytes(tree.work(name))];
+  }
+  for (const auto& [name, image] : before) EXPECT_EQ(places[image], 1) << name;
+  EXPECT_EQ(readBytes(tree.work("c11.a78")), before["c11.a78"]);  // the parked one, back home
 }
 
 TEST(Rename, DirsSortsIntoPatternFoldersWithExtensions) {

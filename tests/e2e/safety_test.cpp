@@ -247,12 +247,13 @@ TEST(Safety, KilledInTheMiddleOfARenameEveryImageStillExistsOnce) {
 TEST(Safety, ARunThatOwnsNothingClearsWhatAKilledRunStaged) {
   TestTree tree;
   writeFile(tree.work("7800Have.txt.tmp"), " You have 1 of 130");
-  writeFile(tree.bin("Nuvo7800.db.tmp"), std::string("NUVO\0\0", 6));
+  const std::string database = tree.stateFile("Nuvo7800.db");
+  writeFile(database + ".tmp", std::string("NUVO\0\0", 6));
   tree.run({"list"});
   EXPECT_FALSE(fileExists(tree.work("7800Have.txt.tmp")));
-  EXPECT_FALSE(fileExists(tree.bin("Nuvo7800.db.tmp")));
+  EXPECT_FALSE(fileExists(database + ".tmp"));
   EXPECT_FALSE(fileExists(tree.work("7800Have.txt")));
-  EXPECT_FALSE(fileExists(tree.bin("Nuvo7800.db")));
+  EXPECT_FALSE(fileExists(database));
 }
 
 // Mounts a small tmpfs over the program's folder, puts the program back and

@@ -89,6 +89,21 @@ TEST(Scan, SubFoldersOnlyWithTheDFormsSkippingHiddenMarkedAndLinked) {
             scanLine(senso3Crc, "in_deeper") + scanLine(senso2Crc, "in_sub") + scanLine(colorSelectorCrc, "top"));
 }
 
+// A FIFO, a socket or a device named like an image is neither read nor
+// waited on: reading a FIFO nobody writes to would never end.
+TEST(Scan, FifosNamedLikeImagesAreLeftAlone) {
+  if (underRunner()) GTEST_SKIP() << "no FIFOs in Windows folders";
+  TestTree tree;
+  ASSERT_EQ(mkfifo(tree.work("pipe.a78").c_str(), 0600), 0);
+  writeFile(tree.work("top.a78"), makeA78Image(16512, colorSelectorCrc));
+  RunSetup setup;
+  setup.inputStaysOpen = true;  // brings the time limit
+  setup.timeLimitSeconds = 30;
+  RunResult r = tree.run({"scan"}, setup);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(readFile(tree.work("7800Scan.txt")), scanLine(colorSelectorCrc, "top"));
+}
+
 // A chain of `levels` folders named "d" below `top`, with `file` at the
 // bottom. Made folder by folder through descriptors: the whole path soon
 // outgrows what path-based calls accept.
@@ -135,13 +150,13 @@ TEST(Scan, DeepTreesAreWalkedToTheBottom) {
 // A sub-folder moved away while the walk is inside it: ".." then leads to
 // its new parent, which the walk notices; it goes back the long way from
 // the start folder and walks on. The walk is held inside the folder by a
-// FIFO named like an image, which the program opens and which blocks until
-// the test writes to it.
+// FIFO named like a no-scan marker, which the program opens to see whether
+// it is there, and which blocks until the test opens it for writing.
 TEST(Scan, FolderMovedDuringTheWalkIsLeftTheLongWay) {
   if (underRunner()) GTEST_SKIP() << "holds the native program on a FIFO";
   TestTree tree;
   makeFolder(tree.work("a"));
-  ASSERT_EQ(mkfifo(tree.work("a/hold.a78").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(tree.work("a/_noscan.Nuvo").c_str(), 0644), 0);
   writeFile(tree.work("z/late.a78"), makeA78Image(16512, senso2Crc));
   std::string command = "cd '" + tree.work() + "' && exec '" + tree.bin("nuvo7800") + "' scand >/dev/null 2>&1 </dev/null";
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
@@ -156,7 +171,7 @@ TEST(Scan, FolderMovedDuringTheWalkIsLeftTheLongWay) {
   }
   EXPECT_EQ(inside, tree.work("a"));
   std::filesystem::rename(tree.work("a"), tree.root() + "/moved");
-  int fifo = open((tree.root() + "/moved/hold.a78").c_str(), O_WRONLY);  // lets the program go on
+  int fifo = open((tree.root() + "/moved/_noscan.Nuvo").c_str(), O_WRONLY);  // lets the program go on
   if (fifo >= 0) close(fifo);
   int status = 0;
   waitpid(pid, &status, 0);

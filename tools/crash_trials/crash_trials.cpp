@@ -101,7 +101,7 @@ Trial runTrial(const TrialCollection& collection, const ContentIndex& originals,
   noteTraces(tree, &trial);
   addProblems("after the kill: ", checkTrialTree(tree, originals, TrialStage::AfterKill, start.database),
               &trial.problems);
-  tree.run({mode});
+  runToEnd(tree, mode);
   addProblems("after the second run: ", checkTrialTree(tree, originals, TrialStage::Finished, start.database),
               &trial.problems);
   return trial;

@@ -22,9 +22,9 @@ double secondsSince(Clock::time_point start) {
 // that are safe between fork and exec.
 pid_t startProgram(const TestTree& tree, const std::string& mode) {
   const std::string exe = tree.bin("nuvo7800"), work = tree.work(), out = tree.root() + "/killed-run.txt";
-  const std::string home = "HOME=" + tree.home();
+  const std::string home = "HOME=" + tree.home(), state = stateHomeSetting(tree);
   const char* argv[] = {exe.c_str(), mode.c_str(), nullptr};
-  const char* envp[] = {home.c_str(), "PATH=/usr/bin:/bin", nullptr};
+  const char* envp[] = {home.c_str(), state.c_str(), "PATH=/usr/bin:/bin", nullptr};
   pid_t pid = fork();
   if (pid == 0) {
     int input = open("/dev/null", O_RDONLY);
@@ -66,6 +66,10 @@ KillOutcome runAndKill(const TestTree& tree, const std::string& mode, double del
 
 double runToEnd(const TestTree& tree, const std::string& mode) {
   const Clock::time_point start = Clock::now();
-  tree.run({mode});
+  RunSetup setup;
+  setup.environment = {stateHomeSetting(tree)};
+  tree.run({mode}, setup);
   return secondsSince(start);
 }
+
+std::string stateHomeSetting(const TestTree& tree) { return "NUVO7800_HOME=" + tree.bin(); }

@@ -18,3 +18,7 @@ KillOutcome runAndKill(const TestTree& tree, const std::string& mode, double del
 
 /// Runs the program there to its end; the wall-clock seconds it took.
 double runToEnd(const TestTree& tree, const std::string& mode);
+
+/// Every run keeps its state (the database) beside the program, so that the
+/// trial's checks find it there whether or not the run starts with one.
+std::string stateHomeSetting(const TestTree& tree);
