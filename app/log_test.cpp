@@ -11,6 +11,7 @@
 #include "app/text.h"
 #include "platform/platform.h"
 #include "support/program_runner.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,8 +23,7 @@ class LogTest : public testing::Test {
  protected:
   void SetUp() override {
     runOptions = RunOptions{};
-    root = (fs::temp_directory_path() / ("nuvo-log-" + std::to_string(::getpid()))).string();
-    fs::remove_all(root);
+    ASSERT_TRUE(folder.ok());
     fs::create_directories(root + "/start");
     fs::create_directories(root + "/prog");
     fs::create_directories(root + "/home");
@@ -31,12 +31,9 @@ class LogTest : public testing::Test {
     formatText(databaseDir, sizeof databaseDir, "%s/prog/", root.c_str());
     setenv("HOME", (root + "/home").c_str(), 1);
   }
-  void TearDown() override {
-    closeMessageLog();
-    fs::permissions(root + "/start", fs::perms::owner_all);
-    fs::remove_all(root);
-  }
-  std::string root;
+  void TearDown() override { closeMessageLog(); }
+  TempFolder folder{"nuvo-log-"};
+  std::string root = folder.path();
 };
 
 TEST_F(LogTest, TextFilesGoToStartDirWithTxtAndDatabaseBesideProgram) {

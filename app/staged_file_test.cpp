@@ -39,7 +39,7 @@ class StagedFileTest : public testing::Test {
     return path;
   }
 
-  ScratchFolder scratch;
+  TempFolder scratch;
 };
 
 // The file-size limit makes the write fail as a full disk would, on any

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "app/run_state.h"
 #include "app/text.h"
 #include "archive/zip_reader.h"
+#include "support/temp_folder.h"
 #include "support/zip_writer.h"
 
 /// Compressible text and incompressible bytes, the same on every run.
@@ -92,17 +92,11 @@ struct ZipMemberRead {
 class ZipTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("nuvo-zip-test-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(folder.ok());
     copyText(startDir, sizeof startDir, dir.string().c_str());
     runOptions = RunOptions{};
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    runOptions = RunOptions{};
-  }
+  void TearDown() override { runOptions = RunOptions{}; }
 
   std::string pathOf(const std::string& name) const { return (dir / name).string(); }
 
@@ -138,5 +132,6 @@ class ZipTest : public ::testing::Test {
     return members;
   }
 
-  std::filesystem::path dir;
+  TempFolder folder{"nuvo-zip-test-"};
+  std::filesystem::path dir = folder.path();
 };

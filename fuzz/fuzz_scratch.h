@@ -1,32 +1,20 @@
-// Shared by the fuzz targets whose code under test reads a file: one folder
-// per process under /dev/shm (or $TMPDIR), away from the current folder,
-// removed when the process ends normally.
+// Shared by the fuzz targets whose code under test reads a file: one
+// TempFolder per process under /dev/shm (or $TMPDIR where /dev/shm cannot be
+// written), away from the current folder, removed when the process ends
+// normally.
 #pragma once
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 inline const std::string& fuzzScratchFolder() {
-  // Kept on the heap for good: the removal at exit runs after the
-  // destructors of function-local statics made before it was registered.
-  static const std::string* folder = [] {
-    const char* base = "/dev/shm";
-    if (access(base, W_OK) != 0) base = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
-    auto* path = new std::string(std::string(base) + "/nuvo-fuzz-" + std::to_string(getpid()));
-    mkdir(path->c_str(), 0700);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(fuzzScratchFolder(), ignored);
-    });
-    return path;
-  }();
-  return *folder;
+  static const TempFolder folder("nuvo-fuzz-", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "");
+  return folder.path();
 }
 
 /// Writes the input to a file of that name in the scratch folder and gives

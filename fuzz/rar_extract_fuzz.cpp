@@ -4,10 +4,11 @@
 // out-of-bounds access or growth past the buffers, and a failure never hands
 // back a block.
 #include <cstdint>
+#include <string>
 #include <cstdlib>
 
 #include "archive/rar_reader.h"
-#include "rar_fuzz_file.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
@@ -23,18 +24,19 @@ void check(void*, std::size_t, RarMemberStatus status, unsigned char* data, std:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (!writeRarFuzzInput(data, size)) return 0;
+  const std::string path = writeFuzzInput("input.rar", data, size);
+  if (path.empty()) return 0;
   RarEntry* head = nullptr;
-  int count = rarListArchive(rarFuzzPath().c_str(), &head);
+  int count = rarListArchive(path.c_str(), &head);
   RarMemberSink sink;
   sink.wants = wantsEvery;
   sink.take = check;
-  rarExtractMembers(rarFuzzPath().c_str(), static_cast<std::size_t>(count), imageLimit, sink);
+  rarExtractMembers(path.c_str(), static_cast<std::size_t>(count), imageLimit, sink);
   if (head != nullptr) {
     unsigned char* out = nullptr;
     std::uint32_t delivered = 0;
     rarUnsupportedVersion = false;
-    bool ok = rarExtractMember(rarFuzzPath().c_str(), head->name, imageLimit, &out, &delivered);
+    bool ok = rarExtractMember(path.c_str(), head->name, imageLimit, &out, &delivered);
     if (!ok && (out != nullptr || delivered != 0)) __builtin_trap();
     std::free(out);
   }

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,40 +12,30 @@
 #include "app/run_state.h"
 #include "app/text.h"
 #include "archive/zip_reader.h"
+#include "fuzz_scratch.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr std::uint32_t largestMember = 148608;
 
-std::string inputPath;
 std::string errorLogPath;
 
-// One folder per process under /dev/shm (or $TMPDIR): the input file and the
-// ZIP error log live there, away from the current folder.
+// The ZIP error log lands in the scratch folder, away from the current
+// folder.
 void setUpOnce() {
-  if (!inputPath.empty()) return;
-  std::filesystem::path base = "/dev/shm";
-  if (!std::filesystem::is_directory(base)) {
-    const char* tmp = std::getenv("TMPDIR");
-    base = tmp != nullptr ? tmp : "/tmp";
-  }
-  std::filesystem::path dir = base / ("nuvo-zip-fuzz-" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(dir);
-  copyText(startDir, sizeof startDir, dir.string().c_str());
+  if (!errorLogPath.empty()) return;
+  copyText(startDir, sizeof startDir, fuzzScratchFolder().c_str());
   runOptions.quiet = true;
-  inputPath = (dir / "input.zip").string();
-  errorLogPath = (dir / "Nuvo_ZIP.txt").string();
+  errorLogPath = fuzzScratchFolder() + "/Nuvo_ZIP.txt";
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   setUpOnce();
-  FILE* file = openFile(inputPath.c_str(), "wb");
-  if (file == nullptr) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  const std::string inputPath = writeFuzzInput("input.zip", data, size);
+  if (inputPath.empty()) return 0;
   if (ZipArchive* archive = zipOpen(inputPath.c_str())) {
     while (const ZipEntry* entry = zipNextEntry(archive)) {
       if (entry->uncompressedSize > largestMember) continue;

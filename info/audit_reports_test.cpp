@@ -86,7 +86,7 @@ TEST_F(AuditTest, ReportsRunInOrderOverTheTable) {
 }
 
 TEST_F(AuditTest, QuietKeepsBracketGroupsOutOfTheMessageLog) {
-  copyText(startDir, sizeof startDir, folder_.string().c_str());
+  copyText(startDir, sizeof startDir, folder_.path().c_str());
   runOptions.quiet = true;
   runOptions.logMessages = true;
   runOptions.auditReport1 = true;

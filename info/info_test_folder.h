@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -15,6 +13,7 @@
 #include "app/text.h"
 #include "info/info_file.h"
 #include "romdb/known_roms.h"
+#include "support/temp_folder.h"
 
 class InfoTest : public testing::Test {
  protected:
@@ -24,17 +23,11 @@ class InfoTest : public testing::Test {
     for (InfoPattern& record : infoPatterns) record = InfoPattern{};
     imageExtension[0] = '\0';
     initKnownRomArrays();
-    std::string pattern = (std::filesystem::temp_directory_path() / "nuvo_info_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    copyText(infoFileDir, sizeof infoFileDir, (folder_.string() + "/").c_str());
+    ASSERT_TRUE(folder_.ok());
+    copyText(infoFileDir, sizeof infoFileDir, (folder_.path() + "/").c_str());
   }
 
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-    infoLoaded = false;
-  }
+  void TearDown() override { infoLoaded = false; }
 
   /// Writes NuvoInfo.cfg byte for byte (binary, so CR and NUL stay).
   void writeConfig(const std::string& content) {
@@ -50,5 +43,5 @@ class InfoTest : public testing::Test {
     return testing::internal::GetCapturedStdout();
   }
 
-  std::filesystem::path folder_;
+  TempFolder folder_{"nuvo_info_"};
 };

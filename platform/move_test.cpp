@@ -72,7 +72,7 @@ class MoveStrategyTest : public ::testing::TestWithParam<Strategy> {
   }
   void TearDown() override { moveSystemCalls = realMoveSystemCalls(); }
   MoveResult move(const std::string& from, const std::string& to) { return GetParam().move(from, to); }
-  ScratchFolder dir_;
+  TempFolder dir_;
 };
 
 TEST_P(MoveStrategyTest, MovesDataAndRemovesSource) {
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(AllWays, MoveStrategyTest, ::testing::ValuesIn(kStrateg
 class MoveFileTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.ok()); }
-  ScratchFolder dir_;
+  TempFolder dir_;
 };
 
 TEST_F(MoveFileTest, OwnNameSucceedsAndChangesNothing) {
@@ -327,7 +327,7 @@ class ExfatMount {
     mounted_ = std::system(("mount.exfat-fuse '" + device_ + "' '" + mount_ + "' >/dev/null 2>&1").c_str()) == 0;
     return mounted_ ? nullptr : "mount.exfat-fuse missing or refused";
   }
-  ScratchFolder scratch_;
+  TempFolder scratch_;
   std::string mount_, device_, reason_;
   bool mounted_ = false;
 };
@@ -362,8 +362,8 @@ class CrossFileSystemTest : public ::testing::Test {
         a.st_dev == b.st_dev)
       GTEST_SKIP() << "/dev/shm and " << here_.path() << " are not two file systems here";
   }
-  ScratchFolder here_;
-  ScratchFolder there_{"/dev/shm"};
+  TempFolder here_;
+  TempFolder there_{"nuvo-test", "/dev/shm"};
 };
 
 TEST_F(CrossFileSystemTest, CopiesThenRemovesSourceKeepingModeAndTime) {
@@ -392,7 +392,7 @@ TEST_F(CrossFileSystemTest, CollisionKeepsBothFilesAndCopiesNothing) {
 }
 
 TEST(MoveByCopyTest, FailedCopyRemovesPartialTargetAndKeepsSource) {
-  ScratchFolder dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.ok());
   putFile(dir / "big", std::string(200000, 'z'));
   // A file size limit makes the copy's writes fail part-way.
@@ -419,7 +419,7 @@ TEST(MoveByCopyTest, FailedCopyRemovesPartialTargetAndKeepsSource) {
 // signal) leaves nothing under the final name: only a temporary copy that
 // is never an image name, and the whole source.
 TEST(MoveByCopyTest, KilledMidCopyLeavesNoCutFileUnderTheFinalName) {
-  ScratchFolder dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.ok());
   putFile(dir / "Game.a78", std::string(200000, 'z'));
   int result = runInChild([&] {

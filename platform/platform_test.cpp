@@ -33,7 +33,7 @@ class PlatformTest : public ::testing::Test {
     if (hadHome_) setenv("HOME", oldHome_.c_str(), 1);
     else unsetenv("HOME");
   }
-  ScratchFolder scratch_;
+  TempFolder scratch_;
 
  private:
   char oldCwd_[PATH_MAX];

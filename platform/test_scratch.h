@@ -1,5 +1,5 @@
-// Test helpers for the platform tests: a fresh folder that is removed
-// afterwards, and whole-file reads and writes by native path.
+// Test helpers for the platform tests: whole-file reads and writes by native
+// path, and runs in a child process. Their folders are TempFolders.
 #pragma once
 
 #include <grp.h>
@@ -7,35 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-class ScratchFolder {
- public:
-  /// A new empty folder below `parent` (a native path).
-  explicit ScratchFolder(const std::string& parent = std::filesystem::temp_directory_path().string()) {
-    std::string pattern = parent + "/nuvo-platform-XXXXXX";
-    if (mkdtemp(&pattern[0]) != nullptr) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
-      chmod(entry.path().c_str(), 0755);  // tests may leave read-only folders
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  bool ok() const { return !path_.empty(); }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+#include "support/temp_folder.h"
 
 inline void putFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

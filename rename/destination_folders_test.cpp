@@ -12,6 +12,7 @@
 #include "app/text.h"
 #include "info/info_file.h"
 #include "platform/platform.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -23,18 +24,12 @@ class DestinationFoldersTest : public testing::Test {
   void SetUp() override {
     runOptions = RunOptions{};
     for (InfoPattern& record : infoPatterns) record = InfoPattern{};
-    std::string pattern = (fs::temp_directory_path() / "nuvo_dirs_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    ASSERT_TRUE(folder_.ok());
     ASSERT_NE(getcwd(oldCwd_, sizeof oldCwd_), nullptr);
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    ASSERT_EQ(chdir(folder_.path().c_str()), 0);
   }
-  void TearDown() override {
-    EXPECT_EQ(chdir(oldCwd_), 0);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  std::string folder_;
+  void TearDown() override { EXPECT_EQ(chdir(oldCwd_), 0); }
+  TempFolder folder_{"nuvo_dirs_"};
   char oldCwd_[PATH_MAX];
 };
 

@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "platform/platform.h"
 #include "support/program_runner.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,18 +21,15 @@ class Multipart : public testing::Test {
  protected:
   void SetUp() override {
     runOptions = RunOptions{};
-    folder = fs::temp_directory_path() / ("nuvo-multipart-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    ASSERT_TRUE(folder.ok());
     previous = fs::current_path();
-    fs::current_path(folder);
+    fs::current_path(folder.path());
     ASSERT_TRUE(reserveImageBuffer(walkBufferSize));
     std::memset(imageBuffer.data, 'F', 1024);
   }
   void TearDown() override {
     releaseImageBuffer();
     fs::current_path(previous);
-    fs::remove_all(folder);
   }
   std::size_t join(const char* name) {
     testing::internal::CaptureStdout();
@@ -39,7 +37,8 @@ class Multipart : public testing::Test {
     console = testing::internal::GetCapturedStdout();
     return size;
   }
-  fs::path folder, previous;
+  TempFolder folder{"nuvo-multipart-"};
+  fs::path previous;
   std::string console;
 };
 

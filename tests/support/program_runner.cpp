@@ -59,28 +59,25 @@ std::string environmentCommands(const std::string& root, const RunSetup& setup) 
 bool underRunner() { return std::getenv("NUVO_RUNNER") != nullptr; }
 
 TestTree::TestTree() {
-  std::string pattern = (fs::temp_directory_path() / "nuvo-e2e-XXXXXX").string();
-  root_ = mkdtemp(&pattern[0]);
-  fs::create_directories(root_ + "/bin");
-  fs::create_directories(root_ + "/work");
-  fs::create_directories(root_ + "/home");
+  // Without its own root a tree would be made in "/".
+  if (!root_.ok()) {
+    std::fprintf(stderr, "TestTree: cannot make a temporary folder\n");
+    std::abort();
+  }
+  fs::create_directories(root_ / "bin");
+  fs::create_directories(root_ / "work");
+  fs::create_directories(root_ / "home");
   std::string source = programUnderTest();
-  exe_ = root_ + "/bin/" + fs::path(source).filename().string();
+  exe_ = bin(fs::path(source).filename().string());
   fs::copy_file(source, exe_);
 }
 
-TestTree::~TestTree() {
-  std::error_code ignored;
-  // Tests may leave read-only folders behind; make them writable first.
-  for (auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
-    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-  }
-  fs::remove_all(root_, ignored);
-}
+// The root goes with its TempFolder, read-only folders included.
+TestTree::~TestTree() = default;
 
-std::string TestTree::work(const std::string& relative) const { return root_ + "/work/" + relative; }
-std::string TestTree::bin(const std::string& relative) const { return root_ + "/bin/" + relative; }
-std::string TestTree::home(const std::string& relative) const { return root_ + "/home/" + relative; }
+std::string TestTree::work(const std::string& relative) const { return root_ / "work/" + relative; }
+std::string TestTree::bin(const std::string& relative) const { return root_ / "bin/" + relative; }
+std::string TestTree::home(const std::string& relative) const { return root_ / "home/" + relative; }
 
 RunResult TestTree::run(const std::vector<std::string>& args, const std::string& folder) const {
   RunSetup setup;
@@ -89,7 +86,7 @@ RunResult TestTree::run(const std::vector<std::string>& args, const std::string&
 }
 
 RunResult TestTree::run(const std::vector<std::string>& args, const RunSetup& setup) const {
-  std::string command = "cd " + quote(root_ + "/" + setup.folder) + " && " + environmentCommands(root_, setup);
+  std::string command = "cd " + quote(root_ / setup.folder) + " && " + environmentCommands(root(), setup);
   if (!setup.beforeStart.empty()) command += setup.beforeStart + "; ";
   if (setup.inputStaysOpen) command += "timeout -k 5 " + std::to_string(setup.timeLimitSeconds) + " ";
   command += runnerPrefix() + quote(exe_);
@@ -99,20 +96,20 @@ RunResult TestTree::run(const std::vector<std::string>& args, const RunSetup& se
   std::string input = "/dev/null";
   int writer = -1;
   if (setup.inputStaysOpen) {
-    input = root_ + "/.in";
+    input = root_ / ".in";
     mkfifo(input.c_str(), 0600);
     writer = open(input.c_str(), O_RDWR);
   }
-  command += " <" + quote(input) + " >" + quote(root_ + "/.out") + " 2>" + quote(root_ + "/.err");
+  command += " <" + quote(input) + " >" + quote(root_ / ".out") + " 2>" + quote(root_ / ".err");
   RunResult result;
   int status = std::system(command.c_str());
   if (writer >= 0) close(writer);
   if (setup.inputStaysOpen) fs::remove(input);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = readFile(root_ + "/.out");
-  result.err = readFile(root_ + "/.err");
-  fs::remove(root_ + "/.out");
-  fs::remove(root_ + "/.err");
+  result.out = readFile(root_ / ".out");
+  result.err = readFile(root_ / ".err");
+  fs::remove(root_ / ".out");
+  fs::remove(root_ / ".err");
   return result;
 }
 
@@ -124,7 +121,7 @@ std::string TestTree::stateFile(const std::string& name) const {
 
 std::vector<std::string> TestTree::listing(const std::string& folder) const {
   std::vector<std::string> names;
-  fs::path base = root_ + "/" + folder;
+  fs::path base = root_ / folder;
   for (auto& entry : fs::recursive_directory_iterator(base)) {
     std::string name = fs::relative(entry.path(), base).generic_string();
     names.push_back(entry.is_directory() ? name + "/" : name);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 struct RunResult {
   std::string out;  // standard output
   std::string err;  // standard error
@@ -42,7 +44,7 @@ class TestTree {
 
   /// The root; the program sits in root/bin, runs in root/work, and HOME is
   /// root/home (where the POSIX build puts the "C:\" fallback).
-  const std::string& root() const { return root_; }
+  const std::string& root() const { return root_.path(); }
   std::string work(const std::string& relative = "") const;
   std::string bin(const std::string& relative = "") const;
   std::string home(const std::string& relative = "") const;
@@ -65,7 +67,7 @@ class TestTree {
   std::vector<std::string> listing(const std::string& folder = "work") const;
 
  private:
-  std::string root_;
+  TempFolder root_{"nuvo-e2e-"};
   std::string exe_;
 };
 

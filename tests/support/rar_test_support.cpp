@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "support/temp_folder.h"
+
 namespace rartest {
 
 namespace {
@@ -67,14 +69,8 @@ std::vector<std::uint8_t> noiseData(std::size_t size, std::uint32_t seed) {
 }
 
 std::string tempPath(const std::string& name) {
-  static std::string folder = [] {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/nuvo-rar-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    return std::string(mkdtemp(buffer.data()) != nullptr ? buffer.data() : "/tmp");
-  }();
-  return folder + "/" + name;
+  static const TempFolder folder("nuvo-rar-");
+  return folder / name;
 }
 
 bool outsideExtract(const std::string& archive, std::vector<OutsideMember>* members,

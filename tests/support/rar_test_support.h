@@ -16,7 +16,8 @@ std::vector<std::uint8_t> audioData(std::size_t size, int channels, std::uint32_
 /// Bytes without structure.
 std::vector<std::uint8_t> noiseData(std::size_t size, std::uint32_t seed);
 
-/// A path in this process's temporary folder (made on first use).
+/// A path in this process's temporary folder (made on first use, removed
+/// when the process ends).
 std::string tempPath(const std::string& name);
 
 struct OutsideMember {
