@@ -17,12 +17,12 @@
 
 namespace {
 
-using rar20::BlockSpec;
+using rar20::BlockPlan;
 using rar20::Script;
 using Bytes = std::vector<std::uint8_t>;
 
-BlockSpec lz(bool delta = false) { return BlockSpec{false, 1, delta}; }
-BlockSpec audio(int channels, bool delta = false) { return BlockSpec{true, channels, delta}; }
+BlockPlan lz(bool delta = false) { return BlockPlan{false, 1, delta}; }
+BlockPlan audio(int channels, bool delta = false) { return BlockPlan{true, channels, delta}; }
 
 Bytes slice(const Bytes& b, std::size_t from, std::size_t count) {
   return Bytes(b.begin() + from, b.begin() + from + count);
@@ -185,11 +185,11 @@ const Built& build(const Scenario& sc) {
   if (found != cache.end()) return found->second;
   Built& b = cache[sc.name];
   b.members = rar20::encode(sc.script());
-  std::vector<RarMemberSpec> specs;
+  std::vector<RarMemberPlan> plans;
   for (std::size_t i = 0; i < b.members.size(); ++i)
-    specs.push_back(compressedMember("m" + std::to_string(i) + ".bin", b.members[i]));
+    plans.push_back(compressedMember("m" + std::to_string(i) + ".bin", b.members[i]));
   b.path = rartest::tempPath(std::string(sc.name) + ".rar");
-  EXPECT_TRUE(writeBytes(b.path, buildRarArchive(specs, sc.solid)));
+  EXPECT_TRUE(writeBytes(b.path, buildRarArchive(plans, sc.solid)));
   return b;
 }
 
@@ -246,12 +246,12 @@ TEST(RarEncoderRoundTrip, WritesFuzzSeedsWhenAsked) {
   if (std::getenv("NUVO_WRITE_SEEDS") == nullptr) GTEST_SKIP() << "NUVO_WRITE_SEEDS not set";
   std::vector<std::pair<std::string, Bytes>> seeds;
   auto add = [&](const std::string& name, const Script& s, bool solid) {
-    std::vector<RarMemberSpec> specs;
+    std::vector<RarMemberPlan> plans;
     auto members = rar20::encode(s);
     for (std::size_t i = 0; i < members.size(); ++i)
-      specs.push_back(compressedMember("m" + std::to_string(i) + ".a78", members[i]));
-    specs.push_back(storedMember("stored.a78", rartest::textData(100, 9)));
-    seeds.push_back({name, buildRarArchive(specs, solid)});
+      plans.push_back(compressedMember("m" + std::to_string(i) + ".a78", members[i]));
+    plans.push_back(storedMember("stored.a78", rartest::textData(100, 9)));
+    seeds.push_back({name, buildRarArchive(plans, solid)});
   };
   Script lzSeed;
   lzSeed.beginMember();

@@ -23,13 +23,13 @@ Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // The bytes of one file block: an archive of that member without its
 // marker and main header (20 bytes) and its end block (7 bytes).
-Bytes fileBlock(const RarMemberSpec& m) {
+Bytes fileBlock(const RarMemberPlan& m) {
   Bytes a = buildRarArchive({m}, false);
   return Bytes(a.begin() + 20, a.end() - 7);
 }
 
 Bytes stored(const std::string& name, const std::string& data, std::uint8_t version = 20) {
-  RarMemberSpec m = storedMember(name, text(data));
+  RarMemberPlan m = storedMember(name, text(data));
   m.version = version;
   return fileBlock(m);
 }
@@ -40,7 +40,7 @@ Bytes compressed(const std::string& name, const std::string& data, std::uint8_t 
   s.beginMember();
   s.block();
   s.compress(text(data));
-  RarMemberSpec m = compressedMember(name, rar20::encode(s)[0]);
+  RarMemberPlan m = compressedMember(name, rar20::encode(s)[0]);
   m.version = version;
   m.flags = flags;
   return fileBlock(m);
@@ -164,7 +164,7 @@ const Case cases[] = {
      {"a.a78"}, "a.a78", true, false, "AAA"},
     {"comment, recovery and directory blocks are passed over",
      [] {
-       RarMemberSpec dir = storedMember("dir", {});
+       RarMemberPlan dir = storedMember("dir", {});
        return archive({otherBlock(0x75, {1, 2, 3}), stored("a.a78", "AAA"), fileBlock(dir),
                        otherBlock(0x78, {0}, Bytes(40, 0x74)), compressed("b.a78", "BBBBBBBBBB")});
      },
@@ -272,7 +272,7 @@ TEST(RarReader, DamagedAndUnusualHeaders) {
 }
 
 TEST(RarReader, ListingCarriesTheHeaderFields) {
-  RarMemberSpec m = storedMember("x.a78", text("0123456789"));
+  RarMemberPlan m = storedMember("x.a78", text("0123456789"));
   m.crc = 0xCAFEF00D;
   std::string path = save(archive({fileBlock(m)}));
   RarEntry* head = nullptr;

@@ -33,10 +33,10 @@ int make(const char* path) {
   rar20::Script audio;
   audio.beginMember();
   for (std::uint32_t part = 0; part < 8; ++part) {
-    audio.block(rar20::BlockSpec{true, 2, part > 0});
+    audio.block(rar20::BlockPlan{true, 2, part > 0});
     audio.audio(rartest::audioData(1024 * 1024, 2, 300 + part));
   }
-  std::vector<RarMemberSpec> members = {compressedMember("lz.bin", rar20::encode(lz)[0]),
+  std::vector<RarMemberPlan> members = {compressedMember("lz.bin", rar20::encode(lz)[0]),
                                         compressedMember("audio.bin", rar20::encode(audio)[0])};
   return writeBytes(path, buildRarArchive(members, false)) ? 0 : 1;
 }

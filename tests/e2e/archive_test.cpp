@@ -13,22 +13,22 @@ using Names = std::vector<std::string>;
 std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 
 std::string compressedRar(const std::vector<std::pair<std::string, std::string>>& members) {
-  std::vector<RarMemberSpec> specs;
+  std::vector<RarMemberPlan> plans;
   for (const auto& [name, data] : members) {
     rar20::Script script;
     script.beginMember();
     script.block();
     script.compress(bytesOf(data));
-    specs.push_back(compressedMember(name, rar20::encode(script)[0]));
+    plans.push_back(compressedMember(name, rar20::encode(script)[0]));
   }
-  std::vector<std::uint8_t> archive = buildRarArchive(specs, false);
+  std::vector<std::uint8_t> archive = buildRarArchive(plans, false);
   return {archive.begin(), archive.end()};
 }
 
 std::string storedRar(const std::vector<std::pair<std::string, std::string>>& members) {
-  std::vector<RarMemberSpec> specs;
-  for (const auto& [name, data] : members) specs.push_back(storedMember(name, bytesOf(data)));
-  std::vector<std::uint8_t> archive = buildRarArchive(specs, false);
+  std::vector<RarMemberPlan> plans;
+  for (const auto& [name, data] : members) plans.push_back(storedMember(name, bytesOf(data)));
+  std::vector<std::uint8_t> archive = buildRarArchive(plans, false);
   return {archive.begin(), archive.end()};
 }
 

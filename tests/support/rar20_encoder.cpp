@@ -27,9 +27,9 @@ void Script::beginMember(bool continueSolid) {
   op.a = continueSolid;
   ops_.push_back(op);
 }
-void Script::block(const BlockSpec& spec) {
+void Script::block(const BlockPlan& plan) {
   Op op = makeOp(Op::Block);
-  op.spec = spec;
+  op.plan = plan;
   ops_.push_back(op);
 }
 void Script::literal(std::uint8_t byte) { ops_.push_back(makeOp(Op::Literal, byte)); }
@@ -73,9 +73,9 @@ class Simulation {
   void apply(const Script::Op& op) {
     if (op.kind == Script::Op::Begin) return begin(op.a != 0);
     if (members_.empty()) throw std::logic_error("rar20: script must begin with a member");
-    if (op.kind == Script::Op::Block) return block(op.spec);
+    if (op.kind == Script::Op::Block) return block(op.plan);
     if (block_ < 0) throw std::logic_error("rar20: symbols before the first table set");
-    bool audio = stream_.blocks[block_].spec.audio;
+    bool audio = stream_.blocks[block_].plan.audio;
     if ((op.kind == Script::Op::Audio) != audio) throw std::logic_error("rar20: wrong mode");
     switch (op.kind) {
       case Script::Op::Literal: return literal(std::uint8_t(op.a));
@@ -101,26 +101,26 @@ class Simulation {
     }
   }
 
-  void block(const BlockSpec& spec) {
+  void block(const BlockPlan& plan) {
     if (block_ >= 0) {
       // The change code is sent with the current table set.
-      const auto& cur = stream_.blocks[block_].spec;
+      const auto& cur = stream_.blocks[block_].plan;
       if (cur.audio) code(tableId(block_, audio_.current), 256);
       else code(tableId(block_, 0), 269);
     } else if (members_.back().continuesSolid) {
       throw std::logic_error("rar20: a continuing member has no current table set");
     }
-    if (spec.audio && (spec.channels < 1 || spec.channels > 4))
+    if (plan.audio && (plan.channels < 1 || plan.channels > 4))
       throw std::logic_error("rar20: 1 to 4 channels");
     block_ = int(stream_.blocks.size());
-    stream_.blocks.push_back({spec, streamStart_});
+    stream_.blocks.push_back({plan, streamStart_});
     streamStart_ = false;
     stream_.frequencies.resize(tableId(block_ + 1, 0));
-    int tables = spec.audio ? spec.channels : 3;
+    int tables = plan.audio ? plan.channels : 3;
     const std::uint32_t sizes[3] = {298, 48, 28};
     for (int k = 0; k < tables; ++k)
-      stream_.frequencies[tableId(block_, k)].assign(spec.audio ? 257 : sizes[k], 0);
-    if (spec.audio && audio_.current >= std::uint32_t(spec.channels)) audio_.current = 0;
+      stream_.frequencies[tableId(block_, k)].assign(plan.audio ? 257 : sizes[k], 0);
+    if (plan.audio && audio_.current >= std::uint32_t(plan.channels)) audio_.current = 0;
     events().push_back(Event{Event::Tables, std::uint32_t(block_)});
   }
 
@@ -194,7 +194,7 @@ class Simulation {
     std::uint32_t current = 0;
   };
   void audioBytes(const std::vector<std::uint8_t>& bytes) {
-    int count = stream_.blocks[block_].spec.channels;
+    int count = stream_.blocks[block_].plan.channels;
     for (std::uint8_t b : bytes) {
       std::uint32_t s = audio_.channels[audio_.current].encode(b, &audio_.channelDelta);
       code(tableId(block_, audio_.current), s);

@@ -15,7 +15,9 @@
 
 namespace rar20 {
 
-struct BlockSpec {
+/// What one table set of a script is to be: LZ or audio, and how its code
+/// lengths are sent.
+struct BlockPlan {
   bool audio = false;
   int channels = 1;    // audio only, 1 to 4
   bool delta = false;  // send lengths as changes of the previous set's
@@ -29,7 +31,7 @@ class Script {
   void beginMember(bool continueSolid = false);
   /// Starts a new table set: at a member's start, where no set is current,
   /// it is the member's first set; elsewhere a table-change code comes first.
-  void block(const BlockSpec& spec = BlockSpec());
+  void block(const BlockPlan& plan = BlockPlan());
   void literal(std::uint8_t byte);
   void literals(const std::vector<std::uint8_t>& bytes);
   /// Codes 270-297. length from 3 (plus 1 at distance >= 8192, plus another
@@ -50,7 +52,7 @@ class Script {
     enum Kind { Begin, Block, Literal, Long, Last, Recent, Short, Audio, Compress };
     Kind kind = Begin;
     std::uint32_t a = 0, b = 0;
-    BlockSpec spec;
+    BlockPlan plan;
     std::vector<std::uint8_t> bytes;
   };
   const std::vector<Op>& ops() const { return ops_; }

@@ -22,7 +22,7 @@ struct Event {
 };
 
 struct BlockInfo {
-  BlockSpec spec;
+  BlockPlan plan;
   bool resetsLengths = false;  // first set of a stream: previous lengths are 0
 };
 

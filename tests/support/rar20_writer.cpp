@@ -179,17 +179,17 @@ std::vector<std::vector<std::uint8_t>> writeStream(const Stream& stream) {
       } else {
         const BlockInfo& b = stream.blocks.at(e.table);
         std::vector<std::uint8_t> lengths;
-        int tables = b.spec.audio ? b.spec.channels : 3;
+        int tables = b.plan.audio ? b.plan.channels : 3;
         for (int k = 0; k < tables; ++k) {
           const auto& l = codes[tableId(e.table, k)].lengths;
           lengths.insert(lengths.end(), l.begin(), l.end());
         }
         if (b.resetsLengths) std::fill(previous.begin(), previous.end(), 0), previousSize = 0;
         // A delta set may only reach positions the previous set defined.
-        bool delta = b.spec.delta && previousSize >= lengths.size();
+        bool delta = b.plan.delta && previousSize >= lengths.size();
         if (!delta) std::fill(previous.begin(), previous.end(), 0);
-        w.put((b.spec.audio ? 2 : 0) | (delta ? 1 : 0), 2);
-        if (b.spec.audio) w.put(std::uint32_t(b.spec.channels - 1), 2);
+        w.put((b.plan.audio ? 2 : 0) | (delta ? 1 : 0), 2);
+        if (b.plan.audio) w.put(std::uint32_t(b.plan.channels - 1), 2);
         std::vector<Slot> symbols = lengthSymbols(lengths, previous);
         std::vector<std::uint32_t> f(19, 0);
         for (const Slot& s : symbols) ++f[s.slot];

@@ -25,27 +25,27 @@ void appendHeader(std::vector<std::uint8_t>* out, std::vector<std::uint8_t> head
 
 }  // namespace
 
-RarMemberSpec compressedMember(const std::string& name, const rar20::EncodedMember& m) {
-  RarMemberSpec spec;
-  spec.name = name;
-  spec.packed = m.packed;
-  spec.unpackedSize = std::uint32_t(m.plain.size());
-  spec.crc = crc32(0, m.plain.data(), uInt(m.plain.size()));
-  spec.flags = m.continuesSolid ? 0x10 : 0;
-  return spec;
+RarMemberPlan compressedMember(const std::string& name, const rar20::EncodedMember& m) {
+  RarMemberPlan plan;
+  plan.name = name;
+  plan.packed = m.packed;
+  plan.unpackedSize = std::uint32_t(m.plain.size());
+  plan.crc = crc32(0, m.plain.data(), uInt(m.plain.size()));
+  plan.flags = m.continuesSolid ? 0x10 : 0;
+  return plan;
 }
 
-RarMemberSpec storedMember(const std::string& name, const std::vector<std::uint8_t>& data) {
-  RarMemberSpec spec;
-  spec.name = name;
-  spec.packed = data;
-  spec.unpackedSize = std::uint32_t(data.size());
-  spec.crc = crc32(0, data.data(), uInt(data.size()));
-  spec.method = 0x30;
-  return spec;
+RarMemberPlan storedMember(const std::string& name, const std::vector<std::uint8_t>& data) {
+  RarMemberPlan plan;
+  plan.name = name;
+  plan.packed = data;
+  plan.unpackedSize = std::uint32_t(data.size());
+  plan.crc = crc32(0, data.data(), uInt(data.size()));
+  plan.method = 0x30;
+  return plan;
 }
 
-std::vector<std::uint8_t> buildRarArchive(const std::vector<RarMemberSpec>& members, bool solid) {
+std::vector<std::uint8_t> buildRarArchive(const std::vector<RarMemberPlan>& members, bool solid) {
   std::vector<std::uint8_t> out = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
   std::vector<std::uint8_t> main = {0, 0, 0x73};
   put16(&main, solid ? 0x08 : 0);
@@ -53,7 +53,7 @@ std::vector<std::uint8_t> buildRarArchive(const std::vector<RarMemberSpec>& memb
   put16(&main, 0);
   put32(&main, 0);
   appendHeader(&out, main);
-  for (const RarMemberSpec& m : members) {
+  for (const RarMemberPlan& m : members) {
     std::vector<std::uint8_t> h = {0, 0, 0x74};
     // 0x8000: data follow; 0x80: a 1 MB dictionary, the decoder's window.
     put16(&h, 0x8000u | 0x80u | m.flags);

@@ -9,7 +9,8 @@
 
 #include "support/rar20_encoder.h"
 
-struct RarMemberSpec {
+/// What one member of an archive to build is to hold and say in its header.
+struct RarMemberPlan {
   std::string name;
   std::vector<std::uint8_t> packed;
   std::uint32_t unpackedSize = 0;
@@ -20,11 +21,11 @@ struct RarMemberSpec {
 };
 
 /// A member holding an encoder's output (its size and CRC from plain).
-RarMemberSpec compressedMember(const std::string& name, const rar20::EncodedMember& m);
+RarMemberPlan compressedMember(const std::string& name, const rar20::EncodedMember& m);
 /// A stored member.
-RarMemberSpec storedMember(const std::string& name, const std::vector<std::uint8_t>& data);
+RarMemberPlan storedMember(const std::string& name, const std::vector<std::uint8_t>& data);
 
-std::vector<std::uint8_t> buildRarArchive(const std::vector<RarMemberSpec>& members, bool solid);
+std::vector<std::uint8_t> buildRarArchive(const std::vector<RarMemberPlan>& members, bool solid);
 
 /// Writes bytes to a file; false on failure.
 bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
