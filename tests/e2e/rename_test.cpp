@@ -248,24 +248,30 @@ TEST(Rename, NameOptionsShapeTheNewName) {
 }
 
 TEST(Rename, ChangesLogVariants) {
-  const struct { std::vector<std::string> args; std::string line; } cases[] = {
-      {{"list", "changes"}, "New: \"" + std::string(colorSelector) + "\"  Old: \"old.name\"\n"},
-      {{"list", "changes-"}, "Old: \"old.name\"  New: \"" + std::string(colorSelector) + "\"\n"},
-      {{"list", "changes", "sep_"}, "New: \"Color_Selector_Demo_(2003)_(PD)\"  Old: \"old.name\"\n"},
-      {{"list", "changesnew"}, "New: \"" + std::string(colorSelector) + "\"  Old: \"old.name\"\n"},
+  const std::string sensoKept = "\"" + std::string(senso2) + "\"";
+  const std::string colorNew = "\"" + std::string(colorSelector) + "\"";
+  // Names are met in byte order: "Senso..." before "old.name".
+  const struct { std::vector<std::string> args; std::string log; } cases[] = {
+      {{"list", "changes"},
+       "New: " + sensoKept + "  Old: " + sensoKept + "\n"
+       "New: " + colorNew + "  Old: \"old.name\"\n"},
+      {{"list", "changes-"},
+       "Old: " + sensoKept + "  New: " + sensoKept + "\n"
+       "Old: \"old.name\"  New: " + colorNew + "\n"},
+      {{"list", "changes", "sep_"},
+       "New: \"Senso_7800_DX2_(2001)_(Tavin_Orlek)_(PD)\"  Old: " + sensoKept + "\n"
+       "New: \"Color_Selector_Demo_(2003)_(PD)\"  Old: \"old.name\"\n"},
+      {{"list", "changesnew"},  // the name that stays is not logged
+       "New: " + colorNew + "  Old: \"old.name\"\n"},
   };
   for (const auto& c : cases) {
     TestTree tree;
     writeFile(tree.work("old.name.a78"), makeA78Image(16512, colorSelectorCrc));
     writeFile(tree.work(std::string(senso2) + ".a78"), makeA78Image(16512, senso2Crc));
     RunResult r = tree.run(c.args);
-    // Names are met in byte order: "Senso..." before "old.name".
-    std::string senso = c.args.size() == 3 ? "Senso_7800_DX2_(2001)_(Tavin_Orlek)_(PD)" : senso2;
-    std::string expected = "New: \"" + senso + "\"  Old: \"" + senso2 + "\"\n" + c.line;
-    if (c.args[1] == "changes-") expected = "Old: \"" + std::string(senso2) + "\"  New: \"" + senso2 + "\"\n" + c.line;
-    if (c.args[1] == "changesnew") expected = c.line;
-    EXPECT_EQ(readFile(tree.work("7800Log.txt")), expected) << c.args[1];
-    EXPECT_NE(r.out.find(c.line), std::string::npos);  // echoed on the console
+    EXPECT_EQ(readFile(tree.work("7800Log.txt")), c.log) << c.args[1];
+    std::string oldNameLine = c.log.substr(c.log.rfind('\n', c.log.size() - 2) + 1);  // npos + 1 is 0
+    EXPECT_NE(r.out.find(oldNameLine), std::string::npos);  // echoed on the console
     EXPECT_TRUE(fileExists(tree.work("old.name.a78")));  // list runs move nothing
   }
 }
