@@ -8,7 +8,7 @@ WERROR     ?= OFF
 CMAKE_FLAGS = -DNUVO_WERROR=$(WERROR)
 TRIALS     ?= 100
 
-.PHONY: all build run test sanitize-test windows windows-test fuzz bench crash-trials install clean
+.PHONY: all build run test sanitize-test windows windows-test fuzz seeds bench crash-trials install clean
 
 all: build
 
@@ -46,6 +46,14 @@ windows:
 windows-test: windows build
 	. tools/wine-env.sh && NUVO_EXE=$(CURDIR)/build-win/nuvo7800.exe NUVO_RUNNER=wine \
 	  $(BUILD)/e2e_tests --gtest_brief=1
+
+# Writes the seed inputs of every fuzz target into fuzz/seeds. The ZIP, RAR
+# and DAT seeds are kept in git (the archive damage tests read them too);
+# writing them again changes nothing unless their makers changed.
+seeds:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target fuzz_seeds
+	$(BUILD)/fuzz_seeds fuzz/seeds
 
 fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVO_FUZZ=ON -DNUVO_TESTS=OFF $(CMAKE_FLAGS)

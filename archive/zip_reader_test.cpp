@@ -1,7 +1,5 @@
 #include "archive/zip_reader.h"
 
-#include <cstdlib>
-
 #include "archive/zip_test_fixture.h"
 
 TEST_F(ZipTest, ListsAndReadsStoredDeflatedAndDescriptorMembers) {
@@ -133,22 +131,4 @@ TEST_F(ZipTest, ErrorLogKeepsGrowingAcrossErrors) {
   zipError("one.zip", "Empty file", zipHintCorrupt);
   zipError("two.zip", "Reading ECD", zipHintCorrupt);
   EXPECT_EQ(errorLog(), "Error in zipfile one.zip: Empty file\nError in zipfile two.zip: Reading ECD\n");
-}
-
-// Writes the fuzz target's seed archives into fuzz/seeds/zip (only when
-// NUVO_WRITE_SEEDS is set).
-TEST(ZipSeeds, WriteWhenAsked) {
-  if (std::getenv("NUVO_WRITE_SEEDS") == nullptr) GTEST_SKIP() << "NUVO_WRITE_SEEDS not set";
-  const std::filesystem::path seeds = std::filesystem::path(NUVO_SOURCE_DIR) / "fuzz/seeds/zip";
-  std::filesystem::create_directories(seeds);
-  const std::vector<std::pair<const char*, std::string>> archives = {
-      {"two-members.zip", baseZip()},
-      {"descriptors.zip", makeZip({{"a.a78", sampleText(900), true, true},
-                                   {"b.bin", sampleBinary(300), false, true},
-                                   {"e", "", true, false}})},
-      {"comment.zip", makeZip({{"c.a78", sampleText(400), true, false}}, std::string(2500, '#'))},
-  };
-  for (const auto& [name, bytes] : archives) {
-    std::ofstream((seeds / name).string(), std::ios::binary) << bytes;
-  }
 }

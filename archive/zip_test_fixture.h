@@ -17,25 +17,8 @@
 #include "app/text.h"
 #include "archive/zip_reader.h"
 #include "support/temp_folder.h"
+#include "support/zip_samples.h"
 #include "support/zip_writer.h"
-
-/// Compressible text and incompressible bytes, the same on every run.
-inline std::string sampleText(std::size_t size) {
-  std::string text;
-  for (unsigned i = 0; text.size() < size; ++i) text += "line " + std::to_string(i * 7919 % 1000) + "\n";
-  text.resize(size);
-  return text;
-}
-
-inline std::string sampleBinary(std::size_t size) {
-  std::string bytes(size, '\0');
-  std::uint32_t x = 12345;
-  for (char& c : bytes) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return bytes;
-}
 
 inline void put16(std::string& bytes, std::size_t at, unsigned value) {
   bytes[at] = static_cast<char>(value & 0xFF);
@@ -73,15 +56,6 @@ struct Layout {
   std::size_t end, central0, central1, local1;
   std::size_t local0 = 0;
 };
-
-// The two-member archive most tests damage: member 0 deflated, member 1
-// stored.
-inline const std::string deflatedData = sampleText(3000);
-inline const std::string storedData = sampleBinary(700);
-
-inline std::string baseZip() {
-  return makeZip({{"game.a78", deflatedData, true, false}, {"notes.bin", storedData, false, false}});
-}
 
 struct ZipMemberRead {
   std::string name;

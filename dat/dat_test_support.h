@@ -1,13 +1,9 @@
 // Helpers of the DAT reader's tests: run a reader on a text held in a buffer
 // of exactly its length (so the sanitizers see any read past the end), show a
-// DatFile as lines that a table can state, and write fuzzing seeds.
+// DatFile as lines that a table can state.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "dat/dat_reader.h"
@@ -42,17 +38,4 @@ inline std::string describeDat(const DatFile& dat) {
 inline std::string describeError(const DatResult& result) {
   if (result.ok) return "read without error";
   return "line " + std::to_string(result.error.line) + ": " + result.error.message;
-}
-
-/// Writes each (name, text) into fuzz/seeds/FOLDER when NUVO_WRITE_SEEDS is
-/// set; false when it is not.
-inline bool writeDatSeeds(const char* folder,
-                          const std::vector<std::pair<std::string, std::string>>& seeds) {
-  if (std::getenv("NUVO_WRITE_SEEDS") == nullptr) return false;
-  std::filesystem::path dir = std::filesystem::path(NUVO_SOURCE_DIR) / "fuzz/seeds" / folder;
-  std::filesystem::create_directories(dir);
-  for (const auto& [name, text] : seeds) {
-    std::ofstream((dir / name).string(), std::ios::binary) << text;
-  }
-  return true;
 }

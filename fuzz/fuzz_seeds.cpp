@@ -1,10 +1,11 @@
-// Writes the seed inputs of the info and gzip fuzz targets into
-// SEEDS/info and SEEDS/gzip (make fuzz runs it with fuzz/seeds):
+// Writes the seed inputs of every fuzz target into SEEDS/NAME, NAME being
+// the target's name without "_fuzz" (make seeds and make fuzz run it with
+// fuzz/seeds):
 //
 //   fuzz_seeds SEEDS
 //
-// Every seed is made here, the same on every run, so the folders can be
-// written again at any time.
+// The info and gzip seeds are made here, the others in archive_seeds.cpp
+// and from the DAT samples of the tests.
 #include <zlib.h>
 
 #include <cstdint>
@@ -15,14 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz_seeds.h"
 #include "support/a78_image.h"
+#include "support/dat_samples.h"
 #include "support/zip_writer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Seeds = std::vector<std::pair<std::string, std::string>>;
 
 constexpr std::uint32_t colorSelectorCrc = 0xd98bc2f8;
 
@@ -92,6 +93,20 @@ Seeds gzipSeeds() {
   };
 }
 
+// The readers' good samples, and an entity definition that must be refused.
+Seeds xmlDatSeeds() {
+  Seeds seeds;
+  for (const DatSample& sample : goodXmlDats()) seeds.push_back({"good" + std::to_string(seeds.size()) + ".xml", sample.text});
+  seeds.push_back({"doctype-entity.xml", "<!DOCTYPE d [\n<!ENTITY e \"x\">\n]>\n<d>&e;</d>\n"});
+  return seeds;
+}
+
+Seeds textDatSeeds() {
+  Seeds seeds;
+  for (const DatSample& sample : goodTextDats()) seeds.push_back({"good" + std::to_string(seeds.size()) + ".dat", sample.text});
+  return seeds;
+}
+
 bool writeSeeds(const fs::path& folder, const Seeds& seeds) {
   std::error_code error;
   fs::create_directories(folder, error);
@@ -114,5 +129,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path seeds = argv[1];
-  return writeSeeds(seeds / "info", infoSeeds()) && writeSeeds(seeds / "gzip", gzipSeeds()) ? 0 : 1;
+  const std::pair<const char*, Seeds> targets[] = {
+      {"info", infoSeeds()},          {"gzip", gzipSeeds()},     {"zip", zipSeeds()},
+      {"rar_list", rarSeeds()},       {"rar_extract", rarSeeds()}, {"dat_xml", xmlDatSeeds()},
+      {"dat_text", textDatSeeds()},
+  };
+  for (const auto& [name, list] : targets) {
+    if (!writeSeeds(seeds / name, list)) return 1;
+  }
+  return 0;
 }
