@@ -2,10 +2,8 @@
 
 #include <cstring>
 
-#include "app/log.h"
-#include "app/text.h"
-
-RunOptions runOptions;
+#include "core/log.h"
+#include "core/text.h"
 
 namespace {
 

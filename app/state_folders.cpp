@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/log.h"
-#include "app/options.h"
-#include "app/run_state.h"
-#include "app/text.h"
+#include "core/log.h"
+#include "core/run_options.h"
+#include "core/run_state.h"
+#include "core/text.h"
 #include "platform/platform.h"
 
 namespace {
@@ -117,11 +117,6 @@ void reportMissingFolders() {
   if (databaseDir[0] == '\0') runOptions.noDatabase = true;
 }
 
-bool isFolder(const char* path) {
-  DirEntry entry;
-  return findEntry(path, &entry) && entry.isDirectory;
-}
-
 }  // namespace
 
 void findStateFolders() {
@@ -135,25 +130,4 @@ void findStateFolders() {
     findUserStateFolders();
   }
   reportMissingFolders();
-}
-
-bool prepareDatabaseFolder() {
-  char path[programDirSize];
-  copyText(path, sizeof path, databaseDir);
-  std::size_t length = std::strlen(path);
-  if (length == 0) return false;
-  if (length > 1) path[length - 1] = '\0';  // the closing separator
-  if (isFolder(path)) return true;
-  // Each enclosing folder first, from the top down; those that exist stay.
-  for (char* separator = path + 1; *separator != '\0'; ++separator) {
-    if (!isPathSeparator(*separator)) continue;
-    char kept = *separator;
-    *separator = '\0';
-    bool made = createFolderAt(path) != FolderResult::Failed || isFolder(path);
-    *separator = kept;
-    if (!made) break;
-  }
-  if (createFolderAt(path) == FolderResult::Created || isFolder(path)) return true;
-  logMessage("Error creating dir: '%s'\n", path);
-  return false;
 }

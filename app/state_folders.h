@@ -11,18 +11,11 @@
 //      for NuvoInfo.cfg, ${XDG_DATA_HOME:-$HOME/.local/share}/nuvo7800/ for
 //      the database.
 // The database's folder is made, with its parents, when the database is
-// first written.
+// first written (prepareDatabaseFolder, romdb/collection_database.h).
 #pragma once
-
-/// The info configuration's file name.
-constexpr const char* infoFileName = "NuvoInfo.cfg";
 
 /// Fills programDir, infoFileDir and databaseDir by the rules above. A
 /// folder that cannot be had is reported in one line: without a database
 /// folder the run goes on as with NODB (noDatabase is switched on), without
 /// an info folder with the default settings.
 void findStateFolders();
-
-/// Makes databaseDir, with any missing parents, unless it exists. False,
-/// after a message, when it cannot be made.
-bool prepareDatabaseFolder();

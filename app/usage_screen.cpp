@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "app/driver.h"
-#include "app/options.h"
+#include "core/run_options.h"
 #include "platform/platform.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "app/log.h"
-#include "app/options.h"
 #include "archive/zip_end_record.h"
 #include "archive/zip_io.h"
+#include "core/log.h"
+#include "core/run_options.h"
 #include "platform/platform.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "app/run_state.h"
-#include "app/text.h"
 #include "archive/zip_reader.h"
+#include "core/run_options.h"
+#include "core/run_state.h"
+#include "core/text.h"
 #include "support/temp_folder.h"
 #include "support/zip_samples.h"
 #include "support/zip_writer.h"

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/image_buffer.h"
-#include "app/options.h"
+#include "core/image_buffer.h"
+#include "core/run_options.h"
 #include "fuzz_scratch.h"
 #include "scan/file_sources.h"
 #include "scan/identify.h"

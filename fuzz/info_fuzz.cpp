@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/options.h"
-#include "app/run_state.h"
-#include "app/text.h"
+#include "core/run_options.h"
+#include "core/run_state.h"
+#include "core/text.h"
 #include "fuzz_scratch.h"
 #include "info/info_file.h"
 

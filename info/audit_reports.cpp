@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/log.h"
-#include "app/options.h"
+#include "core/log.h"
+#include "core/run_options.h"
 #include "info/info_file.h"
 #include "info/pattern_match.h"
 #include "romdb/known_roms.h"

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "info/info_test_folder.h"
 
 namespace {

@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/log.h"
-#include "app/options.h"
-#include "app/run_state.h"
-#include "app/state_folders.h"
-#include "app/text.h"
+#include "core/log.h"
+#include "core/run_options.h"
+#include "core/run_state.h"
+#include "core/text.h"
 #include "info/config_line_reader.h"
 #include "platform/platform.h"
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "app/options.h"
-#include "app/run_state.h"
-#include "app/text.h"
+#include "core/run_options.h"
+#include "core/run_state.h"
+#include "core/text.h"
 #include "info/info_file.h"
 #include "romdb/known_roms.h"
 #include "support/temp_folder.h"

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/log.h"
-#include "app/options.h"
-#include "app/text.h"
+#include "core/log.h"
+#include "core/run_options.h"
+#include "core/text.h"
 #include "romdb/known_roms.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/options.h"
+#include "core/run_options.h"
 #include "romdb/known_roms.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "info/info_file.h"
 #include "romdb/known_roms.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/text.h"
+#include "core/text.h"
 #include "info/info_test_folder.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/log.h"
-#include "app/options.h"
-#include "app/text.h"
+#include "core/log.h"
+#include "core/run_options.h"
+#include "core/text.h"
 #include "rename/name_options.h"
 #include "scan/file_names.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "app/log.h"
-#include "app/options.h"
-#include "app/text.h"
+#include "core/log.h"
+#include "core/run_options.h"
+#include "core/text.h"
 #include "info/info_file.h"
 #include "platform/platform.h"
 #include "rename/rename.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/options.h"
-#include "app/text.h"
+#include "core/run_options.h"
+#include "core/text.h"
 #include "info/info_file.h"
 #include "platform/platform.h"
 #include "support/temp_folder.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/options.h"
-#include "app/text.h"
+#include "core/run_options.h"
+#include "core/text.h"
 
 namespace {
 

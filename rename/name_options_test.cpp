@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/options.h"
+#include "core/run_options.h"
 #include "rename/rename.h"
 #include "romdb/known_roms.h"
 

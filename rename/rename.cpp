@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
-#include "app/log.h"
-#include "app/options.h"
-#include "app/run_state.h"
-#include "app/text.h"
+#include "core/log.h"
+#include "core/run_options.h"
+#include "core/run_state.h"
+#include "core/text.h"
 #include "info/info_file.h"
 #include "info/pattern_match.h"
 #include "platform/platform.h"

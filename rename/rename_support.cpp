@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "app/log.h"
-#include "app/text.h"
+#include "core/log.h"
+#include "core/text.h"
 #include "platform/platform.h"
 #include "rename/rename.h"
 

@@ -1,10 +1,13 @@
 #include "romdb/collection_database.h"
 
 #include <cstdint>
+#include <cstring>
 
-#include "app/log.h"
-#include "app/options.h"
-#include "app/text.h"
+#include "core/log.h"
+#include "core/run_options.h"
+#include "core/run_state.h"
+#include "core/text.h"
+#include "platform/platform.h"
 #include "romdb/known_roms.h"
 
 namespace {
@@ -20,6 +23,24 @@ int findRecord(std::uint32_t crc, int start) {
     if (knownCrc[i] == crc) return i;
   }
   return findKnownRom(crc);
+}
+
+bool isFolder(const char* path) {
+  DirEntry entry;
+  return findEntry(path, &entry) && entry.isDirectory;
+}
+
+// Each folder that encloses path, from the top down; those that exist stay.
+// Stops at the first that can be neither made nor found.
+void makeEnclosingFolders(char* path) {
+  for (char* separator = path + 1; *separator != '\0'; ++separator) {
+    if (!isPathSeparator(*separator)) continue;
+    char kept = *separator;
+    *separator = '\0';
+    bool made = createFolderAt(path) != FolderResult::Failed || isFolder(path);
+    *separator = kept;
+    if (!made) return;
+  }
 }
 
 bool readHeader(FILE* file) {
@@ -81,4 +102,17 @@ void writeDatabaseRecord(FILE* file, int index) {
   const unsigned char record[4] = {static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
                                    static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
   std::fwrite(record, 1, sizeof record, file);
+}
+
+bool prepareDatabaseFolder() {
+  char path[programDirSize];
+  copyText(path, sizeof path, databaseDir);
+  std::size_t length = std::strlen(path);
+  if (length == 0) return false;
+  if (length > 1) path[length - 1] = '\0';  // the closing separator
+  if (isFolder(path)) return true;
+  makeEnclosingFolders(path);
+  if (createFolderAt(path) == FolderResult::Created || isFolder(path)) return true;
+  logMessage("Error creating dir: '%s'\n", path);
+  return false;
 }

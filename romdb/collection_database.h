@@ -18,3 +18,7 @@ void writeDatabaseHeader(FILE* file);
 
 /// Writes one owned entry's record.
 void writeDatabaseRecord(FILE* file, int index);
+
+/// Makes databaseDir, with any missing parents, unless it exists. False,
+/// after a message, when it cannot be made.
+bool prepareDatabaseFolder();

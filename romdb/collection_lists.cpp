@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "app/log.h"
-#include "app/options.h"
-#include "app/staged_file.h"
-#include "app/text.h"
+#include "core/log.h"
+#include "core/run_options.h"
+#include "core/staged_file.h"
+#include "core/text.h"
 #include "info/info_file.h"
 #include "info/pattern_match.h"
 #include "romdb/collection_database.h"

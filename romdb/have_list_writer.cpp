@@ -2,12 +2,11 @@
 // collection database and the Dupes lists, in one pass over the table.
 #include <cstdio>
 
-#include "app/log.h"
-#include "app/options.h"
-#include "app/run_state.h"
-#include "app/staged_file.h"
-#include "app/state_folders.h"
-#include "app/text.h"
+#include "core/log.h"
+#include "core/run_options.h"
+#include "core/run_state.h"
+#include "core/staged_file.h"
+#include "core/text.h"
 #include "romdb/collection_database.h"
 #include "romdb/collection_lists.h"
 #include "romdb/known_roms.h"

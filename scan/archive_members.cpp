@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "app/image_buffer.h"
-#include "app/log.h"
-#include "app/options.h"
 #include "archive/rar_reader.h"
 #include "archive/zip_reader.h"
+#include "core/image_buffer.h"
+#include "core/log.h"
+#include "core/run_options.h"
 #include "scan/identify.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "app/image_buffer.h"
-#include "app/log.h"
-#include "app/options.h"
-#include "app/text.h"
 #include "archive/rar_reader.h"
 #include "archive/zip_reader.h"
+#include "core/image_buffer.h"
+#include "core/log.h"
+#include "core/run_options.h"
+#include "core/text.h"
 #include "info/info_file.h"
 #include "scan/archive_members.h"
 #include "scan/file_names.h"

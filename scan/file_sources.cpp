@@ -3,9 +3,9 @@
 #include <cstring>
 #include <zlib.h>
 
-#include "app/image_buffer.h"
-#include "app/log.h"
-#include "app/text.h"
+#include "core/image_buffer.h"
+#include "core/log.h"
+#include "core/text.h"
 #include "info/info_file.h"
 #include "platform/platform.h"
 #include "scan/file_names.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <zlib.h>
 
-#include "app/image_buffer.h"
-#include "app/log.h"
-#include "app/options.h"
+#include "core/image_buffer.h"
+#include "core/log.h"
+#include "core/run_options.h"
 #include "rename/rename.h"
 #include "romdb/known_roms.h"
 #include "scan/file_names.h"

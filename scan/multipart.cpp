@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/image_buffer.h"
-#include "app/log.h"
-#include "app/text.h"
+#include "core/image_buffer.h"
+#include "core/log.h"
+#include "core/text.h"
 #include "platform/platform.h"
 #include "scan/file_names.h"
 

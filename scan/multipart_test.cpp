@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/image_buffer.h"
-#include "app/options.h"
+#include "core/image_buffer.h"
+#include "core/run_options.h"
 #include "platform/platform.h"
 #include "support/program_runner.h"
 #include "support/temp_folder.h"

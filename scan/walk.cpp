@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/options.h"
-#include "app/run_state.h"
-#include "app/text.h"
+#include "core/log.h"
+#include "core/run_options.h"
+#include "core/run_state.h"
+#include "core/text.h"
 #include "info/info_file.h"
 #include "platform/platform.h"
 #include "scan/archive_sources.h"

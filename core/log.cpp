@@ -1,12 +1,12 @@
-#include "app/log.h"
+#include "core/log.h"
 
 #include <cstdarg>
 #include <cstring>
 #include <string>
 
-#include "app/options.h"
-#include "app/run_state.h"
-#include "app/text.h"
+#include "core/run_options.h"
+#include "core/run_state.h"
+#include "core/text.h"
 #include "platform/platform.h"
 
 namespace {

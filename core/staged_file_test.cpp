@@ -1,4 +1,4 @@
-#include "app/staged_file.h"
+#include "core/staged_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/log.h"
-#include "app/options.h"
-#include "app/run_state.h"
-#include "app/text.h"
+#include "core/log.h"
+#include "core/run_options.h"
+#include "core/run_state.h"
+#include "core/text.h"
 #include "platform/platform.h"
 #include "platform/test_scratch.h"
 

@@ -1,4 +1,4 @@
-#include "app/log.h"
+#include "core/log.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/options.h"
-#include "app/run_state.h"
-#include "app/text.h"
+#include "core/run_options.h"
+#include "core/run_state.h"
+#include "core/text.h"
 #include "platform/platform.h"
 #include "support/program_runner.h"
 #include "support/temp_folder.h"

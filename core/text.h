@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "app/log.h"  // NUVO_PRINTF_FORMAT
+#include "core/log.h"  // NUVO_PRINTF_FORMAT
 
 /// Copies src into dst (size bytes). False when src had to be cut.
 bool copyText(char* dst, std::size_t size, const char* src);

@@ -1,10 +1,10 @@
-#include "app/image_buffer.h"
+#include "core/image_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "app/options.h"
+#include "core/run_options.h"
 
 TEST(ImageBuffer, GrowsNeverShrinksAndKeepsTheOldBlockOnFailure) {
   runOptions = RunOptions{};

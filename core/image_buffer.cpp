@@ -1,9 +1,9 @@
-#include "app/image_buffer.h"
+#include "core/image_buffer.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/log.h"
+#include "core/log.h"
 
 ImageBuffer imageBuffer;
 

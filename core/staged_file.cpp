@@ -1,7 +1,7 @@
-#include "app/staged_file.h"
+#include "core/staged_file.h"
 
-#include "app/log.h"
-#include "app/text.h"
+#include "core/log.h"
+#include "core/text.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "app/run_state.h"
+#include "core/run_state.h"
 
 #include <cstring>
 
-#include "app/text.h"
+#include "core/text.h"
 #include "platform/platform.h"
 
 char startDir[startDirSize];
