@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_names.h"
 #include "core/log.h"
 #include "core/run_options.h"
 #include "core/text.h"
 #include "rename/name_options.h"
-#include "scan/file_names.h"
 
 void logChange(const char* fileName, const char* newBaseName) {
   if (!runOptions.changesLog) return;

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "core/file_names.h"
 #include "core/log.h"
 #include "core/run_options.h"
 #include "core/run_state.h"
@@ -16,7 +17,6 @@
 #include "rename/destination_folders.h"
 #include "rename/name_options.h"
 #include "romdb/known_roms.h"
-#include "scan/file_names.h"
 #include "scan/identify.h"
 
 namespace {

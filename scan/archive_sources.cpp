@@ -6,13 +6,13 @@
 
 #include "archive/rar_reader.h"
 #include "archive/zip_reader.h"
+#include "core/file_names.h"
 #include "core/image_buffer.h"
 #include "core/log.h"
 #include "core/run_options.h"
 #include "core/text.h"
 #include "info/info_file.h"
 #include "scan/archive_members.h"
-#include "scan/file_names.h"
 #include "scan/identify.h"
 
 namespace {

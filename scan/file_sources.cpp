@@ -3,12 +3,12 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "core/file_names.h"
 #include "core/image_buffer.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "info/info_file.h"
 #include "platform/platform.h"
-#include "scan/file_names.h"
 #include "scan/identify.h"
 
 namespace {

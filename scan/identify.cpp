@@ -4,12 +4,12 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "core/file_names.h"
 #include "core/image_buffer.h"
 #include "core/log.h"
 #include "core/run_options.h"
 #include "rename/rename.h"
 #include "romdb/known_roms.h"
-#include "scan/file_names.h"
 #include "scan/multipart.h"
 
 bool imageFromArchive = false;

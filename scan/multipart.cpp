@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_names.h"
 #include "core/image_buffer.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "platform/platform.h"
-#include "scan/file_names.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_names.h"
 #include "core/log.h"
 #include "core/run_options.h"
 #include "core/run_state.h"
@@ -12,7 +13,6 @@
 #include "info/info_file.h"
 #include "platform/platform.h"
 #include "scan/archive_sources.h"
-#include "scan/file_names.h"
 #include "scan/file_sources.h"
 #include "scan/identify.h"
 

@@ -1,4 +1,4 @@
-#include "scan/file_names.h"
+#include "core/file_names.h"
 
 #include <cstring>
 

@@ -1,4 +1,5 @@
-// Two small name functions used throughout scanning and renaming.
+// Name functions used throughout scanning and renaming: extension tests
+// and the place where a name's extension begins.
 #pragma once
 
 #include <cstddef>
