@@ -2,12 +2,11 @@
 
 #include <cstring>
 
+#include "core/ascii.h"
 #include "core/log.h"
 #include "core/text.h"
 
 namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // One argument as the tests see it: its length and its characters by
 // position (1 is the first), letters compared in upper case.
@@ -15,7 +14,7 @@ struct Word {
   const char* text;
   std::size_t length;
   bool is(std::size_t position, char wanted) const {
-    return position >= 1 && position <= length && upper(text[position - 1]) == wanted;
+    return position >= 1 && position <= length && asciiUpper(text[position - 1]) == wanted;
   }
 };
 

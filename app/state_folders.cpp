@@ -1,9 +1,9 @@
 #include "app/state_folders.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
+#include "core/ascii.h"
 #include "core/log.h"
 #include "core/run_options.h"
 #include "core/run_state.h"
@@ -15,13 +15,13 @@ namespace {
 // "nuvo7800" (the per-user folders) and "NUVO7800_HOME", from programName.
 std::string lowerProgramName() {
   std::string name(programName);
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : name) c = asciiLower(c);
   return name;
 }
 
 std::string homeVariableName() {
   std::string name(programName);
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : name) c = asciiUpper(c);
   return name + "_HOME";
 }
 

@@ -7,6 +7,7 @@
 #include "archive/rar20_decoder.h"
 #include "archive/rar_archive.h"
 #include "archive/rar_reader.h"
+#include "core/ascii.h"
 
 bool rarUnsupportedVersion = false;
 
@@ -19,8 +20,7 @@ constexpr std::size_t nameCompareLimit = 512;
 
 unsigned char foldNameByte(unsigned char c) {
   if (c == '\\' || c == '/') return '_';
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
-  return c;
+  return static_cast<unsigned char>(asciiUpper(static_cast<char>(c)));
 }
 
 // Stored members of versions 13 to 20 are copied. Compressed members are

@@ -2,16 +2,16 @@
 
 #include <cstring>
 
-namespace {
+#include "core/ascii.h"
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+namespace {
 
 bool endsWithSegment(const char* name, std::size_t nameLength, const char* segment, std::size_t length) {
   if (length == 1) return true;  // a lone "." matches every name
   if (nameLength < length) return false;
   const char* tail = name + nameLength - length;
   for (std::size_t i = 0; i < length; ++i) {
-    if (lower(tail[i]) != lower(segment[i])) return false;
+    if (asciiLower(tail[i]) != asciiLower(segment[i])) return false;
   }
   return true;
 }

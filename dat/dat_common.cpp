@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/ascii.h"
+
 std::size_t datByteOrderMarkLength(const unsigned char* data, std::size_t length) {
   bool mark = length >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
   return mark ? 3 : 0;
@@ -35,23 +37,20 @@ const char* parseDatSize(const unsigned char* text, std::size_t length, std::uin
   return nullptr;
 }
 
-namespace {
-
-int hexDigitValue(unsigned char c) {
+int datDigitValue(unsigned char c, bool hex) {
   if (c >= '0' && c <= '9') return c - '0';
+  if (!hex) return -1;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-}  // namespace
 
 const char* parseDatCrc(const unsigned char* text, std::size_t length, std::uint32_t* crc) {
   const char* wrong = "crc is not 1 to 8 hex digits";
   if (length == 0 || length > 8) return wrong;
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    int digit = hexDigitValue(text[i]);
+    int digit = datDigitValue(text[i], true);
     if (digit < 0) return wrong;
     value = value << 4 | static_cast<std::uint32_t>(digit);
   }
@@ -62,9 +61,7 @@ const char* parseDatCrc(const unsigned char* text, std::size_t length, std::uint
 bool datWordIs(const unsigned char* text, std::size_t length, const char* lowerWord) {
   if (length != std::strlen(lowerWord)) return false;
   for (std::size_t i = 0; i < length; ++i) {
-    unsigned char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-    if (c != static_cast<unsigned char>(lowerWord[i])) return false;
+    if (asciiLower(static_cast<char>(text[i])) != lowerWord[i]) return false;
   }
   return true;
 }

@@ -28,6 +28,10 @@ std::size_t datLineAt(const unsigned char* data, std::size_t length, std::size_t
 bool datFail(DatError* error, const unsigned char* data, std::size_t length, std::size_t pos,
              const char* message);
 
+/// The value of a decimal digit, or with `hex` also of a hex digit in
+/// either case; -1 for any other byte.
+int datDigitValue(unsigned char c, bool hex);
+
 /// Reads a decimal size; null on success, else the message.
 const char* parseDatSize(const unsigned char* text, std::size_t length, std::uint64_t* size);
 

@@ -1,5 +1,6 @@
 #include "dat/dat_reader.h"
 
+#include "core/ascii.h"
 #include "dat/dat_common.h"
 
 namespace {
@@ -11,17 +12,13 @@ std::size_t contentStart(const unsigned char* data, std::size_t length) {
   return pos;
 }
 
-bool isLetter(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 }  // namespace
 
 DatFormat detectDatFormat(const unsigned char* data, std::size_t length) {
   std::size_t start = contentStart(data, length);
   if (start < length && data[start] == '<') return DatFormat::xml;
   std::size_t end = start;
-  while (end < length && isLetter(data[end])) ++end;
+  while (end < length && asciiIsLetter(static_cast<char>(data[end]))) ++end;
   // The word must end there: "gamelist" is not "game".
   if (end < length && !isDatBlank(data[end]) && data[end] != '(') return DatFormat::unknown;
   for (const char* word : {"clrmamepro", "game", "machine", "resource"}) {

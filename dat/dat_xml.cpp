@@ -119,14 +119,6 @@ void appendUtf8(std::string* out, std::uint32_t code) {
   }
 }
 
-int digitValue(unsigned char c, bool hex) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (!hex) return -1;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // "&#233;" or "&#xE9;" with r.pos behind the "#"; emits UTF-8.
 bool readCharacterReference(XmlReader& r, std::size_t amp, std::string* out) {
   bool hex = r.pos < r.length && r.data[r.pos] == 'x';
@@ -134,7 +126,7 @@ bool readCharacterReference(XmlReader& r, std::size_t amp, std::string* out) {
   std::uint32_t code = 0;
   std::size_t digits = 0;
   for (; r.pos < r.length; ++r.pos, ++digits) {
-    int d = digitValue(r.data[r.pos], hex);
+    int d = datDigitValue(r.data[r.pos], hex);
     if (d < 0) break;
     code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
     if (code > 0x10FFFF) code = 0x110000;  // stays out of range without overflowing

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/ascii.h"
+
 namespace {
 
 bool forbiddenInFileName(unsigned char c) {
@@ -12,9 +14,7 @@ bool forbiddenInFileName(unsigned char c) {
 bool equalsIgnoringCase(const std::string& text, std::size_t length, const char* word) {
   if (length != std::strlen(word)) return false;
   for (std::size_t i = 0; i < length; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    if (c != static_cast<unsigned char>(word[i])) return false;
+    if (asciiUpper(text[i]) != word[i]) return false;
   }
   return true;
 }

@@ -1,9 +1,9 @@
 #include "info/info_file.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "core/ascii.h"
 #include "core/log.h"
 #include "core/run_options.h"
 #include "core/run_state.h"
@@ -60,7 +60,7 @@ void setImageExtension(char* value) {
 void parseExtensionAndFlags(char* fields, InfoPattern* record) {
   char* second = std::strchr(fields, ';');
   if (second != nullptr) {
-    if (std::toupper(static_cast<unsigned char>(second[1])) == 'N') record->inMissList = false;
+    if (asciiUpper(second[1]) == 'N') record->inMissList = false;
     *second = '\0';
   }
   if (std::strlen(fields) >= infoExtensionSize) {
@@ -88,7 +88,7 @@ bool isParentComponent(const char* start, const char* end) {
 /// count, since either works on Windows and "/" is the separator on POSIX.
 bool staysBelowRenameFolder(const char* folder) {
   if (isSeparator(folder[0])) return false;
-  if (std::isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':') return false;
+  if (asciiIsLetter(folder[0]) && folder[1] == ':') return false;
   const char* start = folder;
   for (const char* p = folder;; ++p) {
     if (*p != '\0' && !isSeparator(*p)) continue;

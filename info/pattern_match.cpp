@@ -1,20 +1,18 @@
 #include "info/pattern_match.h"
 
-#include <cctype>
 #include <cstring>
 
+#include "core/ascii.h"
 #include "core/log.h"
 #include "info/info_file.h"
 #include "romdb/known_roms.h"
 
 namespace {
 
-int upper(char c) { return std::toupper(static_cast<unsigned char>(c)); }
-
 bool matchesInitialSet(const char* set, const char* name) {
-  int first = upper(name[0]);
+  char first = asciiUpper(name[0]);
   for (const char* c = set; *c != '\0'; ++c) {
-    if (upper(*c) == first) return true;
+    if (asciiUpper(*c) == first) return true;
   }
   return false;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/ascii.h"
 #include "core/run_options.h"
 #include "core/text.h"
 
@@ -76,9 +77,7 @@ void mergeBracketGroups(char* text) {
 const char* lowerCopy(const char* text) {
   static char result[nameBufferSize];
   copyText(result, sizeof result, text);
-  for (char* c = result; *c != '\0'; ++c) {
-    if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
-  }
+  for (char* c = result; *c != '\0'; ++c) *c = asciiLower(*c);
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "core/ascii.h"
 #include "core/file_names.h"
 #include "core/image_buffer.h"
 #include "core/log.h"
@@ -18,10 +19,7 @@ namespace {
 void setPlainExtension(const char* name) {
   const char* extension = extensionOf(name);
   std::size_t i = 0;
-  for (; extension[i] != '\0' && i < 6; ++i) {
-    char c = extension[i];
-    archiveExtension[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
+  for (; extension[i] != '\0' && i < 6; ++i) archiveExtension[i] = asciiLower(extension[i]);
   archiveExtension[i] = '\0';
 }
 

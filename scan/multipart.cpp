@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/ascii.h"
 #include "core/file_names.h"
 #include "core/image_buffer.h"
 #include "core/log.h"
@@ -13,8 +14,6 @@
 namespace {
 
 constexpr std::size_t partHeaderSize = 512;
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::uint32_t partSize(const char* name) {
   DirEntry entry;
@@ -55,7 +54,7 @@ void writeJoinedFile(const char* name, bool letterScheme, std::size_t total) {
 
 std::size_t joinMultipart(const char* name, std::size_t size) {
   bool letterScheme = containsText(name, "A.078") || containsText(name, "a.078");
-  if (letterScheme ? !(upper(name[0]) == 'S' && upper(name[1]) == 'F') : !containsText(name, ".1")) return size;
+  if (letterScheme ? !(asciiUpper(name[0]) == 'S' && asciiUpper(name[1]) == 'F') : !containsText(name, ".1")) return size;
   char work[512];
   if (!copyText(work, sizeof work, name)) return size;
   std::size_t length = std::strlen(work);
