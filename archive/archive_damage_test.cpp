@@ -101,8 +101,8 @@ TEST_F(ZipTest, CutAndFlippedArchivesAreReadSafely) {
 }
 
 // Where each file block of an intact archive begins.
-std::vector<std::int64_t> fileBlockStarts(const std::string& path) {
-  std::vector<std::int64_t> starts;
+std::vector<std::uint64_t> fileBlockStarts(const std::string& path) {
+  std::vector<std::uint64_t> starts;
   RarArchive archive;
   if (!openRarArchive(&archive, path.c_str())) return starts;
   while (readNextFileBlock(&archive)) starts.push_back(archive.blockStart);
@@ -114,8 +114,8 @@ std::vector<std::int64_t> fileBlockStarts(const std::string& path) {
 // whose block holds the position (all of them before the first block). The
 // members before it read only bytes before it, so they come out as from the
 // intact archive and need no extracting again.
-std::size_t firstTouched(const std::vector<std::int64_t>& starts, std::size_t position) {
-  auto after = std::upper_bound(starts.begin(), starts.end(), static_cast<std::int64_t>(position));
+std::size_t firstTouched(const std::vector<std::uint64_t>& starts, std::size_t position) {
+  auto after = std::upper_bound(starts.begin(), starts.end(), std::uint64_t{position});
   return after == starts.begin() ? 0 : static_cast<std::size_t>(after - starts.begin() - 1);
 }
 
@@ -159,7 +159,7 @@ void damageRarArchives(const std::vector<std::string>& fixtures, std::size_t bud
   const std::size_t filesBefore = openFileCount();
   for (const std::string& fixture : fixtures) {
     const std::string bytes = readBytes(fixture);
-    const std::vector<std::int64_t> starts = fileBlockStarts(fixture);
+    const std::vector<std::uint64_t> starts = fileBlockStarts(fixture);
     const std::size_t step = 1 + bytes.size() * decodedBytes(fixture) / budget;
     forEachDamage(fs::path(fixture).filename().string(), bytes, step,
                   [&](const std::string& damaged, std::size_t position, const std::string& what) {

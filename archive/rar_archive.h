@@ -28,8 +28,8 @@ struct RarFileHeader {
 struct RarArchive {
   FILE* file = nullptr;
   std::uint16_t mainFlags = 0;
-  std::int64_t blockStart = 0;
-  std::int64_t nextBlock = 0;   // where the scan goes on
+  std::uint64_t blockStart = 0;
+  std::uint64_t nextBlock = 0;  // where the scan goes on
   RarFileHeader header = {};
   char name[rarMaxNameSize + 1] = {};
   std::uint32_t packedLeft = 0;  // of the current member, for readPackedData

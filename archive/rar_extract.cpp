@@ -129,7 +129,7 @@ RarMemberStatus extractWanted(OnePass* p, RarOutput* output) {
 // would leave it; false when the archive cannot be opened again.
 bool handOver(OnePass* p, const RarMemberSink& sink, std::size_t index, RarMemberStatus status,
               const RarOutput& output) {
-  std::int64_t next = p->archive.nextBlock;
+  std::uint64_t next = p->archive.nextBlock;
   closeRarArchive(&p->archive);
   sink.take(sink.context, index, status, output.data, output.delivered);
   if (!openRarArchive(&p->archive, p->path)) return false;

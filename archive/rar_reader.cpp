@@ -1,11 +1,11 @@
 // Marker test, block scan and listing of RAR archives.
 #include "archive/rar_reader.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "archive/rar_archive.h"
+#include "core/file_bytes.h"
 #include "platform/platform.h"
 
 namespace {
@@ -13,32 +13,22 @@ namespace {
 const unsigned char rarMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
 const unsigned char altMarker[7] = {'T', 'a', 'r', 'v', 'o', 'k', '!'};
 
-std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t get32(const unsigned char* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
-}
-
-bool seekTo(FILE* file, std::int64_t position) {
-  if (position < 0 || position > LONG_MAX) return false;
-  return std::fseek(file, static_cast<long>(position), SEEK_SET) == 0;
-}
 
 void decodeFileHeader(const unsigned char* raw, RarFileHeader* h) {
-  h->headerCrc = get16(raw);
+  h->headerCrc = readLe16(raw);
   h->blockType = raw[2];
-  h->flags = get16(raw + 3);
-  h->headerSize = get16(raw + 5);
-  h->packedSize = get32(raw + 7);
-  h->unpackedSize = get32(raw + 11);
+  h->flags = readLe16(raw + 3);
+  h->headerSize = readLe16(raw + 5);
+  h->packedSize = readLe32(raw + 7);
+  h->unpackedSize = readLe32(raw + 11);
   h->hostOs = raw[15];
-  h->fileCrc = get32(raw + 16);
-  h->fileTime = get32(raw + 20);
+  h->fileCrc = readLe32(raw + 16);
+  h->fileTime = readLe32(raw + 20);
   h->unpackVersion = raw[24];
   h->method = raw[25];
-  std::uint16_t nameSize = get16(raw + 26);
+  std::uint16_t nameSize = readLe16(raw + 26);
   h->nameSize = nameSize > rarMaxNameSize ? rarMaxNameSize : nameSize;
-  h->attributes = get32(raw + 28);
+  h->attributes = readLe32(raw + 28);
 }
 
 // Reads the name that stands right behind the 32-byte fixed part; bytes
@@ -65,8 +55,8 @@ bool openRarArchive(RarArchive* a, const char* path) {
     closeRarArchive(a);
     return false;
   }
-  a->mainFlags = get16(main + 3);
-  a->nextBlock = 7 + std::int64_t(get16(main + 5));
+  a->mainFlags = readLe16(main + 3);
+  a->nextBlock = 7 + std::uint64_t{readLe16(main + 5)};
   return true;
 }
 
@@ -80,7 +70,7 @@ bool readNextFileBlock(RarArchive* a) {
   // sum of sizes can wrap back), and a seek or read past the end ends it.
   for (;;) {
     a->blockStart = a->nextBlock;
-    if (!seekTo(a->file, a->blockStart)) return false;
+    if (!seekToOffset(a->file, a->blockStart)) return false;
     unsigned char raw[32] = {};
     if (std::fread(raw, 1, sizeof raw, a->file) == 0) return false;
     decodeFileHeader(raw, &a->header);
@@ -99,7 +89,7 @@ bool startPackedData(RarArchive* a) {
   // The data follow the whole header, which may hold more than the fixed
   // part and the name (comments, salt, extended times).
   a->packedLeft = a->header.packedSize;
-  return seekTo(a->file, a->blockStart + a->header.headerSize);
+  return seekToOffset(a->file, a->blockStart + a->header.headerSize);
 }
 
 std::uint32_t readPackedData(RarArchive* a, unsigned char* dst, std::uint32_t count) {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/zip_io.h"
 #include "archive/zip_reader.h"
+#include "core/file_bytes.h"
 
 namespace {
 
@@ -15,20 +15,20 @@ void parseHeader(const unsigned char* p, ZipEntry* entry) {
   entry->hostMadeBy = p[5];
   entry->versionNeeded = p[6];
   entry->hostNeeded = p[7];
-  entry->flags = zipLe16(p + 8);
-  entry->method = zipLe16(p + 10);
-  entry->modTime = zipLe16(p + 12);
-  entry->modDate = zipLe16(p + 14);
-  entry->crc32 = zipLe32(p + 16);
-  entry->compressedSize = zipLe32(p + 20);
-  entry->uncompressedSize = zipLe32(p + 24);
-  entry->fileNameLength = zipLe16(p + 28);
-  entry->extraLength = zipLe16(p + 30);
-  entry->commentLength = zipLe16(p + 32);
-  entry->diskStart = zipLe16(p + 34);
-  entry->internalAttributes = zipLe16(p + 36);
-  entry->externalAttributes = zipLe32(p + 38);
-  entry->localHeaderOffset = zipLe32(p + 42);
+  entry->flags = readLe16(p + 8);
+  entry->method = readLe16(p + 10);
+  entry->modTime = readLe16(p + 12);
+  entry->modDate = readLe16(p + 14);
+  entry->crc32 = readLe32(p + 16);
+  entry->compressedSize = readLe32(p + 20);
+  entry->uncompressedSize = readLe32(p + 24);
+  entry->fileNameLength = readLe16(p + 28);
+  entry->extraLength = readLe16(p + 30);
+  entry->commentLength = readLe16(p + 32);
+  entry->diskStart = readLe16(p + 34);
+  entry->internalAttributes = readLe16(p + 36);
+  entry->externalAttributes = readLe32(p + 38);
+  entry->localHeaderOffset = readLe32(p + 42);
 }
 
 // A failed entry ends the listing for good, even if the caller asks again.
@@ -49,7 +49,7 @@ const ZipEntry* zipNextEntry(ZipArchive* archive) {
   const std::uint64_t left = size - archive->cursor;
   const unsigned char* p = archive->directory + archive->cursor;
   // The name length is read only once the fixed bytes are known to be there.
-  if (left < headerSize || left - headerSize < zipLe16(p + 28)) {
+  if (left < headerSize || left - headerSize < readLe16(p + 28)) {
     return failListing(archive, "Invalid filename length in directory");
   }
   ZipEntry& entry = archive->entry;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/zip_io.h"
+#include "core/file_bytes.h"
 
 namespace {
 
@@ -46,10 +46,10 @@ bool searchWindows(ZipArchive* archive) {
   for (std::size_t window = firstWindow;; window *= 2) {
     if (window > archive->fileLength) window = static_cast<std::size_t>(archive->fileLength);
     if (window < endRecordSize) return false;
-    if (!zipSeek(archive->file, archive->fileLength - window)) return false;
+    if (!seekToOffset(archive->file, archive->fileLength - window)) return false;
     unsigned char* bytes = static_cast<unsigned char*>(std::malloc(window));
     if (bytes == nullptr) return false;
-    if (!zipReadExactly(archive->file, bytes, window)) {
+    if (!readExactly(archive->file, bytes, window)) {
       std::free(bytes);
       return false;
     }
@@ -65,13 +65,13 @@ bool searchWindows(ZipArchive* archive) {
 void parseRecord(ZipArchive* archive) {
   const unsigned char* p = archive->endBytes;
   ZipEndRecord& end = archive->end;
-  end.thisDisk = zipLe16(p + 4);
-  end.directoryDisk = zipLe16(p + 6);
-  end.entriesOnDisk = zipLe16(p + 8);
-  end.totalEntries = zipLe16(p + 10);
-  end.directorySize = zipLe32(p + 12);
-  end.directoryOffset = zipLe32(p + 16);
-  end.commentLength = zipLe16(p + 20);
+  end.thisDisk = readLe16(p + 4);
+  end.directoryDisk = readLe16(p + 6);
+  end.entriesOnDisk = readLe16(p + 8);
+  end.totalEntries = readLe16(p + 10);
+  end.directorySize = readLe32(p + 12);
+  end.directoryOffset = readLe32(p + 16);
+  end.commentLength = readLe16(p + 20);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Reading one member, stored or deflated, straight into the caller's buffer.
 #include <zlib.h>
 
-#include "archive/zip_io.h"
 #include "archive/zip_reader.h"
+#include "core/file_bytes.h"
 
 namespace {
 
@@ -17,18 +17,18 @@ unsigned char inputBuffer[inputPiece + 1];
 // name and extra lengths. 0, or -1 after reporting.
 int seekToData(const ZipEntry* entry, ZipArchive* archive) {
   if (archive->file == nullptr) return -1;
-  if (!zipSeek(archive->file, entry->localHeaderOffset)) {
+  if (!seekToOffset(archive->file, entry->localHeaderOffset)) {
     zipError(archive->name, "Seeking to header", zipHintCorrupt);
     return -1;
   }
   unsigned char header[localHeaderSize];
-  if (!zipReadExactly(archive->file, header, sizeof header)) {
+  if (!readExactly(archive->file, header, sizeof header)) {
     zipError(archive->name, "Reading header", zipHintCorrupt);
     return -1;
   }
   std::uint64_t data = std::uint64_t{entry->localHeaderOffset} + localHeaderSize +
-                       zipLe16(header + 26) + zipLe16(header + 28);
-  if (!zipSeek(archive->file, data)) {
+                       readLe16(header + 26) + readLe16(header + 28);
+  if (!seekToOffset(archive->file, data)) {
     zipError(archive->name, "Seeking to compressed data", zipHintCorrupt);
     return -1;
   }
@@ -41,7 +41,7 @@ int readStored(const ZipEntry* entry, ZipArchive* archive, unsigned char* dest) 
     return -3;
   }
   if (seekToData(entry, archive) != 0) return -1;
-  if (entry->compressedSize > 0 && !zipReadExactly(archive->file, dest, entry->compressedSize)) {
+  if (entry->compressedSize > 0 && !readExactly(archive->file, dest, entry->compressedSize)) {
     zipError(archive->name, "Reading compressed data", zipHintCorrupt);
     return -1;
   }
@@ -61,7 +61,7 @@ bool inflateMember(const ZipEntry* entry, FILE* file, unsigned char* dest) {
   bool ok = false;
   while (left > 0) {
     std::uint32_t piece = left < inputPiece ? left : inputPiece;
-    if (!zipReadExactly(file, inputBuffer, piece)) break;
+    if (!readExactly(file, inputBuffer, piece)) break;
     left -= piece;
     stream.next_in = inputBuffer;
     stream.avail_in = piece;

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "archive/zip_end_record.h"
-#include "archive/zip_io.h"
+#include "core/file_bytes.h"
 #include "core/log.h"
 #include "core/run_options.h"
 #include "platform/platform.h"
@@ -41,7 +41,7 @@ bool isSingleDisk(const ZipEndRecord& end) {
 // so a damaged record cannot ask for more memory than the file holds.
 bool readDirectory(ZipArchive* archive, const char* path) {
   const ZipEndRecord& end = archive->end;
-  if (end.directoryOffset > archive->fileLength || !zipSeek(archive->file, end.directoryOffset)) {
+  if (end.directoryOffset > archive->fileLength || !seekToOffset(archive->file, end.directoryOffset)) {
     zipError(path, "Seeking to central directory", zipHintCorrupt);
     return false;
   }
@@ -53,7 +53,7 @@ bool readDirectory(ZipArchive* archive, const char* path) {
   std::size_t size = end.directorySize;
   archive->directory = static_cast<unsigned char*>(std::malloc(size > 0 ? size : 1));
   if (archive->directory == nullptr) return false;
-  if (!zipReadExactly(archive->file, archive->directory, size)) {
+  if (!readExactly(archive->file, archive->directory, size)) {
     zipError(path, "Reading central directory", zipHintCorrupt);
     return false;
   }

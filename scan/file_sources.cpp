@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "core/ascii.h"
+#include "core/file_bytes.h"
 #include "core/file_names.h"
 #include "core/image_buffer.h"
 #include "core/log.h"
@@ -34,7 +35,7 @@ bool readGzipFacts(const char* name, bool* isGzip, std::uint32_t* size) {
   *size = 0;
   if (*isGzip && std::fseek(file, -4, SEEK_END) == 0 && std::ftell(file) >= 6 &&
       std::fread(bytes, 1, 4, file) == 4) {
-    *size = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t(bytes[3]) << 24);
+    *size = readLe32(bytes);
   }
   std::fclose(file);
   return true;
