@@ -43,7 +43,7 @@ bool createNested(const char* renameFolder, const char* folder) {
 
 int createDestinationFolders() {
   char renameFolder[32];
-  formatText(renameFolder, sizeof renameFolder, "%s%s", systemCode, "Ren");
+  copyText(renameFolder, sizeof renameFolder, renDirName());  // the next call overwrites it
   if (creationFailed(renameFolder)) return 0;
   int toggle = 0;
   for (int i = 0; i < maxInfoPatterns; ++i) {
