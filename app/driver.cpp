@@ -9,6 +9,7 @@
 #include "info/audit_reports.h"
 #include "info/info_file.h"
 #include "info/mess_export.h"
+#include "info/pattern_match.h"
 #include "platform/platform.h"
 #include "romdb/collection_lists.h"
 #include "romdb/known_roms.h"
@@ -53,7 +54,7 @@ void runWalkPhase() {
   }
   releaseImageBuffer();
   if (runOptions.renameFiles) {
-    writeMissList();
+    writeMissList(keptOutOfMissList);
     writeHaveAndDatabase();
   }
 }

@@ -57,6 +57,11 @@ int matchPattern(int entryIndex) {
   return -1;
 }
 
+bool keptOutOfMissList(int entryIndex) {
+  int pattern = matchPattern(entryIndex);
+  return pattern >= 0 && !infoPatterns[pattern].inMissList;
+}
+
 void printPatternReport() {
   int matches[maxInfoPatterns] = {};
   int unmatched = 0;

@@ -16,6 +16,11 @@ bool patternMatches(const char* pattern, const char* name);
 /// empty pattern comes first. Overwrites displayName's shared text.
 int matchPattern(int entryIndex);
 
+/// True when the first pattern that matches the entry keeps it out of the
+/// Miss list (its line's third field begins with N). Overwrites
+/// displayName's shared text.
+bool keptOutOfMissList(int entryIndex);
+
 /// The matches-per-pattern report: the count of entries each non-empty
 /// pattern got, then the number of entries that matched nothing.
 void printPatternReport();

@@ -6,8 +6,6 @@
 #include "core/run_options.h"
 #include "core/staged_file.h"
 #include "core/text.h"
-#include "info/info_file.h"
-#include "info/pattern_match.h"
 #include "romdb/collection_database.h"
 #include "romdb/known_roms.h"
 
@@ -40,11 +38,6 @@ void readHaveList(FILE* file) {
   }
 }
 
-bool isExcluded(int index) {
-  int pattern = matchPattern(index);
-  return pattern >= 0 && !infoPatterns[pattern].inMissList;
-}
-
 }  // namespace
 
 void loadOwnership() {
@@ -58,12 +51,17 @@ void loadOwnership() {
   std::fclose(file);
 }
 
-void writeMissList() {
+void loadCollection() {
+  initKnownRomArrays();
+  loadOwnership();
+}
+
+void writeMissList(bool (*keptOut)(int entry)) {
   // Each entry is matched against the patterns once, for the count and the list.
   bool listed[knownRomCount];
   int missing = 0, excluded = 0;
   for (int i = 0; i < knownRomCount; ++i) {
-    listed[i] = haveCount[i] == 0 && !isExcluded(i);
+    listed[i] = haveCount[i] == 0 && !keptOut(i);
     if (haveCount[i] != 0) continue;
     if (listed[i]) ++missing; else ++excluded;
   }

@@ -7,8 +7,13 @@
 /// the Have list.
 void loadOwnership();
 
-/// Writes "7800Miss.txt" and logs its heading.
-void writeMissList();
+/// Fills the table's parallel arrays, then loads ownership.
+void loadCollection();
+
+/// Writes "7800Miss.txt" and logs its heading. Entries for which
+/// `keptOut` holds are neither listed nor counted as missing; the heading
+/// says how many they are.
+void writeMissList(bool (*keptOut)(int entry));
 
 /// Writes the Have list, the collection database and the Dupes lists in one
 /// pass over the table. Writes nothing when nothing is owned.

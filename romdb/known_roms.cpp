@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "romdb/collection_lists.h"
-
 std::uint32_t knownCrc[knownRomCount];
 std::int8_t haveCount[knownRomCount];
 std::int8_t runCount[knownRomCount];
@@ -61,9 +59,4 @@ void raiseCount(std::int8_t* counter) {
   // The counters are 8 bits wide; they stop at 127 instead of wrapping to a
   // negative count that would hide an owned entry.
   if (*counter < 127) ++*counter;
-}
-
-void loadCollection() {
-  initKnownRomArrays();
-  loadOwnership();
 }

@@ -1,8 +1,8 @@
 // The built-in table of known images and its parallel arrays.
 //
 // Every list, report and statistic walks the table from the first entry to
-// the last. The parallel arrays are valid from loadCollection on; only the
-// rename step raises the counters.
+// the last. The parallel arrays are valid from loadCollection
+// (romdb/collection_lists.h) on; only the rename step raises the counters.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,3 @@ const char* displayName(int index);
 
 /// Adds one to a counter without letting it wrap past 127.
 void raiseCount(std::int8_t* counter);
-
-/// Fills the parallel arrays, then loads ownership from the collection
-/// database or, without one, the Have list.
-void loadCollection();
