@@ -11,6 +11,7 @@
 #include "info/mess_export.h"
 #include "info/pattern_match.h"
 #include "platform/platform.h"
+#include "rename/rename.h"
 #include "romdb/collection_lists.h"
 #include "romdb/known_roms.h"
 #include "romdb/statistics.h"
@@ -41,10 +42,19 @@ void walkFolders() {
   }
 }
 
+// What becomes of each identified image: scan runs only log it.
+ImageStep chooseImageStep() {
+  if (runOptions.collectMode) return collectIdentified;
+  if (runOptions.list) return listIdentified;
+  if (runOptions.renameFiles) return renameIdentified;
+  return nullptr;
+}
+
 void runWalkPhase() {
   bool haveBuffer = reserveImageBuffer(walkBufferSize);
-  // After the run-mode count, so that list stays one mode; the rename step
-  // then only counts.
+  setImageStep(chooseImageStep());
+  // After the run-mode count, so that list stays one mode: list runs write
+  // the lists as the renaming modes do.
   if (runOptions.list) runOptions.renameFiles = true;
   if (haveBuffer) {
     walkFolders();

@@ -17,7 +17,6 @@
 #include "rename/destination_folders.h"
 #include "rename/name_options.h"
 #include "romdb/known_roms.h"
-#include "scan/identify.h"
 
 namespace {
 
@@ -35,7 +34,6 @@ std::map<std::string, std::string> parkedFrom;
 bool prepareOnce() {
   if (renameSetupDone) return true;
   renameSetupDone = true;
-  if (runOptions.list) return true;
   if (!runOptions.inPlace && !createFolder(renDirName())) {
     runFailed = true;  // nothing can be renamed or moved
     return false;
@@ -44,28 +42,28 @@ bool prepareOnce() {
   return true;
 }
 
-const char* chooseExtension(const char* fileName, int pattern) {
+const char* chooseExtension(const IdentifiedImage& image, int pattern) {
   static char extension[infoExtensionSize + 2];
-  if (imageFromArchive) return archiveExtension;
+  if (image.fromContainer) return image.containerExtension;
   if (pattern >= 0 && infoPatterns[pattern].extension[0] != '\0') {
     formatText(extension, sizeof extension, ".%s", infoPatterns[pattern].extension);
     return extension;
   }
-  return lowerCopy(extensionOf(fileName));
+  return lowerCopy(extensionOf(image.fileName));
 }
 
 // The target: "." or the rename folder, then the file's own name (move) or
 // the pattern folder, the transformed known name and the extension. False
 // when it does not fit.
-bool composeTarget(char* target, const char* fileName, int entry) {
+bool composeTarget(char* target, const IdentifiedImage& image, int entry) {
   formatText(target, renamePathSize, "%s%s", runOptions.inPlace ? "." : renDirName(), pathSeparator);
-  if (runOptions.moveFiles) return appendText(target, renamePathSize, fileName);
+  if (runOptions.moveFiles) return appendText(target, renamePathSize, image.fileName);
   int pattern = (runOptions.infoDirs && infoLoaded) ? matchPattern(entry) : -1;
   if (pattern >= 0) appendText(target, renamePathSize, infoPatterns[pattern].folder);
   char name[nameBufferSize];
   copyText(name, sizeof name, displayName(entry));
   bool fits = appendText(target, renamePathSize, applyNameOptions(name));
-  return appendText(target, renamePathSize, chooseExtension(fileName, pattern)) && fits;
+  return appendText(target, renamePathSize, chooseExtension(image, pattern)) && fits;
 }
 
 // The duplicates folder, then the file's own name (move) or the plain known
@@ -130,6 +128,11 @@ MoveResult moveToTarget(const char* target, const char* fileName) {
   return result;
 }
 
+void countFound(int entry) {
+  raiseCount(&haveCount[entry]);
+  raiseCount(&runCount[entry]);
+}
+
 // Moves the file; false only when the duplicates folder could not be made.
 bool placeFile(const char* target, const char* fileName, int entry) {
   MoveResult result = moveToTarget(target, fileName);
@@ -144,27 +147,30 @@ bool placeFile(const char* target, const char* fileName, int entry) {
 
 }  // namespace
 
-int renameIdentified(const char* crcText, const char* fileName) {
-  int entry = findKnownRomByText(crcText);
-  if (runOptions.collectMode) {
-    collectImageFile(fileName);
-    return 1;
-  }
-  if (entry < 0) return 0;
-  if (!prepareOnce()) return 0;
+void renameIdentified(const IdentifiedImage& image) {
+  int entry = findKnownRomByText(image.crcText);
+  if (entry < 0 || !prepareOnce()) return;
+  const char* fileName = image.fileName;
   logChange(fileName, displayName(entry));
-  if (!runOptions.list) {
-    char target[renamePathSize];
-    if (!composeTarget(target, fileName, entry)) {
-      reportNameTooLong(fileName);
-    } else if (!placeFile(target, fileName, entry)) {
-      return 0;
-    }
-    if (markerOnlyPass) unparkIfUnplaced(fileName);
+  char target[renamePathSize];
+  if (!composeTarget(target, image, entry)) {
+    reportNameTooLong(fileName);
+  } else if (!placeFile(target, fileName, entry)) {
+    return;
   }
-  if (!markerOnlyPass) {
-    raiseCount(&haveCount[entry]);
-    raiseCount(&runCount[entry]);
+  // The second walk meets files this run has already counted.
+  if (markerOnlyPass) {
+    unparkIfUnplaced(fileName);
+  } else {
+    countFound(entry);
   }
-  return 1;
 }
+
+void listIdentified(const IdentifiedImage& image) {
+  int entry = findKnownRomByText(image.crcText);
+  if (entry < 0) return;
+  logChange(image.fileName, displayName(entry));
+  countFound(entry);
+}
+
+void collectIdentified(const IdentifiedImage& image) { collectImageFile(image.fileName); }

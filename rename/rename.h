@@ -1,17 +1,29 @@
-// Renaming: an identified file gets its known name inside the rename folder
-// (rename), in its own folder (inplace), or is moved under its own name
-// (move); list runs only count; collect runs gather every image into one
-// folder. Collisions go through temporary "{Nuvo}" names (in place) or the
-// duplicates folder with numbered names. No move ever replaces a file.
+// The steps an identified image goes to, one per run mode (the driver hands
+// the run's step to identification): renaming, where a known file gets its
+// known name inside the rename folder (rename), in its own folder (inplace),
+// or is moved under its own name (move); counting (list); and collecting,
+// which gathers every image into one folder. Collisions go through temporary
+// "{Nuvo}" names (in place) or the duplicates folder with numbered names. No
+// move ever replaces a file.
 #pragma once
+
+#include "scan/identify.h"
 
 /// Paths composed here hold at most 259 characters.
 constexpr unsigned renamePathSize = 260;
 
-/// Entry point from identification. Returns 1 when crcText names a known
-/// entry (or collect mode is on), 0 when it names none or a required folder
-/// could not be created.
-int renameIdentified(const char* crcText, const char* fileName);
+/// The step of rename, move and inplace runs: a known image's file is renamed
+/// or moved, logged in the changes log and counted; other images are left
+/// alone. Nothing is moved once a required folder could not be made.
+void renameIdentified(const IdentifiedImage& image);
+
+/// The step of list runs: a known image is logged in the changes log and
+/// counted; no file is touched.
+void listIdentified(const IdentifiedImage& image);
+
+/// The step of collect runs: every image's file goes to the collect folder
+/// (collectImageFile).
+void collectIdentified(const IdentifiedImage& image);
 
 /// Moves fileName to targetPath; while that target is taken, tries its
 /// numbered variants.

@@ -8,7 +8,6 @@
 #include "core/image_buffer.h"
 #include "core/log.h"
 #include "core/run_options.h"
-#include "rename/rename.h"
 #include "romdb/known_roms.h"
 #include "scan/multipart.h"
 
@@ -18,6 +17,7 @@ char archiveExtension[8] = "";
 namespace {
 
 FILE* scanLog = nullptr;
+ImageStep imageStep = nullptr;
 
 constexpr std::size_t acceptedSizes[] = {8320, 16512, 32896, 45440, 49280, 65664, 131200, 147584};
 
@@ -37,7 +37,23 @@ void writeScanLogLine(unsigned long crc, const char* name) {
   std::fprintf(scanLog, "\"%08lx %.*s\",\n", crc, nameLength, name);
 }
 
+void handOn(unsigned long crc, const char* name) {
+  char crcText[16];
+  std::snprintf(crcText, sizeof crcText, "%08lx", crc);
+  if (imageStep != nullptr) imageStep(IdentifiedImage{crcText, name, imageFromArchive, archiveExtension});
+}
+
+// Scan runs log every image; scannew without deep only the unknown ones.
+void logScanned(unsigned long crc, const char* name) {
+  if (!runOptions.scan) return;
+  bool known = findKnownRom(static_cast<std::uint32_t>(crc)) >= 0;
+  if (runOptions.scanNewOnly && !runOptions.deep && known) return;
+  writeScanLogLine(crc, name);
+}
+
 }  // namespace
+
+void setImageStep(ImageStep step) { imageStep = step; }
 
 void identifyImage(std::size_t size, const char* name) {
   if (size < smallestImageSize || size > largestCandidateSize) {
@@ -53,13 +69,8 @@ void identifyImage(std::size_t size, const char* name) {
     return;
   }
   unsigned long crc = crc32(0L, image + a78HeaderSize, static_cast<uInt>(size - a78HeaderSize));
-  char crcText[16];
-  std::snprintf(crcText, sizeof crcText, "%08lx", crc);
-  if (runOptions.renameFiles || runOptions.collectMode) renameIdentified(crcText, name);
-  if (!runOptions.scan) return;
-  bool known = findKnownRom(static_cast<std::uint32_t>(crc)) >= 0;
-  if (runOptions.scanNewOnly && !runOptions.deep && known) return;
-  writeScanLogLine(crc, name);
+  handOn(crc, name);
+  logScanned(crc, name);
 }
 
 void closeScanLog() {

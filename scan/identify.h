@@ -1,6 +1,7 @@
 // Identification: the one place where a candidate in the ImageBuffer is
-// accepted or rejected as an A78 image, its CRC-32 computed, the file handed
-// to renaming and the scan log written.
+// accepted or rejected as an A78 image, its CRC-32 computed, the image handed
+// to the run's step (rename, list or collect, chosen by the driver) and the
+// scan log written.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +20,25 @@ constexpr std::size_t largestCandidateSize = 148608;
 constexpr std::size_t largestImageSize = 147584;
 constexpr std::size_t a78HeaderSize = 128;
 
+/// What identification hands to the run's step for each accepted image.
+struct IdentifiedImage {
+  const char* crcText;             ///< the CRC-32, eight lower-case hex digits
+  const char* fileName;            ///< the file found (an archive's own name for its members)
+  bool fromContainer;              ///< the image came out of a ZIP, RAR or gzip file
+  const char* containerExtension;  ///< the extension the found file keeps (archiveExtension)
+};
+
+/// The step that each accepted image goes to. The image and its texts are
+/// valid for the length of the call.
+using ImageStep = void (*)(const IdentifiedImage& image);
+
+/// Sets the step for the images identified from now on; nullptr (the start)
+/// for none, as in scan runs.
+void setImageStep(ImageStep step);
+
 /// Checks and identifies the first `size` bytes of the ImageBuffer, found in
-/// the file `name` (an archive's own name for its members).
+/// the file `name` (an archive's own name for its members), hands it to the
+/// step and writes its scan log line in scan runs.
 void identifyImage(std::size_t size, const char* name);
 
 /// Closes the scan log if a line opened it (driver shut-down).
