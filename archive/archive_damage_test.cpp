@@ -73,12 +73,13 @@ std::string writeTemp(const fs::path& path, const std::string& bytes) {
 // Lists the archive and reads every member of a size the program would read
 // into a buffer of exactly that size, followed by guard bytes.
 void readEveryZipMember(const std::string& path, const std::string& what) {
-  ZipArchive* archive = zipOpen(path.c_str());
-  if (archive == nullptr) return;
-  while (const ZipEntry* entry = zipNextEntry(archive)) {
+  ZipArchive* archive = nullptr;
+  if (zipOpen(path.c_str(), &archive, nullptr) != ZipStatus::Ok) return;
+  const ZipEntry* entry = nullptr;
+  while (zipNextEntry(archive, &entry, nullptr) == ZipStatus::Ok) {
     if (entry->uncompressedSize > largestMember) continue;
     std::vector<unsigned char> buffer(entry->uncompressedSize + 64, guard);
-    zipReadEntry(entry, archive, buffer.data());
+    zipReadEntry(entry, archive, buffer.data(), nullptr);
     if (std::any_of(buffer.begin() + entry->uncompressedSize, buffer.end(), [](unsigned char b) { return b != guard; }))
       ADD_FAILURE() << what << ": written past member " << entry->name;
   }
@@ -86,7 +87,6 @@ void readEveryZipMember(const std::string& path, const std::string& what) {
 }
 
 TEST_F(ZipTest, CutAndFlippedArchivesAreReadSafely) {
-  runOptions.quiet = true;  // thousands of error reports
   const std::vector<std::string> fixtures = filesIn(seedFolder + "zip", ".zip");
   ASSERT_FALSE(fixtures.empty()) << "no ZIP archives in " << seedFolder << "zip";
   const std::size_t filesBefore = openFileCount();
@@ -95,7 +95,6 @@ TEST_F(ZipTest, CutAndFlippedArchivesAreReadSafely) {
                   [&](const std::string& bytes, std::size_t, const std::string& what) {
                     readEveryZipMember(writeTemp(dir / "damaged.zip", bytes), what);
                   });
-    fs::remove(pathOf("Nuvo_ZIP.txt"));
   }
   EXPECT_EQ(openFileCount(), filesBefore) << "a damaged archive left a file open";
 }

@@ -1,7 +1,7 @@
 // Damaged archives: each case damages the two-member base archive (or makes
-// a broken one) and names the step that must fail, the message the ZIP error
-// log must get, the console hint and, for reads, the result.
-#include <filesystem>
+// a broken one) and names the step that must fail, its status, and the
+// problem it describes: the message for the ZIP error log and the kind of
+// console hint.
 #include <functional>
 
 #include "archive/zip_reader.h"
@@ -17,8 +17,8 @@ struct Corruption {
   Stage stage;
   int member;  // the member read (Stage::Read)
   const char* message;
-  const char* hint;
-  int result;
+  ZipHint hint;
+  ZipStatus status;
 };
 
 constexpr std::uint32_t all32 = 0xFFFFFFFF;
@@ -26,89 +26,117 @@ constexpr std::uint32_t all32 = 0xFFFFFFFF;
 const std::vector<Corruption>& corruptions() {
   static const std::vector<Corruption> table = {
       {"empty file", [](std::string& z, const Layout&) { z.clear(); },
-       Stage::Open, 0, "Empty file", zipHintCorrupt, 0},
+       Stage::Open, 0, "Empty file", ZipHint::Corrupt, ZipStatus::Damaged},
       {"ten bytes", [](std::string& z, const Layout&) { z.resize(10); },
-       Stage::Open, 0, "Reading ECD", zipHintCorrupt, 0},
+       Stage::Open, 0, "Reading ECD", ZipHint::Corrupt, ZipStatus::Damaged},
       {"no end signature", [](std::string& z, const Layout& at) { z[at.end] = 'Q'; },
-       Stage::Open, 0, "Reading ECD", zipHintCorrupt, 0},
+       Stage::Open, 0, "Reading ECD", ZipHint::Corrupt, ZipStatus::Damaged},
       // A record can lie at most 65557 bytes before the end; further back is
       // not searched.
       {"end record far from the end", [](std::string& z, const Layout&) { z += std::string(140000, 'x'); },
-       Stage::Open, 0, "Reading ECD", zipHintCorrupt, 0},
+       Stage::Open, 0, "Reading ECD", ZipHint::Corrupt, ZipStatus::Damaged},
       {"no entries", [](std::string& z, const Layout&) { z = makeZip({}); },
-       Stage::Open, 0, "Cannot span disks", zipHintFormat, 0},
+       Stage::Open, 0, "Cannot span disks", ZipHint::Format, ZipStatus::Unsupported},
       {"disk numbers differ", [](std::string& z, const Layout& at) { put16(z, at.end + 4, 1); },
-       Stage::Open, 0, "Cannot span disks", zipHintFormat, 0},
+       Stage::Open, 0, "Cannot span disks", ZipHint::Format, ZipStatus::Unsupported},
       {"entry counts differ", [](std::string& z, const Layout& at) { put16(z, at.end + 8, 1); },
-       Stage::Open, 0, "Cannot span disks", zipHintFormat, 0},
+       Stage::Open, 0, "Cannot span disks", ZipHint::Format, ZipStatus::Unsupported},
       {"directory offset past the end",
        [](std::string& z, const Layout& at) { put32(z, at.end + 16, static_cast<std::uint32_t>(z.size() + 1)); },
-       Stage::Open, 0, "Seeking to central directory", zipHintCorrupt, 0},
+       Stage::Open, 0, "Seeking to central directory", ZipHint::Corrupt, ZipStatus::Damaged},
       {"directory of 2 GB", [](std::string& z, const Layout& at) { put32(z, at.end + 12, 0x7FFFFFFF); },
-       Stage::Open, 0, "Reading central directory", zipHintCorrupt, 0},
+       Stage::Open, 0, "Reading central directory", ZipHint::Corrupt, ZipStatus::Damaged},
       {"directory one byte past the end",
        [](std::string& z, const Layout& at) {
          put32(z, at.end + 12, static_cast<std::uint32_t>(z.size() - at.central0 + 1));
        },
-       Stage::Open, 0, "Reading central directory", zipHintCorrupt, 0},
+       Stage::Open, 0, "Reading central directory", ZipHint::Corrupt, ZipStatus::Damaged},
       {"name length past the directory", [](std::string& z, const Layout& at) { put16(z, at.central0 + 28, 0xFFFF); },
-       Stage::List, 0, "Invalid filename length in directory", zipHintCorrupt, 0},
+       Stage::List, 0, "Invalid filename length in directory", ZipHint::Corrupt, ZipStatus::Damaged},
       {"directory shorter than a header", [](std::string& z, const Layout& at) { put32(z, at.end + 12, 40); },
-       Stage::List, 0, "Invalid filename length in directory", zipHintCorrupt, 0},
+       Stage::List, 0, "Invalid filename length in directory", ZipHint::Corrupt, ZipStatus::Damaged},
       {"stored sizes differ", [](std::string& z, const Layout& at) { put32(z, at.central1 + 24, 701); },
-       Stage::Read, 1, "Wrong uncompressed size in store compression", zipHintCorrupt, -3},
+       Stage::Read, 1, "Wrong uncompressed size in store compression", ZipHint::Corrupt, ZipStatus::Damaged},
       {"version 4.5 needed", [](std::string& z, const Layout& at) { z[at.central0 + 6] = 45; },
-       Stage::Read, 0, "Version too new", zipHintFormat, -2},
+       Stage::Read, 0, "Version too new", ZipHint::Format, ZipStatus::Unsupported},
       {"host needed is Unix", [](std::string& z, const Layout& at) { z[at.central0 + 7] = 3; },
-       Stage::Read, 0, "OS not supported", zipHintFormat, -2},
+       Stage::Read, 0, "OS not supported", ZipHint::Format, ZipStatus::Unsupported},
       {"member on disk 1", [](std::string& z, const Layout& at) { put16(z, at.central0 + 34, 1); },
-       Stage::Read, 0, "Cannot span disks", zipHintFormat, -2},
+       Stage::Read, 0, "Cannot span disks", ZipHint::Format, ZipStatus::Unsupported},
       {"method 12", [](std::string& z, const Layout& at) { put16(z, at.central0 + 10, 12); },
-       Stage::Read, 0, "Compression method unsupported", zipHintFormat, -2},
+       Stage::Read, 0, "Compression method unsupported", ZipHint::Format, ZipStatus::Unsupported},
       {"local header past the end",
        [](std::string& z, const Layout& at) { put32(z, at.central0 + 42, static_cast<std::uint32_t>(z.size() + 100)); },
-       Stage::Read, 0, "Reading header", zipHintCorrupt, -1},
+       Stage::Read, 0, "Reading header", ZipHint::Corrupt, ZipStatus::Unreadable},
       {"stored data past the end", [](std::string& z, const Layout& at) { put16(z, at.local1 + 28, 0xFFFF); },
-       Stage::Read, 1, "Reading compressed data", zipHintCorrupt, -1},
+       Stage::Read, 1, "Reading compressed data", ZipHint::Corrupt, ZipStatus::Unreadable},
       {"stored sizes of 4 GB",
        [](std::string& z, const Layout& at) {
          put32(z, at.central1 + 20, all32);
          put32(z, at.central1 + 24, all32);
        },
-       Stage::Read, 1, "Reading compressed data", zipHintCorrupt, -1},
+       Stage::Read, 1, "Reading compressed data", ZipHint::Corrupt, ZipStatus::Unreadable},
       {"deflated data past the end", [](std::string& z, const Layout& at) { put16(z, at.local0 + 28, 0xFFFF); },
-       Stage::Read, 0, "Inflating compressed data", zipHintCorrupt, -3},
+       Stage::Read, 0, "Inflating compressed data", ZipHint::Corrupt, ZipStatus::Damaged},
       {"deflated stream cut short",
        [](std::string& z, const Layout& at) { put32(z, at.central0 + 20, get32(z, at.central0 + 20) - 10); },
-       Stage::Read, 0, "Inflating compressed data", zipHintCorrupt, -3},
+       Stage::Read, 0, "Inflating compressed data", ZipHint::Corrupt, ZipStatus::Damaged},
       {"inflates beyond its stated size",
        [](std::string& z, const Layout& at) { put32(z, at.central0 + 24, 2999); },
-       Stage::Read, 0, "Inflating compressed data", zipHintCorrupt, -3},
+       Stage::Read, 0, "Inflating compressed data", ZipHint::Corrupt, ZipStatus::Damaged},
       {"ends before its stated size",
        [](std::string& z, const Layout& at) { put32(z, at.central0 + 24, 3001); },
-       Stage::Read, 0, "Inflating compressed data", zipHintCorrupt, -3},
+       Stage::Read, 0, "Inflating compressed data", ZipHint::Corrupt, ZipStatus::Damaged},
       {"deflated compressed size 0", [](std::string& z, const Layout& at) { put32(z, at.central0 + 20, 0); },
-       Stage::Read, 0, "Inflating compressed data", zipHintCorrupt, -3},
+       Stage::Read, 0, "Inflating compressed data", ZipHint::Corrupt, ZipStatus::Damaged},
       {"deflated sizes of 4 GB",
        [](std::string& z, const Layout& at) {
          put32(z, at.central0 + 20, all32);
          put32(z, at.central0 + 24, all32);
        },
-       Stage::Read, 0, "Inflating compressed data", zipHintCorrupt, -3},
+       Stage::Read, 0, "Inflating compressed data", ZipHint::Corrupt, ZipStatus::Damaged},
       {"deflate data garbage", [](std::string& z, const Layout& at) { z[at.local0 + 30 + 8] = '\xFF'; },
-       Stage::Read, 0, "Inflating compressed data", zipHintCorrupt, -3},
+       Stage::Read, 0, "Inflating compressed data", ZipHint::Corrupt, ZipStatus::Damaged},
   };
   return table;
 }
 
 // Reads one member into a buffer of its stated size (capped: a 4 GB claim
 // gets room for far more than the file holds) followed by guard bytes.
-int readMember(ZipArchive* archive, const ZipEntry* entry, std::size_t fileSize) {
+ZipStatus readMember(ZipArchive* archive, const ZipEntry* entry, std::size_t fileSize, ZipProblem* problem) {
   const std::size_t room = std::min<std::size_t>(entry->uncompressedSize, fileSize + 4096);
   std::vector<unsigned char> buffer(room + 64, 0xA5);
-  int result = zipReadEntry(entry, archive, buffer.data());
+  ZipStatus status = zipReadEntry(entry, archive, buffer.data(), problem);
   for (std::size_t i = room; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0xA5) << "written past the member";
-  return result;
+  return status;
+}
+
+// Goes through the archive to the failing step; its status and problem.
+ZipStatus failingStep(const Corruption& c, const std::string& path, std::size_t fileSize, ZipProblem* problem) {
+  ZipArchive* archive = nullptr;
+  ZipStatus status = zipOpen(path.c_str(), &archive, problem);
+  if (c.stage == Stage::Open) {
+    EXPECT_EQ(archive, nullptr);
+    return status;
+  }
+  if (archive == nullptr) {
+    ADD_FAILURE() << "zipOpen failed";
+    return status;
+  }
+  const ZipEntry* entry = nullptr;
+  status = zipNextEntry(archive, &entry, problem);
+  for (int i = 0; i < c.member && status == ZipStatus::Ok; ++i) status = zipNextEntry(archive, &entry, problem);
+  if (c.stage == Stage::List) {
+    EXPECT_EQ(entry, nullptr);
+    const ZipEntry* again = nullptr;
+    EXPECT_EQ(zipNextEntry(archive, &again, nullptr), ZipStatus::End) << "a failed entry ends the listing";
+  } else if (status == ZipStatus::Ok) {
+    status = readMember(archive, entry, fileSize, problem);
+  } else {
+    ADD_FAILURE() << "member not listed";
+  }
+  zipClose(archive);
+  return status;
 }
 
 }  // namespace
@@ -123,29 +151,12 @@ TEST_F(ZipTest, DamagedArchivesGiveTheirMessage) {
     std::string zip = base;
     c.damage(zip, at);
     std::string path = write("damaged" + std::to_string(n++) + ".zip", zip);
-    std::filesystem::remove(pathOf("Nuvo_ZIP.txt"));
+    ZipProblem problem;
     testing::internal::CaptureStdout();
-    ZipArchive* archive = zipOpen(path.c_str());
-    if (c.stage == Stage::Open) {
-      EXPECT_EQ(archive, nullptr);
-    } else if (archive != nullptr) {
-      const ZipEntry* entry = zipNextEntry(archive);
-      for (int i = 0; i < c.member && entry != nullptr; ++i) entry = zipNextEntry(archive);
-      if (c.stage == Stage::List) {
-        EXPECT_EQ(entry, nullptr);
-        EXPECT_EQ(zipNextEntry(archive), nullptr) << "a failed entry ends the listing";
-      } else if (entry != nullptr) {
-        EXPECT_EQ(readMember(archive, entry, zip.size()), c.result);
-      } else {
-        ADD_FAILURE() << "member not listed";
-      }
-      zipClose(archive);
-    } else {
-      ADD_FAILURE() << "zipOpen failed";
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Error in zipfile " + path + "\n" + c.hint + "\n");
-    EXPECT_EQ(errorLog(), "Error in zipfile " + path + ": " + c.message + "\n");
+    EXPECT_EQ(failingStep(c, path, zip.size(), &problem), c.status);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the reader writes nothing";
+    EXPECT_STREQ(problem.message, c.message);
+    EXPECT_EQ(problem.hint, c.hint);
   }
   EXPECT_EQ(openFileCount(), filesBefore) << "a failed zipOpen left a file open";
 }

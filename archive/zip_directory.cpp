@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/zip_outcome.h"
 #include "archive/zip_reader.h"
 #include "core/file_bytes.h"
 
@@ -32,34 +33,44 @@ void parseHeader(const unsigned char* p, ZipEntry* entry) {
 }
 
 // A failed entry ends the listing for good, even if the caller asks again.
-const ZipEntry* failListing(ZipArchive* archive, const char* message) {
-  zipError(archive->name, message, zipHintCorrupt);
+ZipStatus failListing(ZipArchive* archive, ZipProblem* problem, ZipStatus status, const char* message) {
   archive->cursor = archive->end.directorySize;
-  return nullptr;
+  return zipFailed(problem, status, message, ZipHint::Corrupt);
 }
 
-}  // namespace
-
-const ZipEntry* zipNextEntry(ZipArchive* archive) {
-  if (archive == nullptr || archive->directory == nullptr) return nullptr;
-  const std::uint64_t size = archive->end.directorySize;
-  // The extra field and comment lengths are not checked when the cursor
-  // moves; a cursor pushed past the end simply ends the listing here.
-  if (archive->cursor >= size) return nullptr;
-  const std::uint64_t left = size - archive->cursor;
-  const unsigned char* p = archive->directory + archive->cursor;
-  // The name length is read only once the fixed bytes are known to be there.
-  if (left < headerSize || left - headerSize < readLe16(p + 28)) {
-    return failListing(archive, "Invalid filename length in directory");
-  }
+// Takes the file header at p as the current entry, its name copied into a
+// new text, and moves the cursor past it.
+ZipStatus takeEntry(ZipArchive* archive, const unsigned char* p, ZipProblem* problem) {
   ZipEntry& entry = archive->entry;
   std::free(entry.name);
   entry.name = nullptr;
   parseHeader(p, &entry);
   entry.name = static_cast<char*>(std::malloc(entry.fileNameLength + 1u));
-  if (entry.name == nullptr) return failListing(archive, "Out of Memory in filename length");
+  if (entry.name == nullptr) {
+    return failListing(archive, problem, ZipStatus::NoMemory, "Out of Memory in filename length");
+  }
   std::memcpy(entry.name, p + headerSize, entry.fileNameLength);
   entry.name[entry.fileNameLength] = '\0';
   archive->cursor += headerSize + entry.fileNameLength + entry.extraLength + entry.commentLength;
-  return &entry;
+  return zipSucceeded(problem);
+}
+
+}  // namespace
+
+ZipStatus zipNextEntry(ZipArchive* archive, const ZipEntry** found, ZipProblem* problem) {
+  *found = nullptr;
+  if (archive == nullptr || archive->directory == nullptr) return zipSucceeded(problem, ZipStatus::End);
+  const std::uint64_t size = archive->end.directorySize;
+  // The extra field and comment lengths are not checked when the cursor
+  // moves; a cursor pushed past the end simply ends the listing here.
+  if (archive->cursor >= size) return zipSucceeded(problem, ZipStatus::End);
+  const std::uint64_t left = size - archive->cursor;
+  const unsigned char* p = archive->directory + archive->cursor;
+  // The name length is read only once the fixed bytes are known to be there.
+  if (left < headerSize || left - headerSize < readLe16(p + 28)) {
+    return failListing(archive, problem, ZipStatus::Damaged, "Invalid filename length in directory");
+  }
+  ZipStatus status = takeEntry(archive, p, problem);
+  if (status == ZipStatus::Ok) *found = &archive->entry;
+  return status;
 }

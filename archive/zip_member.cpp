@@ -1,73 +1,65 @@
 // Reading one member, stored or deflated, straight into the caller's buffer.
 #include <zlib.h>
 
+#include "archive/zip_outcome.h"
 #include "archive/zip_reader.h"
 #include "core/file_bytes.h"
 
 namespace {
 
 constexpr std::size_t localHeaderSize = 30;
-constexpr std::uint32_t inputPiece = 32768;
 
-// The inflation's input: one piece plus the spare byte offered after the
-// last one. Shared by all calls (main thread only).
-unsigned char inputBuffer[inputPiece + 1];
+ZipStatus unreadable(ZipProblem* problem, const char* message) {
+  return zipFailed(problem, ZipStatus::Unreadable, message, ZipHint::Corrupt);
+}
 
 // Positions the file at the member's data, found from the local header's
-// name and extra lengths. 0, or -1 after reporting.
-int seekToData(const ZipEntry* entry, ZipArchive* archive) {
-  if (archive->file == nullptr) return -1;
-  if (!seekToOffset(archive->file, entry->localHeaderOffset)) {
-    zipError(archive->name, "Seeking to header", zipHintCorrupt);
-    return -1;
-  }
+// name and extra lengths. A handle without a file has nothing to report.
+ZipStatus seekToData(const ZipEntry* entry, ZipArchive* archive, ZipProblem* problem) {
+  if (archive->file == nullptr) return unreadable(problem, nullptr);
+  if (!seekToOffset(archive->file, entry->localHeaderOffset)) return unreadable(problem, "Seeking to header");
   unsigned char header[localHeaderSize];
-  if (!readExactly(archive->file, header, sizeof header)) {
-    zipError(archive->name, "Reading header", zipHintCorrupt);
-    return -1;
-  }
+  if (!readExactly(archive->file, header, sizeof header)) return unreadable(problem, "Reading header");
   std::uint64_t data = std::uint64_t{entry->localHeaderOffset} + localHeaderSize +
                        readLe16(header + 26) + readLe16(header + 28);
-  if (!seekToOffset(archive->file, data)) {
-    zipError(archive->name, "Seeking to compressed data", zipHintCorrupt);
-    return -1;
-  }
-  return 0;
+  if (!seekToOffset(archive->file, data)) return unreadable(problem, "Seeking to compressed data");
+  return ZipStatus::Ok;
 }
 
-int readStored(const ZipEntry* entry, ZipArchive* archive, unsigned char* dest) {
+ZipStatus readStored(const ZipEntry* entry, ZipArchive* archive, unsigned char* dest, ZipProblem* problem) {
   if (entry->compressedSize != entry->uncompressedSize) {
-    zipError(archive->name, "Wrong uncompressed size in store compression", zipHintCorrupt);
-    return -3;
+    return zipFailed(problem, ZipStatus::Damaged, "Wrong uncompressed size in store compression", ZipHint::Corrupt);
   }
-  if (seekToData(entry, archive) != 0) return -1;
+  ZipStatus status = seekToData(entry, archive, problem);
+  if (status != ZipStatus::Ok) return status;
   if (entry->compressedSize > 0 && !readExactly(archive->file, dest, entry->compressedSize)) {
-    zipError(archive->name, "Reading compressed data", zipHintCorrupt);
-    return -1;
+    return unreadable(problem, "Reading compressed data");
   }
-  return 0;
+  return zipSucceeded(problem);
 }
 
-// Feeds the compressed bytes to zlib piece by piece. The output has room for
-// exactly the stated size, so a stream that would run longer stops making
-// progress and fails; a stream that ends early leaves room and fails too.
-bool inflateMember(const ZipEntry* entry, FILE* file, unsigned char* dest) {
+// Feeds the compressed bytes to zlib piece by piece, through the handle's
+// input buffer. The output has room for exactly the stated size, so a stream
+// that would run longer stops making progress and fails; a stream that ends
+// early leaves room and fails too.
+bool inflateMember(const ZipEntry* entry, ZipArchive* archive, unsigned char* dest) {
   z_stream stream{};
   if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
   unsigned char noRoom = 0;  // zlib wants an output pointer even for 0 bytes
   stream.next_out = entry->uncompressedSize > 0 ? dest : &noRoom;
   stream.avail_out = entry->uncompressedSize;
+  unsigned char* input = archive->inflateInput;
   std::uint32_t left = entry->compressedSize;
   bool ok = false;
   while (left > 0) {
-    std::uint32_t piece = left < inputPiece ? left : inputPiece;
-    if (!readExactly(file, inputBuffer, piece)) break;
+    std::uint32_t piece = left < zipInputPiece ? left : zipInputPiece;
+    if (!readExactly(archive->file, input, piece)) break;
     left -= piece;
-    stream.next_in = inputBuffer;
+    stream.next_in = input;
     stream.avail_in = piece;
     // Some raw streams need one byte beyond their end to finish.
     if (left == 0) {
-      inputBuffer[piece] = 0;
+      input[piece] = 0;
       stream.avail_in = piece + 1;
     }
     int rc = inflate(&stream, Z_NO_FLUSH);
@@ -81,33 +73,32 @@ bool inflateMember(const ZipEntry* entry, FILE* file, unsigned char* dest) {
   return ok && ended;
 }
 
-int readDeflated(const ZipEntry* entry, ZipArchive* archive, unsigned char* dest) {
-  const char* unsupported = nullptr;
-  if (entry->versionNeeded > 20) {
-    unsupported = "Version too new";
-  } else if (entry->hostNeeded != 0) {
-    unsupported = "OS not supported";
-  } else if (entry->diskStart != archive->end.thisDisk) {
-    unsupported = "Cannot span disks";
+// What the reader cannot inflate, in the order the checks are made; null
+// when it can.
+const char* unsupportedDeflate(const ZipEntry* entry, const ZipArchive* archive) {
+  if (entry->versionNeeded > 20) return "Version too new";
+  if (entry->hostNeeded != 0) return "OS not supported";
+  if (entry->diskStart != archive->end.thisDisk) return "Cannot span disks";
+  return nullptr;
+}
+
+ZipStatus readDeflated(const ZipEntry* entry, ZipArchive* archive, unsigned char* dest, ZipProblem* problem) {
+  if (const char* unsupported = unsupportedDeflate(entry, archive)) {
+    return zipFailed(problem, ZipStatus::Unsupported, unsupported, ZipHint::Format);
   }
-  if (unsupported != nullptr) {
-    zipError(archive->name, unsupported, zipHintFormat);
-    return -2;
+  ZipStatus status = seekToData(entry, archive, problem);
+  if (status != ZipStatus::Ok) return status;
+  if (entry->compressedSize == 0 || !inflateMember(entry, archive, dest)) {
+    return zipFailed(problem, ZipStatus::Damaged, "Inflating compressed data", ZipHint::Corrupt);
   }
-  if (seekToData(entry, archive) != 0) return -1;
-  if (entry->compressedSize == 0 || !inflateMember(entry, archive->file, dest)) {
-    zipError(archive->name, "Inflating compressed data", zipHintCorrupt);
-    return -3;
-  }
-  return 0;
+  return zipSucceeded(problem);
 }
 
 }  // namespace
 
-int zipReadEntry(const ZipEntry* entry, ZipArchive* archive, unsigned char* dest) {
-  if (entry == nullptr || archive == nullptr) return -1;
-  if (entry->method == 0) return readStored(entry, archive, dest);
-  if (entry->method == 8) return readDeflated(entry, archive, dest);
-  zipError(archive->name, "Compression method unsupported", zipHintFormat);
-  return -2;
+ZipStatus zipReadEntry(const ZipEntry* entry, ZipArchive* archive, unsigned char* dest, ZipProblem* problem) {
+  if (entry == nullptr || archive == nullptr) return unreadable(problem, nullptr);
+  if (entry->method == 0) return readStored(entry, archive, dest, problem);
+  if (entry->method == 8) return readDeflated(entry, archive, dest, problem);
+  return zipFailed(problem, ZipStatus::Unsupported, "Compression method unsupported", ZipHint::Format);
 }

@@ -1,5 +1,5 @@
 // Opening and closing a ZIP archive: the file's length, the end record and
-// the one read of the central directory. Error reporting lives here too.
+// the one read of the central directory.
 #include "archive/zip_reader.h"
 
 #include <cstdlib>
@@ -7,29 +7,21 @@
 #include <new>
 
 #include "archive/zip_end_record.h"
+#include "archive/zip_outcome.h"
 #include "core/file_bytes.h"
-#include "core/log.h"
-#include "core/run_options.h"
 #include "platform/platform.h"
 
 namespace {
 
-bool takeFileLength(ZipArchive* archive, const char* path) {
+ZipStatus takeFileLength(ZipArchive* archive, ZipProblem* problem) {
   if (std::fseek(archive->file, 0, SEEK_END) != 0) {
-    zipError(path, "Seeking to end", zipHintFilesystem);
-    return false;
+    return zipFailed(problem, ZipStatus::Unreadable, "Seeking to end", ZipHint::Filesystem);
   }
   long length = std::ftell(archive->file);
-  if (length < 0) {
-    zipError(path, "Get file size", zipHintFilesystem);
-    return false;
-  }
-  if (length == 0) {
-    zipError(path, "Empty file", zipHintCorrupt);
-    return false;
-  }
+  if (length < 0) return zipFailed(problem, ZipStatus::Unreadable, "Get file size", ZipHint::Filesystem);
+  if (length == 0) return zipFailed(problem, ZipStatus::Damaged, "Empty file", ZipHint::Corrupt);
   archive->fileLength = static_cast<std::uint64_t>(length);
-  return true;
+  return ZipStatus::Ok;
 }
 
 bool isSingleDisk(const ZipEndRecord& end) {
@@ -39,61 +31,61 @@ bool isSingleDisk(const ZipEndRecord& end) {
 
 // The stated size is checked against the file before anything is allocated,
 // so a damaged record cannot ask for more memory than the file holds.
-bool readDirectory(ZipArchive* archive, const char* path) {
+ZipStatus readDirectory(ZipArchive* archive, ZipProblem* problem) {
   const ZipEndRecord& end = archive->end;
   if (end.directoryOffset > archive->fileLength || !seekToOffset(archive->file, end.directoryOffset)) {
-    zipError(path, "Seeking to central directory", zipHintCorrupt);
-    return false;
+    return zipFailed(problem, ZipStatus::Damaged, "Seeking to central directory", ZipHint::Corrupt);
   }
   if (end.directorySize > archive->fileLength - end.directoryOffset) {
-    zipError(path, "Reading central directory", zipHintCorrupt);
-    return false;
+    return zipFailed(problem, ZipStatus::Damaged, "Reading central directory", ZipHint::Corrupt);
   }
   // An empty directory still gets a block of one byte.
   std::size_t size = end.directorySize;
   archive->directory = static_cast<unsigned char*>(std::malloc(size > 0 ? size : 1));
-  if (archive->directory == nullptr) return false;
+  if (archive->directory == nullptr) return zipFailed(problem, ZipStatus::NoMemory, nullptr, ZipHint::Corrupt);
   if (!readExactly(archive->file, archive->directory, size)) {
-    zipError(path, "Reading central directory", zipHintCorrupt);
-    return false;
+    return zipFailed(problem, ZipStatus::Damaged, "Reading central directory", ZipHint::Corrupt);
   }
-  return true;
+  return ZipStatus::Ok;
 }
 
-bool openAndRead(ZipArchive* archive, const char* path) {
-  archive->file = openFile(path, "rb");
-  if (archive->file == nullptr) {
-    zipError(path, "Opening for reading", zipHintFilesystem);
-    return false;
-  }
-  if (!takeFileLength(archive, path)) return false;
-  if (!zipFindEndRecord(archive)) {
-    zipError(path, "Reading ECD", zipHintCorrupt);
-    return false;
-  }
-  if (!isSingleDisk(archive->end)) {
-    zipError(path, "Cannot span disks", zipHintFormat);
-    return false;
-  }
-  if (!readDirectory(archive, path)) return false;
+ZipStatus keepName(ZipArchive* archive, const char* path, ZipProblem* problem) {
   std::size_t pathLength = std::strlen(path);
   archive->name = static_cast<char*>(std::malloc(pathLength + 1));
-  if (archive->name == nullptr) return false;
+  if (archive->name == nullptr) return zipFailed(problem, ZipStatus::NoMemory, nullptr, ZipHint::Corrupt);
   std::memcpy(archive->name, path, pathLength + 1);
-  return true;
+  return zipSucceeded(problem);
+}
+
+ZipStatus openAndRead(ZipArchive* archive, const char* path, ZipProblem* problem) {
+  archive->file = openFile(path, "rb");
+  if (archive->file == nullptr) {
+    return zipFailed(problem, ZipStatus::Unreadable, "Opening for reading", ZipHint::Filesystem);
+  }
+  ZipStatus status = takeFileLength(archive, problem);
+  if (status != ZipStatus::Ok) return status;
+  if (!zipFindEndRecord(archive)) return zipFailed(problem, ZipStatus::Damaged, "Reading ECD", ZipHint::Corrupt);
+  if (!isSingleDisk(archive->end)) {
+    return zipFailed(problem, ZipStatus::Unsupported, "Cannot span disks", ZipHint::Format);
+  }
+  status = readDirectory(archive, problem);
+  return status != ZipStatus::Ok ? status : keepName(archive, path, problem);
 }
 
 }  // namespace
 
-ZipArchive* zipOpen(const char* path) {
-  if (path == nullptr) return nullptr;
-  ZipArchive* archive = new (std::nothrow) ZipArchive;
-  if (archive == nullptr) return nullptr;
-  if (!openAndRead(archive, path)) {
-    zipClose(archive);
-    return nullptr;
+ZipStatus zipOpen(const char* path, ZipArchive** archive, ZipProblem* problem) {
+  *archive = nullptr;
+  if (path == nullptr) return zipFailed(problem, ZipStatus::Unreadable, nullptr, ZipHint::Filesystem);
+  ZipArchive* opened = new (std::nothrow) ZipArchive;
+  if (opened == nullptr) return zipFailed(problem, ZipStatus::NoMemory, nullptr, ZipHint::Corrupt);
+  ZipStatus status = openAndRead(opened, path, problem);
+  if (status != ZipStatus::Ok) {
+    zipClose(opened);
+    return status;
   }
-  return archive;
+  *archive = opened;
+  return status;
 }
 
 void zipClose(ZipArchive* archive) {
@@ -104,13 +96,4 @@ void zipClose(ZipArchive* archive) {
   std::free(archive->directory);
   std::free(archive->entry.name);
   delete archive;
-}
-
-void zipError(const char* archiveName, const char* message, const char* hint) {
-  if (archiveName == nullptr) archiveName = "";
-  if (!runOptions.quiet) logMessage("Error in zipfile %s\n%s\n", archiveName, hint);
-  FILE* log = openOutputFile("Nuvo_ZIP", "a");
-  if (log == nullptr) return;
-  std::fprintf(log, "Error in zipfile %s: %s\n", archiveName, message);
-  std::fclose(log);
 }

@@ -18,10 +18,10 @@ TEST_F(ZipTest, ListsAndReadsStoredDeflatedAndDescriptorMembers) {
   ASSERT_EQ(read.size(), members.size());
   for (std::size_t i = 0; i < members.size(); ++i) {
     EXPECT_EQ(read[i].name, members[i].name);
-    EXPECT_EQ(read[i].result, 0) << members[i].name;
+    EXPECT_EQ(read[i].status, ZipStatus::Ok) << members[i].name;
     EXPECT_TRUE(read[i].data == members[i].data) << members[i].name;
   }
-  EXPECT_EQ(errorLog(), "");
+  EXPECT_EQ(problems, "");
 }
 
 TEST_F(ZipTest, EntryCarriesEveryDirectoryField) {
@@ -44,10 +44,10 @@ TEST_F(ZipTest, EntryCarriesEveryDirectoryField) {
   put16(zip, c + 36, 0x0304);
   put32(zip, c + 38, 0x81A40000);
   put32(zip, c + 42, 0x0A0B0C0D);
-  ZipArchive* archive = zipOpen(write("fields.zip", zip).c_str());
-  ASSERT_NE(archive, nullptr);
-  const ZipEntry* e = zipNextEntry(archive);
-  ASSERT_NE(e, nullptr);
+  ZipArchive* archive = nullptr;
+  ASSERT_EQ(zipOpen(write("fields.zip", zip).c_str(), &archive, nullptr), ZipStatus::Ok);
+  const ZipEntry* e = nullptr;
+  ASSERT_EQ(zipNextEntry(archive, &e, nullptr), ZipStatus::Ok);
   EXPECT_EQ(e->versionMadeBy, 0x3F);
   EXPECT_EQ(e->hostMadeBy, 3);
   EXPECT_EQ(e->versionNeeded, 0x2D);
@@ -67,7 +67,8 @@ TEST_F(ZipTest, EntryCarriesEveryDirectoryField) {
   EXPECT_EQ(e->externalAttributes, 0x81A40000u);
   EXPECT_EQ(e->localHeaderOffset, 0x0A0B0C0Du);
   EXPECT_STREQ(e->name, "a.a78");
-  EXPECT_EQ(zipNextEntry(archive), nullptr);
+  EXPECT_EQ(zipNextEntry(archive, &e, nullptr), ZipStatus::End);
+  EXPECT_EQ(e, nullptr);
   zipClose(archive);
 }
 
@@ -76,7 +77,7 @@ TEST_F(ZipTest, FindsEndRecordBehindLongComment) {
   std::string zip = makeZip({{"x.a78", deflatedData, true, false}}, std::string(5000, 'c'));
   std::vector<ZipMemberRead> read = readAll(write("comment.zip", zip));
   ASSERT_EQ(read.size(), 1u);
-  EXPECT_EQ(read[0].result, 0);
+  EXPECT_EQ(read[0].status, ZipStatus::Ok);
   EXPECT_TRUE(read[0].data == deflatedData);
 }
 
@@ -84,51 +85,37 @@ TEST_F(ZipTest, CursorPushedPastDirectoryEndsListingWithoutMessage) {
   std::string zip = baseZip();
   Layout at(zip);
   put16(zip, at.central0 + 30, 0xFFFF);  // extra length runs far past the end
-  ZipArchive* archive = zipOpen(write("extra.zip", zip).c_str());
-  ASSERT_NE(archive, nullptr);
-  ASSERT_NE(zipNextEntry(archive), nullptr);
-  EXPECT_EQ(zipNextEntry(archive), nullptr);
+  ZipArchive* archive = nullptr;
+  ASSERT_EQ(zipOpen(write("extra.zip", zip).c_str(), &archive, nullptr), ZipStatus::Ok);
+  const ZipEntry* entry = nullptr;
+  ZipProblem problem;
+  ASSERT_EQ(zipNextEntry(archive, &entry, &problem), ZipStatus::Ok);
+  EXPECT_EQ(zipNextEntry(archive, &entry, &problem), ZipStatus::End);
+  EXPECT_EQ(problem.message, nullptr);
   zipClose(archive);
-  EXPECT_EQ(errorLog(), "");
 }
 
 TEST_F(ZipTest, FailedReadLeavesHandleUsable) {
   std::string zip = baseZip();
   Layout at(zip);
   put16(zip, at.central0 + 10, 12);
-  ZipArchive* archive = zipOpen(write("usable.zip", zip).c_str());
-  ASSERT_NE(archive, nullptr);
-  runOptions.quiet = true;
+  ZipArchive* archive = nullptr;
+  ASSERT_EQ(zipOpen(write("usable.zip", zip).c_str(), &archive, nullptr), ZipStatus::Ok);
   std::vector<unsigned char> buffer(storedData.size() + deflatedData.size());
-  EXPECT_EQ(zipReadEntry(zipNextEntry(archive), archive, buffer.data()), -2);
-  const ZipEntry* second = zipNextEntry(archive);
-  ASSERT_NE(second, nullptr);
-  ASSERT_EQ(zipReadEntry(second, archive, buffer.data()), 0);
+  const ZipEntry* entry = nullptr;
+  ASSERT_EQ(zipNextEntry(archive, &entry, nullptr), ZipStatus::Ok);
+  EXPECT_EQ(zipReadEntry(entry, archive, buffer.data(), nullptr), ZipStatus::Unsupported);
+  ASSERT_EQ(zipNextEntry(archive, &entry, nullptr), ZipStatus::Ok);
+  ASSERT_EQ(zipReadEntry(entry, archive, buffer.data(), nullptr), ZipStatus::Ok);
   EXPECT_TRUE(std::string(buffer.begin(), buffer.begin() + storedData.size()) == storedData);
   zipClose(archive);
 }
 
-TEST_F(ZipTest, QuietKeepsConsoleSilentButStillLogs) {
-  runOptions.quiet = true;
-  std::string path = write("empty.zip", "");
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(zipOpen(path.c_str()), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(errorLog(), "Error in zipfile " + path + ": Empty file\n");
-}
-
-TEST_F(ZipTest, MissingFileIsFilesystemError) {
-  std::string path = pathOf("absent.zip");
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(zipOpen(path.c_str()), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Error in zipfile " + path + "\n" + zipHintFilesystem + "\n");
-  EXPECT_EQ(errorLog(), "Error in zipfile " + path + ": Opening for reading\n");
-}
-
-TEST_F(ZipTest, ErrorLogKeepsGrowingAcrossErrors) {
-  runOptions.quiet = true;
-  zipError("one.zip", "Empty file", zipHintCorrupt);
-  zipError("two.zip", "Reading ECD", zipHintCorrupt);
-  EXPECT_EQ(errorLog(), "Error in zipfile one.zip: Empty file\nError in zipfile two.zip: Reading ECD\n");
+TEST_F(ZipTest, MissingFileIsFilesystemProblem) {
+  ZipArchive* archive = nullptr;
+  ZipProblem problem;
+  EXPECT_EQ(zipOpen(pathOf("absent.zip").c_str(), &archive, &problem), ZipStatus::Unreadable);
+  EXPECT_EQ(archive, nullptr);
+  EXPECT_STREQ(problem.message, "Opening for reading");
+  EXPECT_EQ(problem.hint, ZipHint::Filesystem);
 }

@@ -1,6 +1,5 @@
-// Shared by the ZIP reader's tests: a fresh temporary startDir per test (so
-// the ZIP error log lands there), default options, and helpers to write
-// archives and read back what the reader made of them.
+// Shared by the ZIP reader's tests: a fresh temporary folder per test, and
+// helpers to write archives and read back what the reader made of them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,14 +7,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "archive/zip_reader.h"
-#include "core/run_options.h"
-#include "core/run_state.h"
-#include "core/text.h"
 #include "support/temp_folder.h"
 #include "support/zip_samples.h"
 #include "support/zip_writer.h"
@@ -60,17 +55,12 @@ struct Layout {
 struct ZipMemberRead {
   std::string name;
   std::string data;
-  int result = 0;
+  ZipStatus status = ZipStatus::Ok;
 };
 
 class ZipTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder.ok());
-    copyText(startDir, sizeof startDir, dir.string().c_str());
-    runOptions = RunOptions{};
-  }
-  void TearDown() override { runOptions = RunOptions{}; }
+  void SetUp() override { ASSERT_TRUE(folder.ok()); }
 
   std::string pathOf(const std::string& name) const { return (dir / name).string(); }
 
@@ -79,33 +69,35 @@ class ZipTest : public ::testing::Test {
     return pathOf(name);
   }
 
-  static std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+  /// Notes a problem the reader described, as the archive source would log
+  /// it: its message on a line of `problems`.
+  void note(const ZipProblem& problem) {
+    if (problem.message != nullptr) problems += std::string(problem.message) + "\n";
   }
 
-  /// The ZIP error log's whole text ("" when it was never written).
-  std::string errorLog() const { return readFile(pathOf("Nuvo_ZIP.txt")); }
-
   /// Lists the archive and reads every member into a buffer of its stated
-  /// size. An empty vector when zipOpen fails.
-  static std::vector<ZipMemberRead> readAll(const std::string& path) {
+  /// size, noting every problem. An empty vector when zipOpen fails.
+  std::vector<ZipMemberRead> readAll(const std::string& path) {
     std::vector<ZipMemberRead> members;
-    ZipArchive* archive = zipOpen(path.c_str());
+    ZipArchive* archive = nullptr;
+    ZipProblem problem;
+    zipOpen(path.c_str(), &archive, &problem);
+    note(problem);
     if (archive == nullptr) return members;
-    while (const ZipEntry* entry = zipNextEntry(archive)) {
+    const ZipEntry* entry = nullptr;
+    while (zipNextEntry(archive, &entry, &problem) == ZipStatus::Ok) {
       std::vector<unsigned char> buffer(entry->uncompressedSize + 1);
-      int result = zipReadEntry(entry, archive, buffer.data());
-      members.push_back({entry->name,
-                         std::string(buffer.begin(), buffer.begin() + entry->uncompressedSize),
-                         result});
+      ZipStatus status = zipReadEntry(entry, archive, buffer.data(), &problem);
+      note(problem);
+      members.push_back({entry->name, std::string(buffer.begin(), buffer.begin() + entry->uncompressedSize), status});
     }
+    note(problem);
     zipClose(archive);
     return members;
   }
 
   TempFolder folder{"nuvo-zip-test-"};
   std::filesystem::path dir = folder.path();
+  /// The messages of the problems noted, one a line ("" when none).
+  std::string problems;
 };

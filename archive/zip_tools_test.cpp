@@ -89,12 +89,12 @@ TEST_P(ZipToolsTest, MembersMatchUnzip) {
   EXPECT_GE(members.size(), 1u);
   for (const ZipMemberRead& m : members) {
     SCOPED_TRACE(m.name);
-    EXPECT_EQ(m.result, 0);
+    EXPECT_EQ(m.status, ZipStatus::Ok);
     std::string expected = commandOutput("unzip -p " + shellQuoted(path) + " " + shellQuoted(m.name));
     EXPECT_EQ(m.data.size(), expected.size());
     EXPECT_TRUE(m.data == expected);
   }
-  EXPECT_EQ(errorLog(), "");
+  EXPECT_EQ(problems, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ZipToolsTest, testing::ValuesIn(toolCases),
@@ -114,8 +114,8 @@ TEST_F(ZipTest, InfoZipCommentLiesBeyondTwoWindows) {
                         " && zip -q c.zip a.txt && for i in $(seq 50); do printf '%098d\\n' 0; done"
                         " | zip -q -z c.zip";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  ZipArchive* archive = zipOpen(pathOf("c.zip").c_str());
-  ASSERT_NE(archive, nullptr);
+  ZipArchive* archive = nullptr;
+  ASSERT_EQ(zipOpen(pathOf("c.zip").c_str(), &archive, nullptr), ZipStatus::Ok);
   EXPECT_GT(archive->end.commentLength, 4096 - 22);
   EXPECT_LE(archive->end.commentLength, 8192 - 22);
   zipClose(archive);
@@ -128,11 +128,10 @@ TEST_F(ZipTest, InfoZipPipeWithZip64IsRefusedAsTooNew) {
   write("a.txt", sampleText(5000));
   std::string command = "cd " + shellQuoted(dir.string()) + " && cat a.txt | zip -q - - | cat > p.zip";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  runOptions.quiet = true;
   std::vector<ZipMemberRead> members = readAll(pathOf("p.zip"));
   ASSERT_EQ(members.size(), 1u);
-  EXPECT_EQ(members[0].result, -2);
-  EXPECT_EQ(errorLog(), "Error in zipfile " + pathOf("p.zip") + ": Version too new\n");
+  EXPECT_EQ(members[0].status, ZipStatus::Unsupported);
+  EXPECT_EQ(problems, "Version too new\n");
 }
 
 }  // namespace

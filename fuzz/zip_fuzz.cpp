@@ -1,49 +1,49 @@
 // libFuzzer target for the ZIP reader: the input is written to a file, opened
 // as an archive, listed, and every member of a plausible size is read into a
-// buffer of exactly its stated size (so any overrun is caught).
+// buffer of exactly its stated size (so any overrun is caught). The reader
+// writes nothing, so a failure must describe its problem, and a success
+// must not.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "archive/zip_reader.h"
-#include "core/run_options.h"
-#include "core/run_state.h"
-#include "core/text.h"
 #include "fuzz_scratch.h"
-#include "platform/platform.h"
 
 namespace {
 
 constexpr std::uint32_t largestMember = 148608;
 
-std::string errorLogPath;
-
-// The ZIP error log lands in the scratch folder, away from the current
-// folder.
-void setUpOnce() {
-  if (!errorLogPath.empty()) return;
-  copyText(startDir, sizeof startDir, fuzzScratchFolder().c_str());
-  runOptions.quiet = true;
-  errorLogPath = fuzzScratchFolder() + "/Nuvo_ZIP.txt";
+// Only memory running out, the end of the directory and a handle without a
+// file go without a message.
+void check(ZipStatus status, const ZipProblem& problem) {
+  bool quietFailure = status == ZipStatus::NoMemory || status == ZipStatus::Unreadable;
+  if (status == ZipStatus::Ok || status == ZipStatus::End) {
+    if (problem.message != nullptr) __builtin_trap();
+  } else if (problem.message == nullptr && !quietFailure) {
+    __builtin_trap();
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  setUpOnce();
   const std::string inputPath = writeFuzzInput("input.zip", data, size);
   if (inputPath.empty()) return 0;
-  if (ZipArchive* archive = zipOpen(inputPath.c_str())) {
-    while (const ZipEntry* entry = zipNextEntry(archive)) {
-      if (entry->uncompressedSize > largestMember) continue;
-      std::vector<unsigned char> member(entry->uncompressedSize);
-      zipReadEntry(entry, archive, member.data());
-    }
-    zipClose(archive);
+  ZipArchive* archive = nullptr;
+  ZipProblem problem;
+  check(zipOpen(inputPath.c_str(), &archive, &problem), problem);
+  if (archive == nullptr) return 0;
+  const ZipEntry* entry = nullptr;
+  ZipStatus status;
+  while ((status = zipNextEntry(archive, &entry, &problem)) == ZipStatus::Ok) {
+    check(status, problem);
+    if (entry->uncompressedSize > largestMember) continue;
+    std::vector<unsigned char> member(entry->uncompressedSize);
+    check(zipReadEntry(entry, archive, member.data(), &problem), problem);
   }
-  removeFile(errorLogPath.c_str());
+  check(status, problem);
+  zipClose(archive);
   return 0;
 }

@@ -8,7 +8,7 @@
 #include "archive/zip_reader.h"
 #include "core/image_buffer.h"
 #include "core/log.h"
-#include "core/run_options.h"
+#include "scan/archive_reports.h"
 #include "scan/identify.h"
 
 namespace {
@@ -34,7 +34,9 @@ void readZipMember(const ZipEntry* entry, const char* archiveName, ZipArchive** 
   std::uint32_t size = entry->uncompressedSize;  // the entry goes with the handle
   if (tooLargeToBeAnImage(size, archiveName) || !reserveImageBuffer(size)) return;
   imageFromArchive = true;
-  if (zipReadEntry(entry, *handle, imageBuffer.data) != 0) {
+  ZipProblem problem;
+  if (zipReadEntry(entry, *handle, imageBuffer.data, &problem) != ZipStatus::Ok) {
+    reportZipProblem(archiveName, problem);
     logMessage("Error reading %s ... skipping\n", archiveName);
     imageFromArchive = false;
     return;
@@ -117,21 +119,4 @@ void readRarMembers(const RarEntry* head, const std::vector<bool>& images, const
   sink.wants = wantsImage;
   sink.take = takeImage;
   rarExtractMembers(archiveName, wanted.entries.size(), largestCandidateSize, sink);
-}
-
-void reportDistroOrMultiple(int imageCount, const char* archiveName, bool programFound) {
-  if (runOptions.list || runOptions.scan) return;  // for rename and move runs only
-  if (programFound) {
-    if (imageCount == 0) return;
-    logMessage("Please don't rename emulator distros ... skipping %s\n", archiveName);
-  }
-  if (imageCount > 0) logMessage("Multiple ROMS found in %s ... skipping\n", archiveName);
-}
-
-void logRarError(const char* message, const char* archiveName) {
-  FILE* log = openOutputFile("Nuvo_RAR", "a");
-  if (log == nullptr) return;
-  std::fprintf(log, "%s %s\n", message, archiveName);
-  logMessage("%s %s\n", message, archiveName);
-  std::fclose(log);
 }

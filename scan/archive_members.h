@@ -21,11 +21,3 @@ void readRarMember(const char* memberName, std::uint32_t listedSize, const char*
 /// place `images` marks, and identifies each in archive order as
 /// readRarMember would.
 void readRarMembers(const RarEntry* head, const std::vector<bool>& images, const char* archiveName);
-
-/// In rename and move runs: the messages for an emulator distribution or an
-/// archive with several images.
-void reportDistroOrMultiple(int imageCount, const char* archiveName, bool programFound);
-
-/// One line "MESSAGE ARCHIVE" in the RAR error log, echoed as a message
-/// when the log could be opened.
-void logRarError(const char* message, const char* archiveName);

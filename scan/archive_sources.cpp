@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "info/info_file.h"
 #include "scan/archive_members.h"
+#include "scan/archive_reports.h"
 #include "scan/identify.h"
 
 namespace {
@@ -35,17 +36,26 @@ struct MemberTally {
   bool leaveAlone() const { return !runOptions.collectMode && (images > 1 || program); }
 };
 
-void reportNoImages(const char* archiveName) {
-  logMessage("NO %s %s found in %s\n", systemName, romWord, archiveName);
+// The first entry whose name ends in imageExtension, or nullptr when the
+// listing ends (or fails, reported) before one.
+const ZipEntry* firstImageEntry(ZipArchive* zip, const char* name) {
+  const ZipEntry* entry = nullptr;
+  ZipProblem problem;
+  while (zipNextEntry(zip, &entry, &problem) == ZipStatus::Ok) {
+    if (hasExtension(imageExtension, entry->name)) return entry;
+  }
+  reportZipProblem(name, problem);
+  return nullptr;
 }
 
 // The rename pass takes the first image member, whatever its size or CRC.
 void renameZipArchive(const char* name) {
-  ZipArchive* zip = zipOpen(name);
-  const ZipEntry* entry = nullptr;
-  while (zip != nullptr && (entry = zipNextEntry(zip)) != nullptr && !hasExtension(imageExtension, entry->name)) {
-  }
-  if (zip == nullptr || entry == nullptr) {
+  ZipArchive* zip = nullptr;
+  ZipProblem problem;
+  zipOpen(name, &zip, &problem);
+  reportZipProblem(name, problem);
+  const ZipEntry* entry = zip != nullptr ? firstImageEntry(zip, name) : nullptr;
+  if (entry == nullptr) {
     reportNoImages(name);  // reaches the message log even when quiet
   } else {
     readZipMember(entry, name, &zip, true);
@@ -53,20 +63,33 @@ void renameZipArchive(const char* name) {
   zipClose(zip);
 }
 
+// The first pass: counts the images and the program members, and in list
+// and scan runs identifies every image. A listing that fails is reported
+// and ends the pass.
+MemberTally tallyZipMembers(ZipArchive** zip, const char* name) {
+  MemberTally tally;
+  const ZipEntry* entry = nullptr;
+  ZipProblem problem;
+  while (zipNextEntry(*zip, &entry, &problem) == ZipStatus::Ok) {
+    bool image = tally.count(entry->name, entry->fileNameLength != 0 && entry->crc32 != 0);
+    if (image && listOrScan()) readZipMember(entry, name, zip, false);
+  }
+  reportZipProblem(name, problem);
+  return tally;
+}
+
 }  // namespace
 
 void loadZipArchive(const char* name) {
   copyText(archiveExtension, sizeof archiveExtension, ".zip");
-  ZipArchive* zip = zipOpen(name);
-  if (zip == nullptr) {
+  ZipArchive* zip = nullptr;
+  ZipProblem problem;
+  if (zipOpen(name, &zip, &problem) != ZipStatus::Ok) {
+    reportZipProblem(name, problem);
     logMessage("%s is not a ZIP file\n", name);
     return;
   }
-  MemberTally tally;
-  while (const ZipEntry* entry = zipNextEntry(zip)) {
-    bool image = tally.count(entry->name, entry->fileNameLength != 0 && entry->crc32 != 0);
-    if (image && listOrScan()) readZipMember(entry, name, &zip, false);
-  }
+  MemberTally tally = tallyZipMembers(&zip, name);
   zipClose(zip);
   if (tally.leaveAlone()) {
     reportDistroOrMultiple(tally.images, name, tally.program);

@@ -1,0 +1,46 @@
+#include "scan/archive_reports.h"
+
+#include <cstdio>
+
+#include "core/build_constants.h"
+#include "core/log.h"
+#include "core/run_options.h"
+
+const char* zipHintText(ZipHint hint) {
+  switch (hint) {
+    case ZipHint::Filesystem: return zipHintFilesystem;
+    case ZipHint::Format: return zipHintFormat;
+    case ZipHint::Corrupt: break;
+  }
+  return zipHintCorrupt;
+}
+
+void reportZipProblem(const char* archiveName, const ZipProblem& problem) {
+  if (problem.message == nullptr) return;
+  if (!runOptions.quiet) logMessage("Error in zipfile %s\n%s\n", archiveName, zipHintText(problem.hint));
+  FILE* log = openOutputFile("Nuvo_ZIP", "a");
+  if (log == nullptr) return;
+  std::fprintf(log, "Error in zipfile %s: %s\n", archiveName, problem.message);
+  std::fclose(log);
+}
+
+void logRarError(const char* message, const char* archiveName) {
+  FILE* log = openOutputFile("Nuvo_RAR", "a");
+  if (log == nullptr) return;
+  std::fprintf(log, "%s %s\n", message, archiveName);
+  logMessage("%s %s\n", message, archiveName);
+  std::fclose(log);
+}
+
+void reportDistroOrMultiple(int imageCount, const char* archiveName, bool programFound) {
+  if (runOptions.list || runOptions.scan) return;  // for rename and move runs only
+  if (programFound) {
+    if (imageCount == 0) return;
+    logMessage("Please don't rename emulator distros ... skipping %s\n", archiveName);
+  }
+  if (imageCount > 0) logMessage("Multiple ROMS found in %s ... skipping\n", archiveName);
+}
+
+void reportNoImages(const char* archiveName) {
+  logMessage("NO %s %s found in %s\n", systemName, romWord, archiveName);
+}

@@ -1,0 +1,32 @@
+// The messages and error logs of the archive sources: the readers only
+// read, and report what went wrong as data; the sources turn that into the
+// console messages and the lines of the ZIP and RAR error logs.
+#pragma once
+
+#include "archive/zip_reader.h"
+
+/// The advice of the console message for each kind of ZIP problem.
+constexpr const char* zipHintFilesystem = "Your filesystem seems to be corrupt, please check it";
+constexpr const char* zipHintCorrupt = "The zipfile seems to be corrupt, please check it";
+constexpr const char* zipHintFormat =
+    "The format of this zipfile is not supported, please recompress it";
+
+/// The console text of a hint.
+const char* zipHintText(ZipHint hint);
+
+/// Reports a problem of the ZIP reader, unless it has no message: "Error in
+/// zipfile NAME" and the hint on the console (nothing when quiet, not even
+/// in the message log), and "Error in zipfile NAME: MESSAGE" in the ZIP
+/// error log "Nuvo_ZIP.txt" always.
+void reportZipProblem(const char* archiveName, const ZipProblem& problem);
+
+/// One line "MESSAGE ARCHIVE" in the RAR error log "Nuvo_RAR.txt", echoed
+/// as a message when the log could be opened.
+void logRarError(const char* message, const char* archiveName);
+
+/// In rename and move runs: the messages for an emulator distribution or an
+/// archive with several images.
+void reportDistroOrMultiple(int imageCount, const char* archiveName, bool programFound);
+
+/// "NO Atari 7800 ROMS found in ARCHIVE".
+void reportNoImages(const char* archiveName);

@@ -1,0 +1,83 @@
+#include "scan/archive_reports.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "archive/zip_reader.h"
+#include "core/run_options.h"
+#include "core/run_state.h"
+#include "core/text.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+// startDir in a fresh folder, where the ZIP error log lands.
+class ZipReportTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.ok());
+    copyText(startDir, sizeof startDir, folder.path().c_str());
+    runOptions = RunOptions{};
+  }
+  void TearDown() override { runOptions = RunOptions{}; }
+
+  std::string write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+    return folder / name;
+  }
+
+  /// The ZIP error log's whole text ("" when it was never written).
+  std::string errorLog() const {
+    std::ifstream in(folder / "Nuvo_ZIP.txt", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  /// Opens the archive as the ZIP source does and reports what the reader
+  /// says; returns the console output.
+  std::string openAndReport(const std::string& path) {
+    ZipArchive* archive = nullptr;
+    ZipProblem problem;
+    testing::internal::CaptureStdout();
+    EXPECT_NE(zipOpen(path.c_str(), &archive, &problem), ZipStatus::Ok);
+    reportZipProblem(path.c_str(), problem);
+    zipClose(archive);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  TempFolder folder{"nuvo-zip-report-"};
+};
+
+TEST_F(ZipReportTest, QuietKeepsConsoleSilentButStillLogs) {
+  runOptions.quiet = true;
+  std::string path = write("empty.zip", "");
+  EXPECT_EQ(openAndReport(path), "");
+  EXPECT_EQ(errorLog(), "Error in zipfile " + path + ": Empty file\n");
+}
+
+TEST_F(ZipReportTest, MissingFileIsFilesystemError) {
+  std::string path = folder / "absent.zip";
+  EXPECT_EQ(openAndReport(path), "Error in zipfile " + path + "\n" + zipHintFilesystem + "\n");
+  EXPECT_EQ(errorLog(), "Error in zipfile " + path + ": Opening for reading\n");
+}
+
+// A problem without a message (memory ran out) is not reported at all.
+TEST_F(ZipReportTest, ErrorLogKeepsGrowingAcrossErrors) {
+  runOptions.quiet = true;
+  reportZipProblem("one.zip", ZipProblem{"Empty file", ZipHint::Corrupt});
+  reportZipProblem("none.zip", ZipProblem{nullptr, ZipHint::Corrupt});
+  reportZipProblem("two.zip", ZipProblem{"Reading ECD", ZipHint::Corrupt});
+  EXPECT_EQ(errorLog(), "Error in zipfile one.zip: Empty file\nError in zipfile two.zip: Reading ECD\n");
+}
+
+TEST(ZipHints, EachKindHasItsAdvice) {
+  EXPECT_STREQ(zipHintText(ZipHint::Filesystem), "Your filesystem seems to be corrupt, please check it");
+  EXPECT_STREQ(zipHintText(ZipHint::Corrupt), "The zipfile seems to be corrupt, please check it");
+  EXPECT_STREQ(zipHintText(ZipHint::Format), "The format of this zipfile is not supported, please recompress it");
+}
+
+}  // namespace
