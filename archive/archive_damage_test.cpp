@@ -129,8 +129,7 @@ void extractRarMembers(const std::string& path, std::size_t first, const std::st
     if (static_cast<std::size_t>(seen) < first) continue;
     unsigned char* data = nullptr;
     std::uint32_t delivered = 0;
-    rarUnsupportedVersion = false;
-    bool ok = rarExtractMember(path.c_str(), e->name, largestMember, &data, &delivered);
+    bool ok = rarExtractMember(path.c_str(), e->name, largestMember, &data, &delivered) == RarMemberStatus::Extracted;
     if (ok ? delivered > e->unpackedSize : (data != nullptr || delivered != 0))
       ADD_FAILURE() << what << ": member " << e->name << (ok ? " delivered too much" : " failed but gave data");
     std::free(data);

@@ -201,7 +201,8 @@ TEST(RarEncoderRoundTrip, OurReaderGivesBackEveryMember) {
       unsigned char* data = nullptr;
       std::uint32_t delivered = 0;
       std::string name = "m" + std::to_string(i) + ".bin";
-      ASSERT_TRUE(rarExtractMember(b.path.c_str(), name.c_str(), 0x7FFFFFFF, &data, &delivered))
+      ASSERT_EQ(rarExtractMember(b.path.c_str(), name.c_str(), 0x7FFFFFFF, &data, &delivered),
+                RarMemberStatus::Extracted)
           << sc.name << " " << name;
       EXPECT_EQ(delivered, plain.size()) << sc.name << " " << name;
       EXPECT_TRUE(delivered == plain.size() && std::equal(plain.begin(), plain.end(), data))

@@ -9,8 +9,6 @@
 #include "archive/rar_reader.h"
 #include "core/ascii.h"
 
-bool rarUnsupportedVersion = false;
-
 namespace {
 
 // The program's one decoder state (about 40 KB), kept out of the stack.
@@ -64,25 +62,22 @@ bool allocateOutput(const RarArchive& a, std::uint32_t maxSize, RarOutput* outpu
 }
 
 // Scans to the wanted member and extracts it into *output (allocated here).
-bool extractFrom(RarArchive* a, unsigned char* window, const char* memberName,
-                 std::uint32_t maxSize, RarOutput* output) {
+RarMemberStatus extractFrom(RarArchive* a, unsigned char* window, const char* memberName,
+                            std::uint32_t maxSize, RarOutput* output) {
   bool solid = (a->mainFlags & rarSolidArchive) != 0;
   while (readNextFileBlock(a)) {
     bool wanted = memberNamesMatch(memberName, a->name);
     if (!wanted && !solid) continue;
-    if (!versionSupported(a->header)) {
-      rarUnsupportedVersion = true;
-      return false;
-    }
+    if (!versionSupported(a->header)) return RarMemberStatus::UnsupportedVersion;
     if (!wanted) {
       processMember(a, window, nullptr);
       continue;
     }
-    if (!allocateOutput(*a, maxSize, output)) return false;
+    if (!allocateOutput(*a, maxSize, output)) return RarMemberStatus::Failed;
     processMember(a, window, output);
-    return true;
+    return RarMemberStatus::Extracted;
   }
-  return false;
+  return RarMemberStatus::Failed;
 }
 
 // One pass over the archive for rarExtractMembers. `broken` is set once a
@@ -185,30 +180,30 @@ bool memberNamesMatch(const char* wanted, const char* name) {
   return true;
 }
 
-bool rarExtractMember(const char* path, const char* memberName, std::uint32_t maxSize,
-                      unsigned char** data, std::uint32_t* delivered) {
+RarMemberStatus rarExtractMember(const char* path, const char* memberName, std::uint32_t maxSize,
+                                 unsigned char** data, std::uint32_t* delivered) {
   *data = nullptr;
   *delivered = 0;
   RarArchive archive;
-  if (!openRarArchive(&archive, path)) return false;
+  if (!openRarArchive(&archive, path)) return RarMemberStatus::Failed;
   // Fresh zeroed memory: the reset below need not clear it again.
   auto* window = static_cast<unsigned char*>(std::calloc(1, rarWindowSize));
   if (window == nullptr) {
     closeRarArchive(&archive);
-    return false;
+    return RarMemberStatus::Failed;
   }
   // Every call starts from one defined state, so a member that claims to
   // continue a solid stream but comes first decodes the same way each time.
   resetDecoder(&decoder, window, true);
   RarOutput output;
-  bool ok = extractFrom(&archive, window, memberName, maxSize, &output);
+  RarMemberStatus status = extractFrom(&archive, window, memberName, maxSize, &output);
   std::free(window);
   closeRarArchive(&archive);
-  if (!ok) {
+  if (status != RarMemberStatus::Extracted) {
     std::free(output.data);
-    return false;
+    return status;
   }
   *data = output.data;
   *delivered = output.delivered;
-  return true;
+  return status;
 }

@@ -36,10 +36,9 @@ struct Extracted {
 Extracted extract(const std::string& path, const char* member) {
   Extracted result;
   unsigned char* data = nullptr;
-  rarUnsupportedVersion = false;
-  result.ok = rarExtractMember(path.c_str(), member, 0x7FFFFFFF, &data, &result.delivered);
-  result.unsupported = rarUnsupportedVersion;
-  rarUnsupportedVersion = false;
+  RarMemberStatus status = rarExtractMember(path.c_str(), member, 0x7FFFFFFF, &data, &result.delivered);
+  result.ok = status == RarMemberStatus::Extracted;
+  result.unsupported = status == RarMemberStatus::UnsupportedVersion;
   if (data != nullptr) result.crc = crc32(0, data, result.delivered);
   std::free(data);
   return result;

@@ -31,24 +31,26 @@ int rarListArchive(const char* path, RarEntry** head);
 /// Releases every entry of a chain and its name; nullptr is allowed.
 void rarFreeList(RarEntry* head);
 
-/// Extracts the first member whose name matches memberName (ASCII letters
-/// in any case; "\", "/" and "_" match one another). On success *data is a
-/// new block of exactly the member's unpacked size (release it with
-/// std::free) and *delivered the bytes that came out: equal to the size when
-/// all went well, below it when the packed data ended early. On failure
-/// *data is nullptr, *delivered 0 and nothing stays allocated; it fails
-/// without allocating when the member's unpacked size is above maxSize.
-/// In a solid archive every compressed member before the wanted one is
-/// decoded too, so the work grows with the members before it.
-bool rarExtractMember(const char* path, const char* memberName, std::uint32_t maxSize,
-                      unsigned char** data, std::uint32_t* delivered);
-
-/// What a one-pass extraction made of one wanted member.
+/// What an extraction made of a wanted member.
 enum class RarMemberStatus {
   Extracted,           ///< the block holds the member's bytes
-  Failed,              ///< not reached, too large, or no memory
+  Failed,              ///< not found or not reached, too large, or no memory
   UnsupportedVersion,  ///< it, or a solid member before it, needs another decompressor
 };
+
+/// Extracts the first member whose name matches memberName (ASCII letters
+/// in any case; "\", "/" and "_" match one another). Extracted: *data is a
+/// new block of exactly the member's unpacked size (release it with
+/// std::free) and *delivered the bytes that came out, equal to the size when
+/// all went well, below it when the packed data ended early. Otherwise
+/// *data is nullptr, *delivered 0 and nothing stays allocated; a member
+/// whose unpacked size is above maxSize fails without allocating, and one
+/// that needs a decompressor version other than 2.0 (stored: 1.3 to 2.0)
+/// gives UnsupportedVersion. In a solid archive every compressed member
+/// before the wanted one is decoded too, so the work grows with the members
+/// before it.
+RarMemberStatus rarExtractMember(const char* path, const char* memberName, std::uint32_t maxSize,
+                                 unsigned char** data, std::uint32_t* delivered);
 
 /// Receives the wanted members of a one-pass extraction, in archive order.
 struct RarMemberSink {
@@ -74,11 +76,6 @@ struct RarMemberSink {
 /// also when the archive cannot be opened again or ends early.
 void rarExtractMembers(const char* path, std::size_t memberCount, std::uint32_t maxSize,
                        const RarMemberSink& sink);
-
-/// Set by rarExtractMember when a member it had to process cannot be
-/// unpacked: stored below version 13 or above 20, compressed other than
-/// version 20. Never cleared by the reader: the caller clears it.
-extern bool rarUnsupportedVersion;
 
 /// The reader's name comparison, as described at rarExtractMember.
 bool memberNamesMatch(const char* wanted, const char* name);

@@ -106,10 +106,9 @@ Outcome extract(const std::string& path, const char* name, std::uint32_t maxSize
   Outcome o;
   unsigned char* data = nullptr;
   std::uint32_t delivered = 0;
-  rarUnsupportedVersion = false;
-  o.ok = rarExtractMember(path.c_str(), name, maxSize, &data, &delivered);
-  o.unsupported = rarUnsupportedVersion;
-  rarUnsupportedVersion = false;
+  RarMemberStatus status = rarExtractMember(path.c_str(), name, maxSize, &data, &delivered);
+  o.ok = status == RarMemberStatus::Extracted;
+  o.unsupported = status == RarMemberStatus::UnsupportedVersion;
   if (!o.ok) {
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(delivered, 0u);

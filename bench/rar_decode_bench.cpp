@@ -47,7 +47,7 @@ double extractSeconds(const char* archive, const RarEntry* e, bool* ok) {
     unsigned char* data = nullptr;
     std::uint32_t delivered = 0;
     auto start = std::chrono::steady_clock::now();
-    bool done = rarExtractMember(archive, e->name, 0xFFFFFFFF, &data, &delivered);
+    bool done = rarExtractMember(archive, e->name, 0xFFFFFFFF, &data, &delivered) == RarMemberStatus::Extracted;
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     *ok = done && delivered == e->unpackedSize && crc32(0, data, delivered) == e->fileCrc;
     std::free(data);

@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (head != nullptr) {
     unsigned char* out = nullptr;
     std::uint32_t delivered = 0;
-    rarUnsupportedVersion = false;
-    bool ok = rarExtractMember(path.c_str(), head->name, imageLimit, &out, &delivered);
+    bool ok = rarExtractMember(path.c_str(), head->name, imageLimit, &out, &delivered) == RarMemberStatus::Extracted;
     if (!ok && (out != nullptr || delivered != 0)) __builtin_trap();
     std::free(out);
   }

@@ -97,14 +97,9 @@ void takeImage(void* context, std::size_t index, RarMemberStatus status, unsigne
 
 void readRarMember(const char* memberName, std::uint32_t listedSize, const char* archiveName) {
   if (tooLargeToBeAnImage(listedSize, archiveName)) return;
-  rarUnsupportedVersion = false;
   unsigned char* data = nullptr;
   std::uint32_t delivered = 0;
-  RarMemberStatus status = RarMemberStatus::Extracted;
-  if (!rarExtractMember(archiveName, memberName, largestCandidateSize, &data, &delivered)) {
-    status = rarUnsupportedVersion ? RarMemberStatus::UnsupportedVersion : RarMemberStatus::Failed;
-  }
-  rarUnsupportedVersion = false;
+  RarMemberStatus status = rarExtractMember(archiveName, memberName, largestCandidateSize, &data, &delivered);
   identifyRarMember(memberName, listedSize, archiveName, status, data, delivered);
 }
 
