@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dat/dat_reader.h"
+#include "dat/dat_file.h"
 
 /// Blank, tab, CR or LF.
 inline bool isDatBlank(unsigned char c) {

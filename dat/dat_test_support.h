@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dat/dat_reader.h"
+#include "dat/dat_file.h"
 #include "tests/support/dat_writer.h"
 
 using DatReaderFunction = bool (*)(const unsigned char*, std::size_t, DatFile*, DatError*);

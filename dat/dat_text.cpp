@@ -2,11 +2,12 @@
 // The reader knows three kinds of block (the header, a game and a rom inside
 // a game); every other block is passed over by counting parentheses, so the
 // input's nesting never becomes recursion.
+#include "dat/dat_text.h"
+
 #include <string>
 #include <utility>
 
 #include "dat/dat_common.h"
-#include "dat/dat_reader.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "dat/dat_reader.h"
 #include "dat/dat_test_support.h"
+#include "dat/dat_text.h"
 #include "tests/support/dat_samples.h"
 
 namespace {

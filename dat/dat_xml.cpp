@@ -1,6 +1,8 @@
 // XML DATs: a single forward pass over the bytes with an explicit stack of
 // open elements (never recursion), so the work is linear and the nesting
 // bounded by datMaxDepth whatever the input holds.
+#include "dat/dat_xml.h"
+
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "dat/dat_common.h"
-#include "dat/dat_reader.h"
 
 namespace {
 

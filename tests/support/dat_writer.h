@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "dat/dat_reader.h"
+#include "dat/dat_file.h"
 
 /// The text with the five XML specials and every byte below 32 written as
 /// references, so that reading gives back exactly these bytes.

@@ -1,0 +1,38 @@
+// What the DAT reader delivers: the header's fields and every rom that has
+// a size and a CRC, and why a reading stopped. Both readers (dat_xml.h,
+// dat_text.h) fill these; dat_reader.h tells the formats apart.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// Deepest element nesting the XML reader accepts (the root is depth 1).
+constexpr std::size_t datMaxDepth = 256;
+
+/// One rom with both a size and a CRC.
+struct DatEntry {
+  std::size_t game = 0;   // index into DatFile::games
+  std::string rom;        // the rom's name, bytes as in the file (UTF-8)
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+};
+
+/// What a DAT file holds. The games list names only games that have at
+/// least one entry, once per game element or block (two games of one name
+/// appear twice), so a long game name is stored once, not once per rom.
+struct DatFile {
+  std::string name;         // header fields; empty when absent
+  std::string description;
+  std::string version;
+  std::vector<std::string> games;
+  std::vector<DatEntry> entries;  // in file order
+};
+
+/// Why reading stopped: the 1-based line and a short lower-case text such as
+/// "unterminated attribute value" (a static text, never null).
+struct DatError {
+  std::size_t line = 0;
+  const char* message = "";
+};
