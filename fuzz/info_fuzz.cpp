@@ -1,5 +1,5 @@
 // libFuzzer target for the info configuration reader: the input is written
-// as NuvoInfo.cfg in programDir and read as a run reads it at start-up.
+// as NuvoInfo.cfg in infoFileDir and read as a run reads it at start-up.
 // Whatever the file holds, every record must come out terminated and in the
 // shape the readers of the records rely on.
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "fuzz_scratch.h"
 #include "info/info_file.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -25,13 +26,13 @@ bool plain(const char* text) {
 }
 
 // A pattern ends at the line's first ":"; a folder is plain text without
-// ";" and ends in a backslash (or is empty past the last record).
+// ";" and ends in the system's separator (or is empty past the last record).
 bool wellFormed(const InfoPattern& record) {
   if (!terminated(record.pattern, sizeof record.pattern) || !terminated(record.folder, sizeof record.folder) ||
       !terminated(record.extension, sizeof record.extension))
     return false;
   std::size_t length = std::strlen(record.folder);
-  if (length > 0 && record.folder[length - 1] != '\\') return false;
+  if (length > 0 && record.folder[length - 1] != pathSeparator[0]) return false;
   return std::strchr(record.pattern, ':') == nullptr && std::strchr(record.folder, ';') == nullptr &&
          plain(record.folder);
 }
@@ -40,7 +41,7 @@ bool wellFormed(const InfoPattern& record) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   runOptions.quiet = true;
-  formatText(programDir, sizeof programDir, "%s\\", fuzzScratchFolder().c_str());
+  formatText(infoFileDir, sizeof infoFileDir, "%s%s", fuzzScratchFolder().c_str(), pathSeparator);
   if (writeFuzzInput("NuvoInfo.cfg", data, size).empty()) return 0;
   infoLoaded = false;
   readInfoFile();
