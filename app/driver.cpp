@@ -1,5 +1,6 @@
 #include "app/driver.h"
 
+#include "app/dat_loading.h"
 #include "app/options.h"
 #include "app/state_folders.h"
 #include "core/image_buffer.h"
@@ -104,6 +105,11 @@ void runModeBranch() {
   // put the process, and the text files would land in the root.
   if (startDir[0] == '\0') {
     logMessage("Cannot get the current folder (removed, or its path is too long): nothing done\n");
+    runFailed = true;
+    return;
+  }
+  // A DAT that cannot be read stops the run before anything is touched.
+  if (runOptions.datPath != nullptr && !loadDatFile(runOptions.datPath)) {
     runFailed = true;
     return;
   }

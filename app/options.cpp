@@ -139,6 +139,14 @@ bool isHelpWord(const char* text) {
 
 bool isVersionWord(const char* text) { return std::strcmp(text, "--version") == 0; }
 
+// "dat=PATH", the prefix in any case. No rule accepts a word that begins so
+// (the rules that test a first "D" want four characters ending in "S" or
+// "P"), so no word changed meaning; a bare "dat=" stays an unknown word.
+const char* datPathOf(const char* text) {
+  bool prefix = asciiUpper(text[0]) == 'D' && asciiUpper(text[1]) == 'A' && asciiUpper(text[2]) == 'T' && text[3] == '=';
+  return prefix && text[4] != '\0' ? text + 4 : nullptr;
+}
+
 void applyConflictRules(RunOptions& o) {
   if (o.separatorChar != ' ' && o.noSeparator) o.optionConflict = true;
   if (o.infoDirs && o.inPlace) o.optionConflict = true;
@@ -156,6 +164,10 @@ bool parseOptions(int argc, const char* const* argv) {
     }
     if (isVersionWord(argv[i])) {
       o.versionOnly = true;
+      continue;
+    }
+    if (const char* datPath = datPathOf(argv[i])) {
+      o.datPath = datPath;
       continue;
     }
     Word w{argv[i], std::strlen(argv[i])};

@@ -48,6 +48,9 @@ struct RunOptions {
   bool optionConflict = false;
   /// "-h", "--help" or "/?": the usage screen, asked for.
   bool helpRequested = false;
+  /// The path of "dat=PATH" (points into the command line), or null for the
+  /// built-in table.
+  const char* datPath = nullptr;
 };
 
 extern RunOptions runOptions;

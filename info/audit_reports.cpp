@@ -15,7 +15,7 @@ constexpr std::size_t jolietNameLimit = 60;
 void reportJolietLengths() {
   logMessage("Joliet CD filename length errors:\n");
   bool found = false;
-  for (int entry = 0; entry < knownRomCount; ++entry) {
+  for (int entry = 0; entry < tableEntryCount(); ++entry) {
     const char* name = displayName(entry);
     std::size_t length = std::strlen(name);
     if (length <= jolietNameLimit) continue;
@@ -33,7 +33,7 @@ void reportUnmatched() {
     return;
   }
   bool found = false;
-  for (int entry = 0; entry < knownRomCount; ++entry) {
+  for (int entry = 0; entry < tableEntryCount(); ++entry) {
     if (matchPattern(entry) != -1) continue;
     logMessage("%s\n", fullName(entry));
     found = true;
@@ -42,7 +42,7 @@ void reportUnmatched() {
 }
 
 void reportBrackets(char open, char close, const char* label) {
-  for (int entry = 0; entry < knownRomCount; ++entry) {
+  for (int entry = 0; entry < tableEntryCount(); ++entry) {
     const char* name = fullName(entry);
     if (printBracketGroups(name, open, close) != 0) logMessage("unmatched %s %s\n", label, name);
   }

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/run_options.h"
 #include "core/text.h"
+#include "romdb/dat_table.h"
 #include "romdb/known_roms.h"
 
 namespace {
@@ -88,6 +89,14 @@ void buildLine(const char* entryText, MessLine* line) {
   }
 }
 
+// The entry as the built-in table writes it: CRC digits, a blank, the name.
+const char* entryText(int entry) {
+  if (!datTableActive()) return KnownRomTable[entry];
+  static char text[messLineSize];
+  formatText(text, sizeof text, "%08lx %s", static_cast<unsigned long>(entryCrc(entry)), fullName(entry));
+  return text;
+}
+
 }  // namespace
 
 void formatMessLine(const char* entryText, char* text, std::size_t size) {
@@ -101,9 +110,9 @@ void exportMessCrcList() {
   logMessage("# Please keep this notice intact if editing this file\n");
   logMessage("# crc= Game Name | Year | Manufacturer | Emulation Status\n");
   logMessage("\n%s\n", "[a7800]");
-  for (int entry = 0; entry < knownRomCount; ++entry) {
+  for (int entry = 0; entry < tableEntryCount(); ++entry) {
     char line[messLineSize];
-    formatMessLine(KnownRomTable[entry], line, sizeof line);
+    formatMessLine(entryText(entry), line, sizeof line);
     logMessage("%s", line);
   }
 }

@@ -47,7 +47,7 @@ bool patternMatches(const char* pattern, const char* name) {
 }
 
 int matchPattern(int entryIndex) {
-  if (!infoLoaded || entryIndex < 0 || entryIndex >= knownRomCount) return -1;
+  if (!infoLoaded || entryIndex < 0 || entryIndex >= tableEntryCount()) return -1;
   const char* name = displayName(entryIndex);
   for (int i = 0; i < maxInfoPatterns; ++i) {
     const char* pattern = infoPatterns[i].pattern;
@@ -65,7 +65,7 @@ bool keptOutOfMissList(int entryIndex) {
 void printPatternReport() {
   int matches[maxInfoPatterns] = {};
   int unmatched = 0;
-  for (int entry = 0; entry < knownRomCount; ++entry) {
+  for (int entry = 0; entry < tableEntryCount(); ++entry) {
     int found = matchPattern(entry);
     if (found < 0) {
       ++unmatched;

@@ -148,7 +148,7 @@ bool placeFile(const char* target, const char* fileName, int entry) {
 }  // namespace
 
 void renameIdentified(const IdentifiedImage& image) {
-  int entry = findKnownRomByText(image.crcText);
+  int entry = image.entry;
   if (entry < 0 || !prepareOnce()) return;
   const char* fileName = image.fileName;
   logChange(fileName, displayName(entry));
@@ -167,7 +167,7 @@ void renameIdentified(const IdentifiedImage& image) {
 }
 
 void listIdentified(const IdentifiedImage& image) {
-  int entry = findKnownRomByText(image.crcText);
+  int entry = image.entry;
   if (entry < 0) return;
   logChange(image.fileName, displayName(entry));
   countFound(entry);

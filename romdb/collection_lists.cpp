@@ -1,6 +1,7 @@
 #include "romdb/collection_lists.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/log.h"
 #include "core/run_options.h"
@@ -28,7 +29,7 @@ void readHaveList(FILE* file) {
   while (std::fgets(line, sizeof line, file) != nullptr) {
     if (isControlOrBlank(static_cast<unsigned char>(line[0])) || std::strlen(line) < 3) continue;
     stripLineEnd(line);
-    for (int i = start; i < knownRomCount; ++i) {
+    for (int i = start; i < tableEntryCount(); ++i) {
       if (std::strcmp(displayName(i), line) == 0) {
         haveCount[i] = 1;
         start = i;
@@ -42,7 +43,7 @@ void readHaveList(FILE* file) {
 
 void loadOwnership() {
   if (readDatabase()) {
-    if (!runOptions.messExport) logMessage("Found %s.db, Ignoring %s\n", programName, haveListName);
+    if (!runOptions.messExport) logMessage("Found %s, Ignoring %s\n", databaseName(), haveListName);
     return;
   }
   FILE* file = openOutputFile(haveListName, "r");
@@ -58,9 +59,9 @@ void loadCollection() {
 
 void writeMissList(bool (*keptOut)(int entry)) {
   // Each entry is matched against the patterns once, for the count and the list.
-  bool listed[knownRomCount];
+  std::vector<bool> listed(static_cast<std::size_t>(tableEntryCount()));
   int missing = 0, excluded = 0;
-  for (int i = 0; i < knownRomCount; ++i) {
+  for (int i = 0; i < tableEntryCount(); ++i) {
     listed[i] = haveCount[i] == 0 && !keptOut(i);
     if (haveCount[i] != 0) continue;
     if (listed[i]) ++missing; else ++excluded;
@@ -69,12 +70,12 @@ void writeMissList(bool (*keptOut)(int entry)) {
   if (excluded != 0) formatText(excludedText, sizeof excludedText, " (%d excluded)", excluded);
   char heading[200];
   formatText(heading, sizeof heading, "You are missing %d of %d known %s %s (%s)%s\n\n", missing,
-             knownRomCount - excluded, systemName, romWord, programVersion, excludedText);
+             tableEntryCount() - excluded, systemName, romWord, programVersion, excludedText);
   FILE* file = openOutputFile("7800Miss", "w");
   logMessage("%s", heading);
   if (file == nullptr) return;
   std::fprintf(file, " %s", heading);
-  for (int i = 0; i < knownRomCount; ++i) {
+  for (int i = 0; i < tableEntryCount(); ++i) {
     if (listed[i]) std::fprintf(file, "%s\n", displayName(i));
   }
   std::fclose(file);

@@ -54,7 +54,7 @@ bool openDatabase(StagedFile* database) {
 
 int countOwned() {
   int owned = 0;
-  for (int i = 0; i < knownRomCount; ++i) owned += haveCount[i] != 0;
+  for (int i = 0; i < tableEntryCount(); ++i) owned += haveCount[i] != 0;
   return owned;
 }
 
@@ -76,14 +76,14 @@ void writeHaveAndDatabase() {
   if (databaseOpen) writeDatabaseHeader(database.file);
 
   char heading[200];
-  formatText(heading, sizeof heading, "You have %d of %d known %s %s (%s)\n\n", owned, knownRomCount, systemName,
+  formatText(heading, sizeof heading, "You have %d of %d known %s %s (%s)\n\n", owned, tableEntryCount(), systemName,
              romWord, programVersion);
   logMessage("%s", heading);
   std::fprintf(have.file, " %s", heading);
   if (runOptions.noDatabase) logMessage("NODB specified, %s was not updated\n", databaseName());
 
   DupesLists dupes;
-  for (int i = 0; i < knownRomCount; ++i) {
+  for (int i = 0; i < tableEntryCount(); ++i) {
     if (haveCount[i] == 0) continue;
     std::fprintf(have.file, "%s\n", displayName(i));
     if (databaseOpen) writeDatabaseRecord(database.file, i);

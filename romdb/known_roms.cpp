@@ -3,19 +3,25 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "romdb/dat_table.h"
+
 std::uint32_t knownCrc[knownRomCount];
-std::int8_t haveCount[knownRomCount];
-std::int8_t runCount[knownRomCount];
+std::vector<std::int32_t> haveCount;
+std::vector<std::int32_t> runCount;
 
 namespace {
 constexpr int crcDigits = 8;
 constexpr int nameStart = crcDigits + 1;  // behind the CRC and its blank
 }  // namespace
 
+int tableEntryCount() {
+  return datTableActive() ? static_cast<int>(datTable().roms.size()) : knownRomCount;
+}
+
 void initKnownRomArrays() {
+  haveCount.assign(static_cast<std::size_t>(tableEntryCount()), 0);
+  runCount.assign(static_cast<std::size_t>(tableEntryCount()), 0);
   for (int i = 0; i < knownRomCount; ++i) {
-    haveCount[i] = 0;
-    runCount[i] = 0;
     knownCrc[i] = static_cast<std::uint32_t>(std::strtoul(KnownRomTable[i], nullptr, 16));
   }
 }
@@ -35,9 +41,26 @@ int findKnownRomByText(const char* crcText) {
   return -1;
 }
 
-const char* fullName(int index) { return KnownRomTable[index] + nameStart; }
+std::uint32_t entryCrc(int index) {
+  return datTableActive() ? datTable().roms[static_cast<std::size_t>(index)].crc : knownCrc[index];
+}
+
+namespace {
+
+const DatGame& datGameOf(int index) {
+  const DatTable& table = datTable();
+  return table.games[table.roms[static_cast<std::size_t>(index)].game];
+}
+
+}  // namespace
+
+const char* fullName(int index) {
+  if (datTableActive()) return datGameOf(index).name.c_str();
+  return KnownRomTable[index] + nameStart;
+}
 
 const char* displayName(int index) {
+  if (datTableActive()) return datGameOf(index).fileName.c_str();
   static char name[320];
   const char* in = fullName(index);
   std::size_t out = 0;
@@ -55,8 +78,8 @@ const char* displayName(int index) {
   return name;
 }
 
-void raiseCount(std::int8_t* counter) {
-  // The counters are 8 bits wide; they stop at 127 instead of wrapping to a
-  // negative count that would hide an owned entry.
-  if (*counter < 127) ++*counter;
+void raiseCount(std::int32_t* counter) {
+  // The built-in table's counters were 8 bits wide and stop at 127 instead
+  // of wrapping to a negative count; a DAT run counts every copy.
+  if (datTableActive() || *counter < 127) ++*counter;
 }

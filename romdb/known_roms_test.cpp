@@ -36,7 +36,7 @@ TEST(KnownRoms, DisplayNameDropsAnnotations) {
 }
 
 TEST(KnownRoms, CountersStopAt127) {
-  std::int8_t counter = 126;
+  std::int32_t counter = 126;
   raiseCount(&counter);
   raiseCount(&counter);
   EXPECT_EQ(counter, 127);

@@ -18,7 +18,7 @@ struct TableCounts {
 // at most once in each.
 TableCounts countClasses() {
   TableCounts counts;
-  for (int entry = 0; entry < knownRomCount; ++entry) {
+  for (int entry = 0; entry < tableEntryCount(); ++entry) {
     const char* name = fullName(entry);
     if (containsText(name, "[!]")) ++counts.redumps;
     if (containsText(name, "[h") || containsText(name, "[t") || containsText(name, "Hack)")) ++counts.hacks;
@@ -35,6 +35,6 @@ void printStatistics() {
   TableCounts counts = countClasses();
   char unclassified[48] = "";
   if (counts.unclassified != 0) formatText(unclassified, sizeof unclassified, " (%d unclassed)", counts.unclassified);
-  logMessage("\nStats: %d entries%s, %d redumps, %d hacks/trainers, %d bad/overdumps\n", knownRomCount,
+  logMessage("\nStats: %d entries%s, %d redumps, %d hacks/trainers, %d bad/overdumps\n", tableEntryCount(),
              unclassified, counts.redumps, counts.hacks, counts.badDumps);
 }

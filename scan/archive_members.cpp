@@ -17,7 +17,7 @@ namespace {
 // would report it, without being read: memory stays bounded whatever size
 // an archive claims.
 bool tooLargeToBeAnImage(std::uint32_t size, const char* archiveName) {
-  if (size <= largestCandidateSize) return false;
+  if (size <= candidateSizeLimit()) return false;
   logMessage("Unrecognized image size in %s\n", archiveName);
   return true;
 }
@@ -99,7 +99,7 @@ void readRarMember(const char* memberName, std::uint32_t listedSize, const char*
   if (tooLargeToBeAnImage(listedSize, archiveName)) return;
   unsigned char* data = nullptr;
   std::uint32_t delivered = 0;
-  RarMemberStatus status = rarExtractMember(archiveName, memberName, largestCandidateSize, &data, &delivered);
+  RarMemberStatus status = rarExtractMember(archiveName, memberName, static_cast<std::uint32_t>(candidateSizeLimit()), &data, &delivered);
   identifyRarMember(memberName, listedSize, archiveName, status, data, delivered);
 }
 
@@ -113,5 +113,5 @@ void readRarMembers(const RarEntry* head, const std::vector<bool>& images, const
   sink.context = &wanted;
   sink.wants = wantsImage;
   sink.take = takeImage;
-  rarExtractMembers(archiveName, wanted.entries.size(), largestCandidateSize, sink);
+  rarExtractMembers(archiveName, wanted.entries.size(), static_cast<std::uint32_t>(candidateSizeLimit()), sink);
 }

@@ -47,7 +47,7 @@ void loadPlainFile(const char* name, std::uint32_t size) {
   if (!hasExtension(imageExtension, name)) return;
   // Identification refuses anything this large before looking at a byte, so
   // it is reported the same way without reading (and buffering) it all.
-  if (size > largestCandidateSize) {
+  if (size > candidateSizeLimit()) {
     logMessage("Unrecognized image size in %s\n", name);
     return;
   }
@@ -75,7 +75,7 @@ void loadGzipFile(const char* name) {
     logMessage("%s is not a GZ file\n", name);
     return;
   }
-  if (size > largestImageSize) return;
+  if (size > imageSizeLimit()) return;
   gzFile gz = gzopen(name, "rb");
   if (gz == nullptr) {
     logMessage("Error reading %s ... skipping\n", name);

@@ -8,6 +8,7 @@
 #include "core/image_buffer.h"
 #include "core/log.h"
 #include "core/run_options.h"
+#include "romdb/dat_table.h"
 #include "romdb/known_roms.h"
 #include "scan/multipart.h"
 
@@ -37,26 +38,73 @@ void writeScanLogLine(unsigned long crc, const char* name) {
   std::fprintf(scanLog, "\"%08lx %.*s\",\n", crc, nameLength, name);
 }
 
-void handOn(unsigned long crc, const char* name) {
+// What identification found: whether the file is an image at all, the CRC
+// that stands for it and the entry it matched (-1: an unknown image).
+struct Match {
+  bool accepted = false;
+  unsigned long crc = 0;
+  int entry = -1;
+};
+
+void handOn(const Match& match, const char* name) {
   char crcText[16];
-  std::snprintf(crcText, sizeof crcText, "%08lx", crc);
-  if (imageStep != nullptr) imageStep(IdentifiedImage{crcText, name, imageFromArchive, archiveExtension});
+  std::snprintf(crcText, sizeof crcText, "%08lx", match.crc);
+  if (imageStep != nullptr) imageStep(IdentifiedImage{crcText, name, imageFromArchive, archiveExtension, match.entry});
 }
 
 // Scan runs log every image; scannew without deep only the unknown ones.
-void logScanned(unsigned long crc, const char* name) {
+void logScanned(const Match& match, const char* name) {
   if (!runOptions.scan) return;
-  bool known = findKnownRom(static_cast<std::uint32_t>(crc)) >= 0;
-  if (runOptions.scanNewOnly && !runOptions.deep && known) return;
-  writeScanLogLine(crc, name);
+  if (runOptions.scanNewOnly && !runOptions.deep && match.entry >= 0) return;
+  writeScanLogLine(match.crc, name);
 }
 
+unsigned long crcOf(const unsigned char* data, std::size_t size) {
+  return crc32(0L, data, static_cast<uInt>(size));
+}
+
+Match matchBuiltIn(const unsigned char* image, std::size_t size) {
+  Match match;
+  if (!hasA78Header(image) || !isAcceptedSize(size)) return match;
+  match.accepted = true;
+  match.crc = crcOf(image + a78HeaderSize, size - a78HeaderSize);
+  match.entry = findKnownRom(static_cast<std::uint32_t>(match.crc));
+  return match;
+}
+
+// Headered DATs list the whole file, headerless ones the data behind the
+// header; the data is tried first. A headered image that matches neither is
+// an unknown image under its data CRC; a file without the header is no image
+// unless its whole content matches.
+Match matchDat(const unsigned char* image, std::size_t size) {
+  Match match;
+  bool headered = size > a78HeaderSize && hasA78Header(image);
+  if (headered) {
+    match.crc = crcOf(image + a78HeaderSize, size - a78HeaderSize);
+    match.entry = findDatEntry(static_cast<std::uint32_t>(match.crc), size - a78HeaderSize);
+    match.accepted = true;
+    if (match.entry >= 0) return match;
+  }
+  unsigned long whole = crcOf(image, size);
+  int entry = findDatEntry(static_cast<std::uint32_t>(whole), size);
+  if (entry >= 0) return Match{true, whole, entry};
+  return match;
+}
+
+// A DAT lists sizes of its own: anything from one byte to the bound may be
+// an entry.
+std::size_t smallestCandidateSize() { return datTableActive() ? 1 : smallestImageSize; }
+
 }  // namespace
+
+std::size_t candidateSizeLimit() { return datTableActive() ? datLargestFile : largestCandidateSize; }
+
+std::size_t imageSizeLimit() { return datTableActive() ? datLargestFile : largestImageSize; }
 
 void setImageStep(ImageStep step) { imageStep = step; }
 
 void identifyImage(std::size_t size, const char* name) {
-  if (size < smallestImageSize || size > largestCandidateSize) {
+  if (size < smallestCandidateSize() || size > candidateSizeLimit()) {
     logMessage("Unrecognized image size in %s\n", name);
     return;
   }
@@ -64,13 +112,13 @@ void identifyImage(std::size_t size, const char* name) {
     size = joinMultipart(name, size);
   }
   const unsigned char* image = imageBuffer.data;
-  if (!hasA78Header(image) || !isAcceptedSize(size)) {
+  Match match = datTableActive() ? matchDat(image, size) : matchBuiltIn(image, size);
+  if (!match.accepted) {
     logMessage("NOT in %s Format --> %s\n", systemName, name);
     return;
   }
-  unsigned long crc = crc32(0L, image + a78HeaderSize, static_cast<uInt>(size - a78HeaderSize));
-  handOn(crc, name);
-  logScanned(crc, name);
+  handOn(match, name);
+  logScanned(match, name);
 }
 
 void closeScanLog() {

@@ -1,0 +1,163 @@
+#include "app/dat_loading.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "archive/zip_reader.h"
+#include "core/ascii.h"
+#include "core/build_constants.h"
+#include "core/log.h"
+#include "dat/dat_reader.h"
+#include "dat/safe_file_name.h"
+#include "platform/platform.h"
+#include "romdb/dat_table.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// A database name is kept well inside the path buffers; a cut name keeps
+// whole UTF-8 characters.
+constexpr std::size_t databaseBaseLimit = 120;
+
+void refuse(const char* path, const char* why) { logMessage("Cannot read DAT file %s: %s\n", path, why); }
+
+bool endsWithAnyCase(const char* name, const char* ending) {
+  std::size_t length = std::strlen(name), endLength = std::strlen(ending);
+  if (length < endLength) return false;
+  for (std::size_t i = 0; i < endLength; ++i) {
+    if (asciiLower(name[length - endLength + i]) != asciiLower(ending[i])) return false;
+  }
+  return true;
+}
+
+bool sameIgnoringCase(const std::string& text, const char* other) {
+  return text.size() == std::strlen(other) && endsWithAnyCase(text.c_str(), other);
+}
+
+bool isDatMemberName(const char* name) { return endsWithAnyCase(name, ".dat") || endsWithAnyCase(name, ".xml"); }
+
+// The whole file, read until its end: its real length, whatever a
+// directory entry said.
+const char* readWholeFile(FILE* file, Bytes* data) {
+  unsigned char piece[65536];
+  std::size_t got;
+  while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) {
+    if (data->size() + got > datFileLimit) return "file too large";
+    data->insert(data->end(), piece, piece + got);
+  }
+  return std::ferror(file) ? "read error" : nullptr;
+}
+
+bool isZip(const Bytes& data) { return data.size() >= 2 && data[0] == 'P' && data[1] == 'K'; }
+
+// Counts the DAT members and keeps the first one's name.
+const char* findDatMember(ZipArchive* zip, std::string* member) {
+  int found = 0;
+  const ZipEntry* entry = nullptr;
+  ZipStatus status;
+  while ((status = zipNextEntry(zip, &entry, nullptr)) == ZipStatus::Ok) {
+    if (!isDatMemberName(entry->name)) continue;
+    if (found++ == 0) *member = entry->name;
+  }
+  if (status != ZipStatus::End) return "damaged ZIP archive";
+  if (found == 0) return "the ZIP archive holds no .dat or .xml file";
+  return found > 1 ? "the ZIP archive holds more than one .dat or .xml file" : nullptr;
+}
+
+const char* readMember(ZipArchive* zip, const std::string& member, Bytes* data) {
+  const ZipEntry* entry = nullptr;
+  while (zipNextEntry(zip, &entry, nullptr) == ZipStatus::Ok) {
+    if (member != entry->name) continue;
+    if (entry->uncompressedSize > datFileLimit) return "file too large";
+    data->assign(entry->uncompressedSize, 0);
+    if (zipReadEntry(entry, zip, data->data(), nullptr) != ZipStatus::Ok) return "damaged ZIP archive";
+    return nullptr;
+  }
+  return "damaged ZIP archive";
+}
+
+// The archive is listed twice: once to find its one DAT member, once to
+// read it, since an entry lasts only until the next one is listed.
+const char* readZipMember(const char* path, Bytes* data, std::string* member) {
+  ZipArchive* zip = nullptr;
+  if (zipOpen(path, &zip, nullptr) != ZipStatus::Ok) return "damaged ZIP archive";
+  const char* fault = findDatMember(zip, member);
+  zipClose(zip);
+  if (fault != nullptr) return fault;
+  if (zipOpen(path, &zip, nullptr) != ZipStatus::Ok) return "damaged ZIP archive";
+  fault = readMember(zip, *member, data);
+  zipClose(zip);
+  return fault;
+}
+
+// The DAT's bytes and the name of the file that held them (the member's
+// name for a ZIP archive).
+const char* readDatBytes(const char* path, Bytes* data, std::string* fileName) {
+  FILE* file = openFile(path, "rb");
+  if (file == nullptr) return "cannot open it";
+  const char* fault = readWholeFile(file, data);
+  std::fclose(file);
+  *fileName = path;
+  if (fault != nullptr || !isZip(*data)) return fault;
+  data->clear();
+  return readZipMember(path, data, fileName);
+}
+
+std::string baseNameWithoutExtension(const std::string& path) {
+  std::size_t start = path.find_last_of("/\\");
+  std::string name = start == std::string::npos ? path : path.substr(start + 1);
+  std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Named after the DAT's header, so that a newer DAT of the same set finds
+// the same file; never the built-in table's name.
+std::string databaseBaseFor(const DatFile& dat, const std::string& fileName) {
+  std::string base = safeFileName(dat.name.empty() ? baseNameWithoutExtension(fileName) : dat.name);
+  if (base.size() > databaseBaseLimit) {
+    std::size_t cut = databaseBaseLimit;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xc0) == 0x80) --cut;
+    base = safeFileName(base.substr(0, cut));
+  }
+  if (sameIgnoringCase(base, programName)) base += " (DAT)";
+  return base;
+}
+
+DatTable tableFrom(DatFile&& dat, const std::string& fileName) {
+  DatTable table;
+  table.databaseBase = databaseBaseFor(dat, fileName);
+  table.games.reserve(dat.games.size());
+  for (std::string& game : dat.games) {
+    std::string safe = safeFileName(game);
+    table.games.push_back(DatGame{std::move(game), std::move(safe)});
+  }
+  table.roms.reserve(dat.entries.size());
+  for (const DatEntry& entry : dat.entries) {
+    table.roms.push_back(DatRom{entry.crc, entry.size, static_cast<std::uint32_t>(entry.game)});
+  }
+  return table;
+}
+
+}  // namespace
+
+bool loadDatFile(const char* path) {
+  Bytes data;
+  std::string fileName;
+  if (const char* fault = readDatBytes(path, &data, &fileName)) {
+    refuse(path, fault);
+    return false;
+  }
+  DatFile dat;
+  DatError error;
+  if (!readDat(data.data(), data.size(), &dat, &error)) {
+    logMessage("Cannot read DAT file %s: line %lu: %s\n", path, static_cast<unsigned long>(error.line),
+               error.message);
+    return false;
+  }
+  useDatTable(tableFrom(std::move(dat), fileName));
+  return true;
+}

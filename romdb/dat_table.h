@@ -1,0 +1,50 @@
+// A DAT file's entries as the table of known images for one run. The caller
+// reads the DAT (the romdb folder does not read files of that format) and
+// hands over every rom with a size and a CRC, named after its game; from
+// then on every list, report, identification and the database use these
+// entries in place of the built-in table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// The largest image data a DAT entry can be matched with: 8 MiB, so that
+/// large home-brew cartridges pass while the one image buffer stays small.
+/// A file may be this plus the 128-byte A78 header.
+constexpr std::size_t datLargestData = std::size_t(8) << 20;
+constexpr std::size_t datLargestFile = datLargestData + 128;
+
+/// One game of the DAT: its name as written, and as a file name.
+struct DatGame {
+  std::string name;
+  std::string fileName;
+};
+
+/// One rom of the DAT.
+struct DatRom {
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+  std::uint32_t game = 0;  ///< index into DatTable::games
+};
+
+struct DatTable {
+  std::string databaseBase;  ///< the ownership file's name without ".db"
+  std::vector<DatGame> games;
+  std::vector<DatRom> roms;  ///< in file order
+};
+
+/// Makes `table` the table of known images for the rest of the run and
+/// builds its index on CRC and size. Call before loadCollection.
+void useDatTable(DatTable&& table);
+
+/// True from useDatTable on.
+bool datTableActive();
+
+/// The DAT in use (valid while datTableActive()).
+const DatTable& datTable();
+
+/// Index of the first entry, in file order, with this CRC and size; -1 when
+/// none. Only for DAT runs; the index is a hash, never a linear search.
+int findDatEntry(std::uint32_t crc, std::uint64_t size);
