@@ -43,6 +43,12 @@ bool isDatMemberName(const char* name) { return endsWithAnyCase(name, ".dat") ||
 // The whole file, read until its end: its real length, whatever a
 // directory entry said.
 const char* readWholeFile(FILE* file, Bytes* data) {
+  // The length the system gives is only a hint for the reservation.
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    long length = std::ftell(file);
+    if (length > 0 && static_cast<unsigned long>(length) <= datFileLimit) data->reserve(static_cast<std::size_t>(length));
+  }
+  std::rewind(file);
   unsigned char piece[65536];
   std::size_t got;
   while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) {
@@ -132,7 +138,8 @@ DatTable tableFrom(DatFile&& dat, const std::string& fileName) {
   table.databaseBase = databaseBaseFor(dat, fileName);
   table.games.reserve(dat.games.size());
   for (std::string& game : dat.games) {
-    std::string safe = safeFileName(game);
+    // Most names are file names already: no second copy for them.
+    std::string safe = isSafeFileName(game) ? std::string() : safeFileName(game);
     table.games.push_back(DatGame{std::move(game), std::move(safe)});
   }
   table.roms.reserve(dat.entries.size());
@@ -153,7 +160,9 @@ bool loadDatFile(const char* path) {
   }
   DatFile dat;
   DatError error;
-  if (!readDat(data.data(), data.size(), &dat, &error)) {
+  bool read = readDat(data.data(), data.size(), &dat, &error);
+  Bytes().swap(data);  // the file's bytes are not needed any more
+  if (!read) {
     logMessage("Cannot read DAT file %s: line %lu: %s\n", path, static_cast<unsigned long>(error.line),
                error.message);
     return false;

@@ -11,12 +11,17 @@
 //                                            4/5 copies of known images (each
 //                                            entry about COUNT/160 times,
 //                                            every file its own bytes)
+//   make_collection dat FILE EXTRA           an XML DAT of the 130 table
+//                                            entries (each in the data sizes
+//                                            of the known images above) and
+//                                            EXTRA generated other roms
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "romdb/known_roms.h"
 #include "support/a78_image.h"
+#include "support/dat_writer.h"
 #include "support/program_runner.h"
 #include "support/zip_writer.h"
 
@@ -74,6 +79,30 @@ void makeDuplicates(const std::string& folder, int count) {
   }
 }
 
+// The table's entries first, as a DAT of the same set would list them (data
+// behind the header, so headerless), then the other roms; names, sizes and
+// CRCs of those are spread as in a large published DAT.
+void makeDat(const std::string& file, int extra) {
+  DatFile dat;
+  dat.name = "Benchmark - Table and Generated";
+  dat.version = "1";
+  initKnownRomArrays();
+  for (int entry = 0; entry < knownRomCount; ++entry) {
+    dat.games.push_back(displayName(entry));
+    for (int k = 0; k < 3; ++k) {  // the sizes makePlain gives known images
+      dat.entries.push_back(DatEntry{dat.games.size() - 1, "rom.a78", sizes[k] - 128, tableCrc(entry)});
+    }
+  }
+  std::uint32_t state = 12345;
+  for (int i = 0; i < extra; ++i) {
+    state = state * 1103515245u + 12345u;
+    dat.games.push_back("Generated Game " + std::to_string(i) + " (USA, Europe) (Rev " + std::to_string(i % 7) + ")");
+    std::uint64_t size = 16384 + (state >> 16) % 131072;
+    dat.entries.push_back(DatEntry{dat.games.size() - 1, "game.a78", size, state ^ std::uint32_t(i * 2654435761u)});
+  }
+  writeFile(file, xmlDatText(dat));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,10 +113,12 @@ int main(int argc, char** argv) {
     makePlain(argv[2], std::atoi(argv[3]));
   } else if (mode == "dupes" && argc > 3) {
     makeDuplicates(argv[2], std::atoi(argv[3]));
+  } else if (mode == "dat" && argc > 3) {
+    makeDat(argv[2], std::atoi(argv[3]));
   } else if (mode == "zip" && argc > 4) {
     makeZips(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   } else {
-    std::fprintf(stderr, "usage: make_collection demo|plain|zip|dupes FOLDER [COUNT [MULTI]]\n");
+    std::fprintf(stderr, "usage: make_collection demo|plain|zip|dupes|dat FOLDER|FILE [COUNT [MULTI]]\n");
     return 2;
   }
   return 0;

@@ -14,7 +14,8 @@
 #   ZIP_LOOP_RUNS [1]   runs of the per-member bsdtar|rhash loop (0: skip)
 #   RAR_BENCH [1]   0 skips bench/rar_bench.sh
 #   DUPES_COUNT [SCAN_COUNT]   files of the rename-among-duplicates folder
-#   ROWS ["scand list rename dupes zip rar"]   the rows to run, for example
+#   DAT_EXTRA [100000]   generated roms beside the table's in the listd DAT
+#   ROWS ["scand list listd rename dupes zip rar"]   the rows to run, for example
 #     ROWS=dupes sh bench/run.sh   for the rename-among-duplicates row alone
 # Everything lives in one folder under ${TMPDIR:-/tmp}, removed at the end.
 set -eu
@@ -34,7 +35,8 @@ SLOW_RUNS=${SLOW_RUNS:-5}
 ZIP_LOOP_RUNS=${ZIP_LOOP_RUNS:-1}
 RAR_BENCH=${RAR_BENCH:-1}
 DUPES_COUNT=${DUPES_COUNT:-$SCAN_COUNT}
-ROWS=${ROWS:-scand list rename dupes zip rar}
+DAT_EXTRA=${DAT_EXTRA:-100000}
+ROWS=${ROWS:-scand list listd rename dupes zip rar}
 
 # wants ROW: true when ROW is among the rows to run.
 wants() {
@@ -111,7 +113,7 @@ echo "program: $exe"
 echo "data: $work"
 
 # ---------------------------------------------------------------- scand
-if wants scand || wants list || wants rename; then
+if wants scand || wants list || wants listd || wants rename; then
   say "Generating $SCAN_COUNT and $SMALL_COUNT images in 20 sub-folders (90% plain, 10% gzip)"
   "$gen" plain "$work/tree" "$SCAN_COUNT"
   "$gen" plain "$work/tree_small" "$SMALL_COUNT"
@@ -128,6 +130,39 @@ if wants scand; then
   pair "scand $SCAN_COUNT vs rhash" "1.2" "$SMALL_COUNT" "$rss_scan_small" "$SCAN_COUNT" "$rss_scan" "$work/tree" 2 "$RUNS" \
     "rm -f 7800Scan.txt" "$prog scand" "rhash --crc32 -r ."
   rm -f "$work/tree/7800Scan.txt"
+fi
+
+# ---------------------------------------------------------------- listd with a DAT
+# The same walk with a large DAT in place of the built-in table: what loading,
+# indexing and the long Miss list cost.
+if wants listd; then
+  dat="$work/bench.dat"
+  "$gen" dat "$dat" "$DAT_EXTRA"
+  du -h "$dat" | cut -f1 | sed 's/^/size of the DAT: /'
+  cat > "$work/clean_listd.sh" <<EOF
+rm -f "$work"/prog/*.db 7800*.txt
+EOF
+  rss_listd_small=$(peak_rss "$work/tree_small" "$prog" listd "dat=$dat")
+  rss_listd=$(peak_rss "$work/tree" "$prog" listd "dat=$dat")
+  (cd "$work/tree_small" && sh "$work/clean_listd.sh")
+  (cd "$work/tree" && sh "$work/clean_listd.sh")
+
+  say "listd with a DAT of 130 + $DAT_EXTRA entries against listd with the built-in table"
+  pair "listd dat 130+$DAT_EXTRA vs built-in" "1.1" "$SMALL_COUNT" "$rss_listd_small" "$SCAN_COUNT" "$rss_listd" \
+    "$work/tree" 2 "$RUNS" "sh $work/clean_listd.sh" "$prog listd dat=$dat" "$prog listd"
+  (cd "$work/tree" && sh "$work/clean_listd.sh")
+
+  # Loading alone: the same DAT over an empty folder (read, index, write the
+  # Miss list), against the built-in table there.
+  mkdir "$work/empty"
+  say "list in an empty folder with the DAT against the built-in table"
+  (cd "$work/empty" && hyperfine -N --style basic -w 2 -r "$RUNS" --prepare "sh $work/clean_listd.sh" \
+    --export-csv "$work/load.csv" "$prog list dat=$dat" "$prog list")
+  awk -F, 'NR == 2 { print $(NF - 6), $(NF - 5) } NR == 3 { print $(NF - 6), $(NF - 5) }' "$work/load.csv" > "$work/load.txt"
+  { read -r load_mean load_sd; read -r plain_mean plain_sd; } < "$work/load.txt"
+  context "  list, empty folder, DAT 130+$DAT_EXTRA" "$load_mean" "$load_sd"
+  context "  list, empty folder, built-in table" "$plain_mean" "$plain_sd"
+  rm -rf "$work/empty"
 fi
 
 # ---------------------------------------------------------------- list

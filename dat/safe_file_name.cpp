@@ -8,8 +8,16 @@
 namespace {
 
 bool forbiddenInFileName(unsigned char c) {
-  return c < 32 || std::strchr("/\\<>:\"|?*", c) != nullptr;
+  switch (c) {
+    case '/': case '\\': case '<': case '>': case ':': case '"': case '|': case '?': case '*': return true;
+    default: return c < 32;
+  }
 }
+
+// The longest device name, "CONOUT$" (a superscript digit is two bytes, so
+// "COM" and one is five): longer names are never devices, and a DAT of a
+// hundred thousand games is mostly such names.
+constexpr std::size_t longestDeviceName = 7;
 
 bool equalsIgnoringCase(const std::string& text, std::size_t length, const char* word) {
   if (length != std::strlen(word)) return false;
@@ -22,6 +30,7 @@ bool equalsIgnoringCase(const std::string& text, std::size_t length, const char*
 // Windows opens the device instead of a file for these names, whatever
 // follows the first dot. Superscript digits come as UTF-8.
 bool isDeviceName(const std::string& name, std::size_t baseLength) {
+  if (baseLength < 3 || baseLength > longestDeviceName) return false;
   static const char* const fixed[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const char* word : fixed) {
     if (equalsIgnoringCase(name, baseLength, word)) return true;
@@ -57,4 +66,12 @@ std::string safeFileName(const std::string& name) {
   std::size_t base = deviceBaseLength(safe);
   if (isDeviceName(safe, base)) safe.insert(base, 1, safeNameReplacement);
   return safe;
+}
+
+bool isSafeFileName(const std::string& name) {
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  for (char c : name) {
+    if (forbiddenInFileName(static_cast<unsigned char>(c))) return false;
+  }
+  return !isDeviceName(name, deviceBaseLength(name));
 }

@@ -16,3 +16,7 @@ constexpr char safeNameReplacement = '_';
 /// superscript-digit forms, CONIN$, CONOUT$; any case, with or without an
 /// extension) gets "_" behind its first part: "con.txt" becomes "con_.txt".
 std::string safeFileName(const std::string& name);
+
+/// True when safeFileName(name) would give `name` back unchanged; checks
+/// without making a copy.
+bool isSafeFileName(const std::string& name);

@@ -54,6 +54,7 @@ TEST(SafeFileName, Cases) {
   for (const auto& [name, expected] : cases) {
     EXPECT_EQ(safeFileName(name), expected) << name;
     EXPECT_EQ(safeFileName(expected), expected) << "applied twice: " << name;
+    EXPECT_EQ(isSafeFileName(name), name == expected) << name;
   }
 }
 

@@ -76,7 +76,9 @@ void writeMissList(bool (*keptOut)(int entry)) {
   if (file == nullptr) return;
   std::fprintf(file, " %s", heading);
   for (int i = 0; i < tableEntryCount(); ++i) {
-    if (listed[i]) std::fprintf(file, "%s\n", displayName(i));
+    if (!listed[i]) continue;
+    std::fputs(displayName(i), file);
+    std::fputc('\n', file);
   }
   std::fclose(file);
 }

@@ -16,7 +16,8 @@
 constexpr std::size_t datLargestData = std::size_t(8) << 20;
 constexpr std::size_t datLargestFile = datLargestData + 128;
 
-/// One game of the DAT: its name as written, and as a file name.
+/// One game of the DAT: its name as written, and as a file name when that
+/// differs (empty when the name is a file name already).
 struct DatGame {
   std::string name;
   std::string fileName;
@@ -46,5 +47,10 @@ bool datTableActive();
 const DatTable& datTable();
 
 /// Index of the first entry, in file order, with this CRC and size; -1 when
-/// none. Only for DAT runs; the index is a hash, never a linear search.
+/// none. Only for DAT runs; a binary search of a sorted index, never a
+/// linear search.
 int findDatEntry(std::uint32_t crc, std::uint64_t size);
+
+/// True when some entry has this size: a file of a size no entry has needs
+/// no CRC of the whole file.
+bool datHasSize(std::uint64_t size);

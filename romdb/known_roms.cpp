@@ -60,7 +60,10 @@ const char* fullName(int index) {
 }
 
 const char* displayName(int index) {
-  if (datTableActive()) return datGameOf(index).fileName.c_str();
+  if (datTableActive()) {
+    const DatGame& game = datGameOf(index);
+    return (game.fileName.empty() ? game.name : game.fileName).c_str();
+  }
   static char name[320];
   const char* in = fullName(index);
   std::size_t out = 0;

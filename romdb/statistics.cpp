@@ -1,5 +1,7 @@
 #include "romdb/statistics.h"
 
+#include <cstring>
+
 #include "core/log.h"
 #include "core/run_options.h"
 #include "core/text.h"
@@ -20,9 +22,13 @@ TableCounts countClasses() {
   TableCounts counts;
   for (int entry = 0; entry < tableEntryCount(); ++entry) {
     const char* name = fullName(entry);
-    if (containsText(name, "[!]")) ++counts.redumps;
-    if (containsText(name, "[h") || containsText(name, "[t") || containsText(name, "Hack)")) ++counts.hacks;
-    if (containsText(name, "[b") || containsText(name, "[o")) ++counts.badDumps;
+    // Most names of a large DAT hold no "[": their tags need no search.
+    bool tagged = std::strchr(name, '[') != nullptr;
+    if (tagged && containsText(name, "[!]")) ++counts.redumps;
+    if ((tagged && (containsText(name, "[h") || containsText(name, "[t"))) || containsText(name, "Hack)")) {
+      ++counts.hacks;
+    }
+    if (tagged && (containsText(name, "[b") || containsText(name, "[o"))) ++counts.badDumps;
     if (containsText(name, "ZZZ_")) ++counts.unclassified;
   }
   return counts;
