@@ -143,7 +143,9 @@ bool isVersionWord(const char* text) { return std::strcmp(text, "--version") == 
 // (the rules that test a first "D" want four characters ending in "S" or
 // "P"), so no word changed meaning; a bare "dat=" stays an unknown word.
 const char* datPathOf(const char* text) {
-  bool prefix = asciiUpper(text[0]) == 'D' && asciiUpper(text[1]) == 'A' && asciiUpper(text[2]) == 'T' && text[3] == '=';
+  // Each test stops at a terminator, so a short word is never read past.
+  bool prefix = asciiUpper(text[0]) == 'D' && asciiUpper(text[1]) == 'A' && asciiUpper(text[2]) == 'T' &&
+                text[3] == '=';
   return prefix && text[4] != '\0' ? text + 4 : nullptr;
 }
 

@@ -69,6 +69,13 @@ TEST(ParseOptions, ArgumentListsSetTheirFields) {
       {{"sep_", "nosep", "scan"}, true, 3, [](auto& o) { return o.optionConflict; }},
       {{"sep ", "nosep", "scan"}, true, 1, [](auto& o) { return !o.optionConflict && o.noSeparator; }},
       {{"moveit", "inplace"}, true, 4, [](auto& o) { return o.optionConflict; }},
+      // "dat=PATH" in any case takes the rest of the word as the path and
+      // is a modifier; no other rule sees it. "dat=" alone is unknown.
+      {{"dat=x.dat", "list"}, true, 1, [](auto& o) { return o.list && std::string(o.datPath) == "x.dat"; }},
+      {{"DAT=list"}, true, 0, [](auto& o) { return !o.list && std::string(o.datPath) == "list"; }},
+      {{"Dat=d/ir s", "dirs"}, true, 0, [](auto& o) { return o.infoDirs && std::string(o.datPath) == "d/ir s"; }},
+      {{"dat="}, false, 0, [](auto& o) { return o.datPath == nullptr; }},
+      {{"data=x"}, false, 0, nullptr},
       // Modifiers alone choose no mode.
       {{"dirs", "deep", "quiet"}, true, 0, nullptr},
       {{}, true, 0, nullptr},

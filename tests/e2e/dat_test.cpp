@@ -9,6 +9,7 @@
 
 #include "e2e_fixtures.h"
 #include "support/dat_writer.h"
+#include "support/rar_archive_writer.h"
 #include "support/zip_writer.h"
 
 namespace {
@@ -88,12 +89,20 @@ TEST(Dat, ScanLogsTheCrcThatMatched) {
   writeFile(tree.work("a.a78"), colorImage);
   writeFile(tree.work("b.a78"), homebrewImage);
   writeFile(tree.work("c.a78"), unknownImage);
+  // The large image through the gzip, ZIP and RAR sources too.
+  writeFile(tree.work("d.a78.gz"), gzipBytes(homebrewImage));
+  writeFile(tree.work("e.zip"), makeZip({{"game.a78", homebrewImage, true}}));
+  writeBytes(tree.work("f.rar"),
+             buildRarArchive({storedMember("game.a78", std::vector<std::uint8_t>(homebrewImage.begin(), homebrewImage.end()))}, false));
   // Color Selector listed headerless, the home-brew image headered.
   DatFile dat = makeDat("Scan Set", {{"Color Selector", colorImage, true}, {"Big", homebrewImage, false}});
   writeFile(tree.work("set.xml"), xmlDatText(dat));
-  tree.run({"scan", "dat=set.xml"});
-  EXPECT_EQ(readFile(tree.work("7800Scan.txt")), scanLine(colorSelectorCrc, "a") + scanLine(crcOf(homebrewImage), "b") +
-                                                     scanLine(a78DataCrc(unknownImage), "c"));
+  RunResult r = tree.run({"scan", "dat=set.xml"});
+  std::uint32_t big = crcOf(homebrewImage);
+  EXPECT_EQ(readFile(tree.work("7800Scan.txt")), scanLine(colorSelectorCrc, "a") + scanLine(big, "b") +
+                                                     scanLine(a78DataCrc(unknownImage), "c") + scanLine(big, "d.a78") +
+                                                     scanLine(big, "e") + scanLine(big, "f"))
+      << r.out;
 }
 
 TEST(Dat, ADatInAZipListsAndKeepsItsOwnDatabase) {
@@ -121,6 +130,34 @@ TEST(Dat, ADatInAZipListsAndKeepsItsOwnDatabase) {
   r = tree.run({"list"});
   EXPECT_NE(r.out.find("You are missing 129 of 130"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("duplicates in total"), std::string::npos) << r.out;
+}
+
+TEST(Dat, FirstEntryInFileOrderWinsAndSizesCountUpToTheBound) {
+  TestTree tree;
+  writeFile(tree.work("a.a78"), colorImage);
+  // One byte beyond the bound of 8 MiB of data behind a header.
+  writeFile(tree.work("big.a78"), std::string(8 * 1024 * 1024 + 129, 'x'));
+  DatFile dat = makeDat("Order", {{"First", colorImage}, {"Second", colorImage}});
+  // The same CRC with another size is another rom.
+  dat.entries.push_back(DatEntry{0, "other", 16385, colorSelectorCrc});
+  writeFile(tree.work("set.dat"), xmlDatText(dat));
+  RunResult r = tree.run({"list", "dat=set.dat"});
+  EXPECT_EQ(readFile(tree.work("7800Have.txt")), " You have 1 of 3 known Atari 7800 ROMS (1.00)\n\nFirst\n");
+  EXPECT_EQ(readFile(tree.work("7800Miss.txt")), " You are missing 2 of 3 known Atari 7800 ROMS (1.00)\n\nSecond\nFirst\n");
+  EXPECT_NE(r.out.find("Unrecognized image size in big.a78\n"), std::string::npos) << r.out;
+}
+
+TEST(Dat, ReportsAndTheMessExportReadTheDat) {
+  TestTree tree;
+  DatFile dat = makeDat("Reports", {{"Alpha (1990) [b1]", colorImage}, {"Beta (2001) [!]", unknownImage}});
+  writeFile(tree.work("set.dat"), textDatText(dat));
+  RunResult r = tree.run({"mess-crcs", "dat=set.dat"});
+  char line[80];
+  std::snprintf(line, sizeof line, "%08x= Alpha | 1990 | | Known Bad Dump\n", colorSelectorCrc);
+  EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  r = tree.run({"audit4", "dat=set.dat"});
+  EXPECT_NE(r.out.find("\nStats: 2 entries, 1 redumps, 0 hacks/trainers, 1 bad/overdumps\n[b1]\n[!]\n"), std::string::npos)
+      << r.out;
 }
 
 TEST(Dat, CountsGoPast127) {
