@@ -1,5 +1,6 @@
 #include "app/dat_loading.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,18 +44,25 @@ bool isDatMemberName(const char* name) { return endsWithAnyCase(name, ".dat") ||
 // The whole file, read until its end: its real length, whatever a
 // directory entry said.
 const char* readWholeFile(FILE* file, Bytes* data) {
-  // The length the system gives is only a hint for the reservation.
+  // The length the system gives is only where the first read aims; the
+  // reading goes on to the real end of the file.
+  std::size_t expected = 65536;
   if (std::fseek(file, 0, SEEK_END) == 0) {
     long length = std::ftell(file);
-    if (length > 0 && static_cast<unsigned long>(length) <= datFileLimit) data->reserve(static_cast<std::size_t>(length));
+    if (length > 0 && static_cast<unsigned long>(length) < datFileLimit) expected = std::size_t(length) + 1;
   }
   std::rewind(file);
-  unsigned char piece[65536];
-  std::size_t got;
-  while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) {
-    if (data->size() + got > datFileLimit) return "file too large";
-    data->insert(data->end(), piece, piece + got);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == data->size()) {
+      if (used >= datFileLimit) return "file too large";
+      data->resize(used == 0 ? expected : std::min(used * 2, datFileLimit));
+    }
+    std::size_t got = std::fread(data->data() + used, 1, data->size() - used, file);
+    used += got;
+    if (got == 0) break;
   }
+  data->resize(used);
   return std::ferror(file) ? "read error" : nullptr;
 }
 

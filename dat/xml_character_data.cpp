@@ -1,5 +1,6 @@
 // Character data: the five named entities and character references made
 // UTF-8, line ends made LF, and CDATA text taken as it stands.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -78,12 +79,19 @@ bool readReference(XmlCursor& r, std::string* out) {
   return readNamedEntity(r, amp, out);
 }
 
-// End of the bytes from r.pos on that are copied as they are.
+// End of the bytes from r.pos on that are copied as they are. Most bytes
+// of a DAT are such bytes: one table look-up each.
 std::size_t plainRunEnd(const XmlCursor& r, unsigned char stop) {
+  static const auto special = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 32; ++c) table[static_cast<std::size_t>(c)] = true;
+    table['<'] = table['&'] = true;
+    return table;
+  }();
   std::size_t end = r.pos;
   while (end < r.length) {
     unsigned char c = r.data[end];
-    if (c < 32 || c == stop || c == '<' || c == '&') break;
+    if (special[c] || c == stop) break;
     ++end;
   }
   return end;

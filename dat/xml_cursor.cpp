@@ -21,12 +21,22 @@ std::string_view xmlView(const XmlCursor& r) {
   return std::string_view(reinterpret_cast<const char*>(r.data), r.length);
 }
 
+// Both compare byte by byte and stop at the first difference: they are
+// asked for every tag and attribute, mostly about words that differ at once.
 bool xmlStartsWith(const XmlCursor& r, const char* text) {
-  return xmlView(r).compare(r.pos, std::strlen(text), text) == 0;
+  std::size_t at = r.pos;
+  for (; *text != '\0'; ++text, ++at) {
+    if (at >= r.length || r.data[at] != static_cast<unsigned char>(*text)) return false;
+  }
+  return true;
 }
 
 bool xmlNameIs(const XmlCursor& r, std::size_t start, std::size_t length, const char* name) {
-  return xmlView(r).substr(start, length) == name;
+  std::size_t i = 0;
+  for (; i < length && name[i] != '\0'; ++i) {
+    if (start + i >= r.length || r.data[start + i] != static_cast<unsigned char>(name[i])) return false;
+  }
+  return i == length && name[i] == '\0';
 }
 
 bool skipXmlBlanks(XmlCursor& r) {

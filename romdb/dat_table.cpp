@@ -14,31 +14,50 @@ bool active = false;
 // so the size always fits the upper half.
 std::uint64_t keyOf(std::uint32_t crc, std::uint64_t size) { return (size << 32) | crc; }
 
-// The index: (key, entry) pairs sorted by key, then by entry, so the first
-// pair of a key is the first entry in file order. One block, no per-entry
-// allocation, built in one sort.
-std::vector<std::pair<std::uint64_t, int>>& index = *new std::vector<std::pair<std::uint64_t, int>>;
+// The index: open addressing in one block of at least twice as many slots
+// as entries, built in one pass in file order, so the first entry of a key
+// keeps its slot. No allocation per entry, no search that grows with the
+// table.
+struct Slot {
+  std::uint64_t key = 0;
+  int entry = -1;  // -1: empty
+};
+std::vector<Slot>& slots = *new std::vector<Slot>;
+std::size_t slotMask = 0;
 
 // Every size some indexed entry has, sorted, once each.
 std::vector<std::uint64_t>& sizes = *new std::vector<std::uint64_t>;
 
-void collectSizes() {
-  sizes.clear();
-  for (const auto& pair : index) {
-    std::uint64_t size = pair.first >> 32;
-    if (sizes.empty() || sizes.back() != size) sizes.push_back(size);
-  }
+// CRCs are well spread already, sizes are not: mix both halves.
+std::size_t firstSlot(std::uint64_t key) {
+  key ^= key >> 31;
+  key *= 0x9e3779b97f4a7c15ULL;
+  return static_cast<std::size_t>(key >> 32) & slotMask;
+}
+
+// The slot that holds `key`, or the empty slot where it would go.
+Slot& slotFor(std::uint64_t key) {
+  std::size_t at = firstSlot(key);
+  while (slots[at].entry >= 0 && slots[at].key != key) at = (at + 1) & slotMask;
+  return slots[at];
 }
 
 void buildIndex() {
-  index.clear();
-  index.reserve(activeTable.roms.size());
+  std::size_t count = 16;
+  while (count < 2 * activeTable.roms.size()) count *= 2;
+  slots.assign(count, Slot());
+  slotMask = count - 1;
+  sizes.clear();
   for (std::size_t i = 0; i < activeTable.roms.size(); ++i) {
     const DatRom& rom = activeTable.roms[i];
-    if (rom.size <= datLargestFile) index.emplace_back(keyOf(rom.crc, rom.size), static_cast<int>(i));
+    if (rom.size > datLargestFile) continue;
+    Slot& slot = slotFor(keyOf(rom.crc, rom.size));
+    if (slot.entry >= 0) continue;  // an earlier entry has this CRC and size
+    slot = Slot{keyOf(rom.crc, rom.size), static_cast<int>(i)};
+    sizes.push_back(rom.size);
   }
-  std::sort(index.begin(), index.end());
-  collectSizes();
+  std::sort(sizes.begin(), sizes.end());
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
 }
 
 }  // namespace
@@ -57,7 +76,5 @@ bool datHasSize(std::uint64_t size) { return std::binary_search(sizes.begin(), s
 
 int findDatEntry(std::uint32_t crc, std::uint64_t size) {
   if (!active || size > datLargestFile) return -1;
-  std::uint64_t key = keyOf(crc, size);
-  auto found = std::lower_bound(index.begin(), index.end(), std::make_pair(key, -1));
-  return found != index.end() && found->first == key ? found->second : -1;
+  return slotFor(keyOf(crc, size)).entry;
 }

@@ -47,8 +47,7 @@ bool datTableActive();
 const DatTable& datTable();
 
 /// Index of the first entry, in file order, with this CRC and size; -1 when
-/// none. Only for DAT runs; a binary search of a sorted index, never a
-/// linear search.
+/// none. Only for DAT runs; a hash index, never a linear search.
 int findDatEntry(std::uint32_t crc, std::uint64_t size);
 
 /// True when some entry has this size: a file of a size no entry has needs
