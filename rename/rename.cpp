@@ -61,7 +61,8 @@ bool composeTarget(char* target, const IdentifiedImage& image, int entry) {
   int pattern = (runOptions.infoDirs && infoLoaded) ? matchPattern(entry) : -1;
   if (pattern >= 0) appendText(target, renamePathSize, infoPatterns[pattern].folder);
   char name[nameBufferSize];
-  copyText(name, sizeof name, displayName(entry));
+  // A DAT's names may be longer than any built-in one: never cut, like paths.
+  if (!copyText(name, sizeof name, displayName(entry))) return false;
   bool fits = appendText(target, renamePathSize, applyNameOptions(name));
   return appendText(target, renamePathSize, chooseExtension(image, pattern)) && fits;
 }
