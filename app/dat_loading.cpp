@@ -171,8 +171,7 @@ bool loadDatFile(const char* path) {
   bool read = readDat(data.data(), data.size(), &dat, &error);
   Bytes().swap(data);  // the file's bytes are not needed any more
   if (!read) {
-    logMessage("Cannot read DAT file %s: line %lu: %s\n", path, static_cast<unsigned long>(error.line),
-               error.message);
+    logMessage("Cannot read DAT file %s: line %lu: %s\n", path, static_cast<unsigned long>(error.line), error.message);
     return false;
   }
   useDatTable(tableFrom(std::move(dat), fileName));

@@ -99,7 +99,8 @@ void readRarMember(const char* memberName, std::uint32_t listedSize, const char*
   if (tooLargeToBeAnImage(listedSize, archiveName)) return;
   unsigned char* data = nullptr;
   std::uint32_t delivered = 0;
-  RarMemberStatus status = rarExtractMember(archiveName, memberName, static_cast<std::uint32_t>(candidateSizeLimit()), &data, &delivered);
+  auto limit = static_cast<std::uint32_t>(candidateSizeLimit());
+  RarMemberStatus status = rarExtractMember(archiveName, memberName, limit, &data, &delivered);
   identifyRarMember(memberName, listedSize, archiveName, status, data, delivered);
 }
 

@@ -49,7 +49,8 @@ struct Match {
 void handOn(const Match& match, const char* name) {
   char crcText[16];
   std::snprintf(crcText, sizeof crcText, "%08lx", match.crc);
-  if (imageStep != nullptr) imageStep(IdentifiedImage{crcText, name, imageFromArchive, archiveExtension, match.entry});
+  if (imageStep == nullptr) return;
+  imageStep(IdentifiedImage{crcText, name, imageFromArchive, archiveExtension, match.entry});
 }
 
 // Scan runs log every image; scannew without deep only the unknown ones.

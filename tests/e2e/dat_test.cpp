@@ -2,7 +2,6 @@
 // the per-DAT database against the DAT's entries instead of the built-in
 // table, and DATs that stop the run before it touches anything.
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <algorithm>
@@ -70,8 +69,14 @@ TEST_P(DatRename, RenamesToTheDatsSafeGameNames) {
   RunResult r = tree.run({"rename", "dat=set.dat"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
   std::string third = GetParam().xml ? hostileFileName : "Plain Dump";
-  std::vector<std::string> expected = {"7800Have.txt", "7800Miss.txt", "7800Ren/", "7800Ren/" + third + ".bin",
-                                       "7800Ren/Big Homebrew (2024).a78", "7800Ren/Color Selector.a78", "c.a78", "set.dat"};
+  std::vector<std::string> expected = {"7800Have.txt",
+                                       "7800Miss.txt",
+                                       "7800Ren/",
+                                       "7800Ren/" + third + ".bin",
+                                       "7800Ren/Big Homebrew (2024).a78",
+                                       "7800Ren/Color Selector.a78",
+                                       "c.a78",
+                                       "set.dat"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(tree.listing(), expected) << r.out;
   EXPECT_EQ(readFile(tree.work("7800Miss.txt")), " You are missing 0 of 3 known Atari 7800 ROMS (1.00)\n\n");
@@ -92,8 +97,10 @@ TEST(Dat, ScanLogsTheCrcThatMatched) {
   // The large image through the gzip, ZIP and RAR sources too.
   writeFile(tree.work("d.a78.gz"), gzipBytes(homebrewImage));
   writeFile(tree.work("e.zip"), makeZip({{"game.a78", homebrewImage, true}}));
-  writeBytes(tree.work("f.rar"),
-             buildRarArchive({storedMember("game.a78", std::vector<std::uint8_t>(homebrewImage.begin(), homebrewImage.end()))}, false));
+  writeBytes(
+      tree.work("f.rar"),
+      buildRarArchive({storedMember("game.a78", std::vector<std::uint8_t>(homebrewImage.begin(), homebrewImage.end()))},
+                      false));
   // Color Selector listed headerless, the home-brew image headered.
   DatFile dat = makeDat("Scan Set", {{"Color Selector", colorImage, true}, {"Big", homebrewImage, false}});
   writeFile(tree.work("set.xml"), xmlDatText(dat));
@@ -110,12 +117,14 @@ TEST(Dat, ADatInAZipListsAndKeepsItsOwnDatabase) {
   writeFile(tree.work("a.a78"), colorImage);
   writeFile(tree.work("b.a78"), homebrewImage);
   DatFile dat = makeDat("Zip Set", {{"Color Selector", colorImage}, {"Missing One", unknownImage}});
-  writeFile(tree.root() + "/set.zip", makeZip({{"readme.txt", "hello"}, {"Zip Set (2024).XML", xmlDatText(dat), true}}));
+  writeFile(tree.root() + "/set.zip",
+            makeZip({{"readme.txt", "hello"}, {"Zip Set (2024).XML", xmlDatText(dat), true}}));
 
   RunResult r = tree.run({"list", "dat=../set.zip"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(readFile(tree.work("7800Have.txt")), " You have 1 of 2 known Atari 7800 ROMS (1.00)\n\nColor Selector\n");
-  EXPECT_EQ(readFile(tree.work("7800Miss.txt")), " You are missing 1 of 2 known Atari 7800 ROMS (1.00)\n\nMissing One\n");
+  EXPECT_EQ(readFile(tree.work("7800Miss.txt")),
+            " You are missing 1 of 2 known Atari 7800 ROMS (1.00)\n\nMissing One\n");
   std::string record = "\xd9\x8b\xc2\xf8" + std::string("\0\0\x40\0", 4);
   EXPECT_EQ(readBytes(tree.stateFile("Zip Set.db")), std::string("NUVO\0\0\0\x0b", 8) + record);
   EXPECT_FALSE(fileExists(tree.stateFile("Nuvo7800.db")));
@@ -143,7 +152,8 @@ TEST(Dat, FirstEntryInFileOrderWinsAndSizesCountUpToTheBound) {
   writeFile(tree.work("set.dat"), xmlDatText(dat));
   RunResult r = tree.run({"list", "dat=set.dat"});
   EXPECT_EQ(readFile(tree.work("7800Have.txt")), " You have 1 of 3 known Atari 7800 ROMS (1.00)\n\nFirst\n");
-  EXPECT_EQ(readFile(tree.work("7800Miss.txt")), " You are missing 2 of 3 known Atari 7800 ROMS (1.00)\n\nSecond\nFirst\n");
+  EXPECT_EQ(readFile(tree.work("7800Miss.txt")),
+            " You are missing 2 of 3 known Atari 7800 ROMS (1.00)\n\nSecond\nFirst\n");
   EXPECT_NE(r.out.find("Unrecognized image size in big.a78\n"), std::string::npos) << r.out;
 }
 
@@ -156,7 +166,8 @@ TEST(Dat, ReportsAndTheMessExportReadTheDat) {
   std::snprintf(line, sizeof line, "%08x= Alpha | 1990 | | Known Bad Dump\n", colorSelectorCrc);
   EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
   r = tree.run({"audit4", "dat=set.dat"});
-  EXPECT_NE(r.out.find("\nStats: 2 entries, 1 redumps, 0 hacks/trainers, 1 bad/overdumps\n[b1]\n[!]\n"), std::string::npos)
+  EXPECT_NE(r.out.find("\nStats: 2 entries, 1 redumps, 0 hacks/trainers, 1 bad/overdumps\n[b1]\n[!]\n"),
+            std::string::npos)
       << r.out;
 }
 
@@ -178,7 +189,8 @@ TEST(Dat, AnUnreadableDatStopsTheRunBeforeItTouchesAnything) {
   std::string zipNone = makeZip({{"readme.txt", "no DAT here"}});
   std::string two = xmlDatText(makeDat("x", {{"Color Selector", colorImage}}));
   const BadDat cases[] = {
-      {"cut.dat", "<?xml version=\"1.0\"?>\n<datafile>\n<game name=\"x\">\n<rom name=\"a\" size=\"1\"", "line 4: unterminated tag\n"},
+      {"cut.dat", "<?xml version=\"1.0\"?>\n<datafile>\n<game name=\"x\">\n<rom name=\"a\" size=\"1\"",
+       "line 4: unterminated tag\n"},
       {"attr.xml", "<datafile>\n<game name=\"x>\n</game>\n</datafile>\n", "line 2: unterminated attribute value\n"},
       {"ent.dat",
        "<?xml version=\"1.0\"?>\n<!DOCTYPE d [\n<!ENTITY a \"aaaa\">\n]>\n<datafile><game name=\"&a;\"/></datafile>\n",
