@@ -1,6 +1,5 @@
 #include "romdb/dat_table.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -25,9 +24,6 @@ struct Slot {
 std::vector<Slot>& slots = *new std::vector<Slot>;
 std::size_t slotMask = 0;
 
-// Every size some indexed entry has, sorted, once each.
-std::vector<std::uint64_t>& sizes = *new std::vector<std::uint64_t>;
-
 // CRCs are well spread already, sizes are not: mix both halves.
 std::size_t firstSlot(std::uint64_t key) {
   key ^= key >> 31;
@@ -47,17 +43,13 @@ void buildIndex() {
   while (count < 2 * activeTable.roms.size()) count *= 2;
   slots.assign(count, Slot());
   slotMask = count - 1;
-  sizes.clear();
   for (std::size_t i = 0; i < activeTable.roms.size(); ++i) {
     const DatRom& rom = activeTable.roms[i];
     if (rom.size > datLargestFile) continue;
     Slot& slot = slotFor(keyOf(rom.crc, rom.size));
     if (slot.entry >= 0) continue;  // an earlier entry has this CRC and size
     slot = Slot{keyOf(rom.crc, rom.size), static_cast<int>(i)};
-    sizes.push_back(rom.size);
   }
-  std::sort(sizes.begin(), sizes.end());
-  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
 }
 
 }  // namespace
@@ -71,8 +63,6 @@ void useDatTable(DatTable&& table) {
 bool datTableActive() { return active; }
 
 const DatTable& datTable() { return activeTable; }
-
-bool datHasSize(std::uint64_t size) { return std::binary_search(sizes.begin(), sizes.end(), size); }
 
 int findDatEntry(std::uint32_t crc, std::uint64_t size) {
   if (!active || size > datLargestFile) return -1;

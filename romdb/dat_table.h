@@ -49,7 +49,3 @@ const DatTable& datTable();
 /// Index of the first entry, in file order, with this CRC and size; -1 when
 /// none. Only for DAT runs; a hash index, never a linear search.
 int findDatEntry(std::uint32_t crc, std::uint64_t size);
-
-/// True when some entry has this size: a file of a size no entry has needs
-/// no CRC of the whole file.
-bool datHasSize(std::uint64_t size);

@@ -86,7 +86,6 @@ Match matchDat(const unsigned char* image, std::size_t size) {
     match.accepted = true;
     if (match.entry >= 0) return match;
   }
-  if (!datHasSize(size)) return match;
   // The header's CRC joined to the data's: the data is not read twice.
   unsigned long whole = headered ? crc32_combine(crcOf(image, a78HeaderSize), match.crc,
                                                  static_cast<z_off_t>(size - a78HeaderSize))
