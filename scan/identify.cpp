@@ -101,10 +101,6 @@ std::size_t smallestCandidateSize() { return datTableActive() ? 1 : smallestImag
 
 }  // namespace
 
-std::size_t candidateSizeLimit() { return datTableActive() ? datLargestFile : largestCandidateSize; }
-
-std::size_t imageSizeLimit() { return datTableActive() ? datLargestFile : largestImageSize; }
-
 void setImageStep(ImageStep step) { imageStep = step; }
 
 void identifyImage(std::size_t size, const char* name) {
