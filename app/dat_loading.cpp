@@ -10,6 +10,7 @@
 #include "archive/zip_reader.h"
 #include "core/ascii.h"
 #include "core/build_constants.h"
+#include "core/file_names.h"
 #include "core/log.h"
 #include "dat/dat_reader.h"
 #include "dat/safe_file_name.h"
@@ -26,20 +27,15 @@ constexpr std::size_t databaseBaseLimit = 120;
 
 void refuse(const char* path, const char* why) { logMessage("Cannot read DAT file %s: %s\n", path, why); }
 
-bool endsWithAnyCase(const char* name, const char* ending) {
-  std::size_t length = std::strlen(name), endLength = std::strlen(ending);
-  if (length < endLength) return false;
-  for (std::size_t i = 0; i < endLength; ++i) {
-    if (asciiLower(name[length - endLength + i]) != asciiLower(ending[i])) return false;
+bool sameIgnoringCase(const std::string& text, const char* other) {
+  if (text.size() != std::strlen(other)) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (asciiLower(text[i]) != asciiLower(other[i])) return false;
   }
   return true;
 }
 
-bool sameIgnoringCase(const std::string& text, const char* other) {
-  return text.size() == std::strlen(other) && endsWithAnyCase(text.c_str(), other);
-}
-
-bool isDatMemberName(const char* name) { return endsWithAnyCase(name, ".dat") || endsWithAnyCase(name, ".xml"); }
+bool isDatMemberName(const char* name) { return hasExtension(".dat.xml", name); }
 
 // The whole file, read until its end: its real length, whatever a
 // directory entry said.
