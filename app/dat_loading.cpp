@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +21,29 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+// Bytes that a resize leaves as they are: the file's bytes are read over
+// them at once, and zeroing the room of a large DAT first would cost
+// nearly as much as reading it.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <class U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+
+using Bytes = std::vector<unsigned char, UninitializedAllocator<unsigned char>>;
 
 // A database name is kept well inside the path buffers; a cut name keeps
 // whole UTF-8 characters.
@@ -83,7 +107,7 @@ const char* readMember(ZipArchive* zip, const std::string& member, Bytes* data) 
   while (zipNextEntry(zip, &entry, nullptr) == ZipStatus::Ok) {
     if (member != entry->name) continue;
     if (entry->uncompressedSize > datFileLimit) return "file too large";
-    data->assign(entry->uncompressedSize, 0);
+    data->resize(entry->uncompressedSize);
     if (zipReadEntry(entry, zip, data->data(), nullptr) != ZipStatus::Ok) return "damaged ZIP archive";
     return nullptr;
   }
@@ -140,11 +164,11 @@ std::string databaseBaseFor(const DatFile& dat, const std::string& fileName) {
 DatTable tableFrom(DatFile&& dat, const std::string& fileName) {
   DatTable table;
   table.databaseBase = databaseBaseFor(dat, fileName);
-  table.games.reserve(dat.games.size());
-  for (std::string& game : dat.games) {
-    // Most names are file names already: no second copy for them.
-    std::string safe = isSafeFileName(game) ? std::string() : safeFileName(game);
-    table.games.push_back(DatGame{std::move(game), std::move(safe)});
+  table.gameNames = std::move(dat.games);
+  for (std::size_t game = 0; game < table.gameNames.size(); ++game) {
+    // Most names are file names already: only the others get a second name.
+    const std::string& name = table.gameNames[game];
+    if (!isSafeFileName(name)) table.fileNames.push_back(DatFileName{static_cast<std::uint32_t>(game), safeFileName(name)});
   }
   table.roms.reserve(dat.entries.size());
   for (const DatEntry& entry : dat.entries) {

@@ -1,5 +1,6 @@
 #include "dat/dat_common.h"
 
+#include <array>
 #include <cstring>
 
 #include "core/ascii.h"
@@ -26,34 +27,48 @@ bool datFail(DatError* error, const unsigned char* data, std::size_t length, std
 
 const char* parseDatSize(const unsigned char* text, std::size_t length, std::uint64_t* size) {
   if (length == 0) return "size is not a number";
+  // Compared with constants: a division per digit would cost more than
+  // all the rest of a rom's reading.
+  constexpr std::uint64_t lastSafe = UINT64_MAX / 10, lastDigit = UINT64_MAX % 10;
   std::uint64_t value = 0;
   for (std::size_t i = 0; i < length; ++i) {
     if (text[i] < '0' || text[i] > '9') return "size is not a number";
     unsigned digit = text[i] - '0';
-    if (value > (UINT64_MAX - digit) / 10) return "size is too large";
+    if (value > lastSafe || (value == lastSafe && digit > lastDigit)) return "size is too large";
     value = value * 10 + digit;
   }
   *size = value;
   return nullptr;
 }
 
-int datDigitValue(unsigned char c, bool hex) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (!hex) return -1;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+namespace {
+
+// Hex digit values, 16 for any other byte: a look-up instead of branches
+// that mispredict on the mix of digits and letters in every CRC.
+constexpr std::array<unsigned char, 256> makeHexValues() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    int digit = datDigitValue(static_cast<unsigned char>(c), true);
+    table[static_cast<std::size_t>(c)] = static_cast<unsigned char>(digit < 0 ? 16 : digit);
+  }
+  return table;
 }
+
+constexpr std::array<unsigned char, 256> hexValues = makeHexValues();
+
+}  // namespace
 
 const char* parseDatCrc(const unsigned char* text, std::size_t length, std::uint32_t* crc) {
   const char* wrong = "crc is not 1 to 8 hex digits";
   if (length == 0 || length > 8) return wrong;
   std::uint32_t value = 0;
+  unsigned char invalid = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    int digit = datDigitValue(text[i], true);
-    if (digit < 0) return wrong;
-    value = value << 4 | static_cast<std::uint32_t>(digit);
+    unsigned char digit = hexValues[text[i]];
+    invalid |= digit & 16;
+    value = value << 4 | (digit & 15u);
   }
+  if (invalid != 0) return wrong;
   *crc = value;
   return nullptr;
 }

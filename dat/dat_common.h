@@ -30,7 +30,13 @@ bool datFail(DatError* error, const unsigned char* data, std::size_t length, std
 
 /// The value of a decimal digit, or with `hex` also of a hex digit in
 /// either case; -1 for any other byte.
-int datDigitValue(unsigned char c, bool hex);
+constexpr int datDigitValue(unsigned char c, bool hex) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (!hex) return -1;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 /// Reads a decimal size; null on success, else the message.
 const char* parseDatSize(const unsigned char* text, std::size_t length, std::uint64_t* size);

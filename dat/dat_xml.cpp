@@ -29,11 +29,18 @@ struct OpenElement {
   Kind kind;
 };
 
-// The attributes the reader keeps from one start tag.
+// One attribute the reader keeps from a start tag. Its value is a view of
+// the file's bytes when it holds no reference or line break, as nearly all
+// do; any other is decoded into `decoded`, which the view then shows.
+struct KeptAttribute {
+  bool seen = false;
+  std::size_t at = 0;  // offset of its name, for messages
+  std::string_view value;
+  std::string decoded;
+};
+
 struct TagAttributes {
-  bool hasName = false, hasSize = false, hasCrc = false;
-  std::size_t sizeAt = 0, crcAt = 0;
-  std::string name, size, crc;
+  KeptAttribute name, size, crc;
 };
 
 // The cursor and what the pass knows of the DAT so far.
@@ -53,7 +60,16 @@ std::string* textTarget(XmlReader& r) {
 }
 
 bool readText(XmlReader& r) {
-  if (!r.open.empty()) return decodeXmlRun(r, textTarget(r), '<', false);
+  if (!r.open.empty()) {
+    // Mostly the blanks between two tags: passed over here, without a call.
+    std::string* target = textTarget(r);
+    std::size_t plain = xmlPlainRunEnd(r, '<', false);
+    if (target == nullptr && plain < r.length && r.data[plain] == '<') {
+      r.pos = plain;
+      return true;
+    }
+    return decodeXmlRun(r, target, '<', false);
+  }
   skipXmlBlanks(r);
   if (r.pos >= r.length || r.data[r.pos] == '<') return true;
   if (isDatControl(r.data[r.pos])) return xmlFail(r, r.pos, "control character in the file");
@@ -92,32 +108,28 @@ std::string* headerField(XmlReader& r, std::size_t start, std::size_t length) {
   return &r.dat->version;
 }
 
-// Where an attribute's value goes, or null when the reader does not keep it.
-std::string* attributeTarget(XmlReader& r, Kind kind, std::size_t start, std::size_t length,
-                             bool** seen) {
+// The kept attribute this one is, or null when the reader does not keep it.
+KeptAttribute* keptAttribute(XmlReader& r, Kind kind, std::size_t start, std::size_t length) {
   TagAttributes& a = r.attributes;
-  if ((kind == Kind::game || kind == Kind::rom) && xmlNameIs(r, start, length, "name")) {
-    *seen = &a.hasName;
-    return &a.name;
-  }
+  if ((kind == Kind::game || kind == Kind::rom) && xmlNameIs(r, start, length, "name")) return &a.name;
   if (kind != Kind::rom) return nullptr;
-  if (xmlNameIs(r, start, length, "size")) {
-    *seen = &a.hasSize;
-    a.sizeAt = start;
-    return &a.size;
-  }
-  if (xmlNameIs(r, start, length, "crc")) {
-    *seen = &a.hasCrc;
-    a.crcAt = start;
-    return &a.crc;
-  }
+  if (xmlNameIs(r, start, length, "size")) return &a.size;
+  if (xmlNameIs(r, start, length, "crc")) return &a.crc;
   return nullptr;
 }
 
-// A quoted value with r.pos on its quote.
-bool readAttributeValue(XmlReader& r, std::string* target) {
+// A quoted value with r.pos on its quote; kept in *kept unless that is null.
+bool readAttributeValue(XmlReader& r, KeptAttribute* kept) {
   std::size_t quote = r.pos;
   unsigned char q = r.data[r.pos++];
+  std::size_t plain = xmlPlainRunEnd(r, q, true);
+  if (plain < r.length && r.data[plain] == q) {
+    if (kept != nullptr) kept->value = xmlView(r).substr(quote + 1, plain - quote - 1);
+    r.pos = plain + 1;
+    return true;
+  }
+  std::string* target = kept != nullptr ? &kept->decoded : nullptr;
+  if (target != nullptr) target->clear();
   if (!decodeXmlRun(r, target, q, true)) return false;
   if (r.pos >= r.length) return xmlFail(r, quote, "unterminated attribute value");
   if (r.data[r.pos] == '<') {
@@ -129,6 +141,7 @@ bool readAttributeValue(XmlReader& r, std::string* target) {
     return xmlFail(r, r.pos, "'<' in attribute value");
   }
   ++r.pos;
+  if (kept != nullptr) kept->value = kept->decoded;
   return true;
 }
 
@@ -143,14 +156,13 @@ bool readAttribute(XmlReader& r, Kind kind) {
   if (r.pos >= r.length || (r.data[r.pos] != '"' && r.data[r.pos] != '\'')) {
     return xmlFail(r, start, "attribute value is not quoted");
   }
-  bool* seen = nullptr;
-  std::string* target = attributeTarget(r, kind, start, length, &seen);
-  if (target != nullptr) {
-    if (*seen) return xmlFail(r, start, "attribute given twice");
-    *seen = true;
-    target->clear();
+  KeptAttribute* kept = keptAttribute(r, kind, start, length);
+  if (kept != nullptr) {
+    if (kept->seen) return xmlFail(r, start, "attribute given twice");
+    kept->seen = true;
+    kept->at = start;
   }
-  return readAttributeValue(r, target);
+  return readAttributeValue(r, kept);
 }
 
 // Reads the attributes up to ">" or "/>"; *empty tells which.
@@ -168,25 +180,27 @@ bool readAttributes(XmlReader& r, std::size_t tag, Kind kind, bool* empty) {
   }
 }
 
+const unsigned char* bytesOf(std::string_view text) {
+  return reinterpret_cast<const unsigned char*>(text.data());
+}
+
 bool addRom(XmlReader& r, std::size_t tag) {
   TagAttributes& a = r.attributes;
   DatEntry entry;
-  const char* wrong = a.hasSize ? parseDatSize(reinterpret_cast<const unsigned char*>(a.size.data()),
-                                               a.size.size(), &entry.size)
-                                : nullptr;
-  if (wrong != nullptr) return xmlFail(r, a.sizeAt, wrong);
-  wrong = a.hasCrc ? parseDatCrc(reinterpret_cast<const unsigned char*>(a.crc.data()), a.crc.size(),
-                                 &entry.crc)
-                   : nullptr;
-  if (wrong != nullptr) return xmlFail(r, a.crcAt, wrong);
-  if (!a.hasSize || !a.hasCrc) return true;
-  if (!a.hasName) return xmlFail(r, tag, "rom without a name");
+  const char* wrong = a.size.seen ? parseDatSize(bytesOf(a.size.value), a.size.value.size(), &entry.size)
+                                  : nullptr;
+  if (wrong != nullptr) return xmlFail(r, a.size.at, wrong);
+  wrong = a.crc.seen ? parseDatCrc(bytesOf(a.crc.value), a.crc.value.size(), &entry.crc) : nullptr;
+  if (wrong != nullptr) return xmlFail(r, a.crc.at, wrong);
+  if (!a.size.seen || !a.crc.seen) return true;
+  if (!a.name.seen) return xmlFail(r, tag, "rom without a name");
   if (r.gameIndex == noGame) {
+    // The game's name is needed no more once it is stored.
     r.gameIndex = r.dat->games.size();
-    r.dat->games.push_back(r.gameName);
+    r.dat->games.push_back(std::move(r.gameName));
   }
   entry.game = r.gameIndex;
-  entry.rom = a.name;  // a copy of exact size; the scratch text keeps its room
+  entry.rom = r.attributes.name.value;
   r.dat->entries.push_back(std::move(entry));
   return true;
 }
@@ -198,8 +212,8 @@ bool startElement(XmlReader& r, std::size_t tag, Kind kind, std::size_t nameStar
       r.rootSeen = true;
       return true;
     case Kind::game:
-      if (!r.attributes.hasName) return xmlFail(r, tag, "game without a name");
-      r.gameName.swap(r.attributes.name);
+      if (!r.attributes.name.seen) return xmlFail(r, tag, "game without a name");
+      r.gameName = r.attributes.name.value;
       r.gameIndex = noGame;
       return true;
     case Kind::rom:
@@ -221,7 +235,7 @@ bool readStartTag(XmlReader& r) {
   if (r.open.empty() && r.rootSeen) return xmlFail(r, tag, "more than one root element");
   if (r.open.size() >= datMaxDepth) return xmlFail(r, tag, "elements nested too deeply");
   Kind kind = classify(r, nameStart, nameLength);
-  r.attributes.hasName = r.attributes.hasSize = r.attributes.hasCrc = false;
+  r.attributes.name.seen = r.attributes.size.seen = r.attributes.crc.seen = false;
   bool empty = false;
   if (!readAttributes(r, tag, kind, &empty)) return false;
   if (!startElement(r, tag, kind, nameStart, nameLength)) return false;

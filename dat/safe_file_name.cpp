@@ -1,5 +1,6 @@
 #include "dat/safe_file_name.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -7,12 +8,17 @@
 
 namespace {
 
-bool forbiddenInFileName(unsigned char c) {
-  switch (c) {
-    case '/': case '\\': case '<': case '>': case ':': case '"': case '|': case '?': case '*': return true;
-    default: return c < 32;
-  }
+constexpr std::array<bool, 256> makeForbiddenBytes() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 32; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (unsigned char c : {'/', '\\', '<', '>', ':', '"', '|', '?', '*'}) table[c] = true;
+  return table;
 }
+
+// A table, since every game name of a large DAT is tested.
+constexpr std::array<bool, 256> forbiddenBytes = makeForbiddenBytes();
+
+bool forbiddenInFileName(unsigned char c) { return forbiddenBytes[c]; }
 
 // The longest device name, "CONOUT$" (a superscript digit is two bytes, so
 // "COM" and one is five): longer names are never devices, and a DAT of a

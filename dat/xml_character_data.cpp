@@ -1,6 +1,5 @@
 // Character data: the five named entities and character references made
 // UTF-8, line ends made LF, and CDATA text taken as it stands.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -79,29 +78,11 @@ bool readReference(XmlCursor& r, std::string* out) {
   return readNamedEntity(r, amp, out);
 }
 
-// End of the bytes from r.pos on that are copied as they are. Most bytes
-// of a DAT are such bytes: one table look-up each.
-std::size_t plainRunEnd(const XmlCursor& r, unsigned char stop) {
-  static const auto special = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 32; ++c) table[static_cast<std::size_t>(c)] = true;
-    table['<'] = table['&'] = true;
-    return table;
-  }();
-  std::size_t end = r.pos;
-  while (end < r.length) {
-    unsigned char c = r.data[end];
-    if (special[c] || c == stop) break;
-    ++end;
-  }
-  return end;
-}
-
 }  // namespace
 
 bool decodeXmlRun(XmlCursor& r, std::string* out, unsigned char stop, bool attribute) {
   while (r.pos < r.length) {
-    std::size_t plain = plainRunEnd(r, stop);
+    std::size_t plain = xmlPlainRunEnd(r, stop, attribute);
     if (out != nullptr) out->append(reinterpret_cast<const char*>(r.data + r.pos), plain - r.pos);
     r.pos = plain;
     if (r.pos >= r.length) break;
@@ -132,3 +113,21 @@ bool appendXmlRaw(XmlCursor& r, std::size_t from, std::size_t to, std::string* o
   }
   return true;
 }
+
+namespace {
+
+constexpr std::array<unsigned char, 256> makeRunClasses() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 32; ++c) {
+    bool lineEndOrTab = c == '\n' || c == '\t';
+    table[static_cast<std::size_t>(c)] = lineEndOrTab ? xmlEndsValue : xmlEndsText | xmlEndsValue;
+  }
+  table['<'] = table['&'] = xmlEndsText | xmlEndsValue;
+  table['"'] = xmlIsDoubleQuote;
+  table['\''] = xmlIsSingleQuote;
+  return table;
+}
+
+}  // namespace
+
+extern const std::array<unsigned char, 256> xmlRunClasses = makeRunClasses();

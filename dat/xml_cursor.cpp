@@ -1,4 +1,5 @@
 // The cursor's basic moves: blanks, names and quoted texts.
+#include <array>
 #include <cstring>
 
 #include "dat/dat_common.h"
@@ -6,12 +7,21 @@
 
 namespace {
 
-bool isNameByte(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == ':' || c == '-' || c == '.' || c >= 0x80;
+constexpr unsigned char nameByteClass(int c) {
+  bool starts = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+  bool continues = starts || (c >= '0' && c <= '9') || c == '-' || c == '.';
+  return starts ? 3 : continues ? 1 : 0;
+}
+
+constexpr std::array<unsigned char, 256> makeNameBytes() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = nameByteClass(c);
+  return table;
 }
 
 }  // namespace
+
+extern const std::array<unsigned char, 256> xmlNameBytes = makeNameBytes();
 
 bool xmlFail(XmlCursor& r, std::size_t at, const char* message) {
   return datFail(r.error, r.data, r.length, at, message);
@@ -19,30 +29,6 @@ bool xmlFail(XmlCursor& r, std::size_t at, const char* message) {
 
 std::string_view xmlView(const XmlCursor& r) {
   return std::string_view(reinterpret_cast<const char*>(r.data), r.length);
-}
-
-// Both compare byte by byte and stop at the first difference: they are
-// asked for every tag and attribute, mostly about words that differ at once.
-bool xmlStartsWith(const XmlCursor& r, const char* text) {
-  std::size_t at = r.pos;
-  for (; *text != '\0'; ++text, ++at) {
-    if (at >= r.length || r.data[at] != static_cast<unsigned char>(*text)) return false;
-  }
-  return true;
-}
-
-bool xmlNameIs(const XmlCursor& r, std::size_t start, std::size_t length, const char* name) {
-  std::size_t i = 0;
-  for (; i < length && name[i] != '\0'; ++i) {
-    if (start + i >= r.length || r.data[start + i] != static_cast<unsigned char>(name[i])) return false;
-  }
-  return i == length && name[i] == '\0';
-}
-
-bool skipXmlBlanks(XmlCursor& r) {
-  std::size_t from = r.pos;
-  while (r.pos < r.length && isDatBlank(r.data[r.pos])) ++r.pos;
-  return r.pos > from;
 }
 
 bool skipXmlPast(XmlCursor& r, std::size_t from, const char* terminator, std::size_t start,
@@ -60,11 +46,3 @@ bool skipXmlQuoted(XmlCursor& r, const char* message) {
   return true;
 }
 
-std::size_t readXmlName(XmlCursor& r) {
-  std::size_t start = r.pos;
-  if (start >= r.length) return 0;
-  unsigned char first = r.data[start];
-  if (!isNameByte(first) || (first >= '0' && first <= '9') || first == '-' || first == '.') return 0;
-  while (r.pos < r.length && isNameByte(r.data[r.pos])) ++r.pos;
-  return r.pos - start;
-}

@@ -5,10 +5,13 @@
 // (datFail) and returns false. What the elements mean is dat_xml.cpp's.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "dat/dat_common.h"
 #include "dat/dat_file.h"
 
 struct XmlCursor {
@@ -24,14 +27,31 @@ bool xmlFail(XmlCursor& r, std::size_t at, const char* message);
 /// All the bytes, as text.
 std::string_view xmlView(const XmlCursor& r);
 
-/// Do the bytes at r.pos begin with `text`?
-bool xmlStartsWith(const XmlCursor& r, const char* text);
+// The moves below run for every tag and attribute of a DAT of a hundred
+// thousand games: they live here so that the compiler can inline them.
 
-/// Are the `length` bytes at `start` the name `name`?
-bool xmlNameIs(const XmlCursor& r, std::size_t start, std::size_t length, const char* name);
+/// Do the bytes at r.pos begin with `text`?
+inline bool xmlStartsWith(const XmlCursor& r, const char* text) {
+  std::size_t length = std::strlen(text);
+  return r.pos <= r.length && r.length - r.pos >= length && std::memcmp(r.data + r.pos, text, length) == 0;
+}
+
+/// Are the `length` bytes at `start` the name `name`? (They lie inside the
+/// data: the caller has read them.)
+inline bool xmlNameIs(const XmlCursor& r, std::size_t start, std::size_t length, const char* name) {
+  return std::strlen(name) == length && std::memcmp(r.data + start, name, length) == 0;
+}
 
 /// Moves past blanks; true when there were any.
-bool skipXmlBlanks(XmlCursor& r);
+// (These loops keep the position in a local: a byte read through the data
+// pointer could alias the cursor, which would cost a store per byte.)
+inline bool skipXmlBlanks(XmlCursor& r) {
+  const unsigned char* data = r.data;
+  std::size_t length = r.length, from = r.pos, pos = from;
+  while (pos < length && isDatBlank(data[pos])) ++pos;
+  r.pos = pos;
+  return pos > from;
+}
 
 /// Moves past the next `terminator` at or after `from`; fails at `start`
 /// with `message` when there is none.
@@ -41,10 +61,42 @@ bool skipXmlPast(XmlCursor& r, std::size_t from, const char* terminator, std::si
 /// Moves past a quoted text in a declaration (the quote is at r.pos).
 bool skipXmlQuoted(XmlCursor& r, const char* message);
 
-/// Reads an element or attribute name at r.pos; its length, 0 when none.
-std::size_t readXmlName(XmlCursor& r);
+/// 1 for the bytes that may appear in a name, 2 for those that may also
+/// start one (ASCII letters and digits, "_:-." and every byte of a UTF-8
+/// sequence).
+extern const std::array<unsigned char, 256> xmlNameBytes;
 
-/// Character data up to `stop` (not consumed) or the end, appended to *out
+/// Reads an element or attribute name at r.pos; its length, 0 when none.
+inline std::size_t readXmlName(XmlCursor& r) {
+  const unsigned char* data = r.data;
+  std::size_t length = r.length, start = r.pos, pos = start;
+  if (pos >= length || (xmlNameBytes[data[pos]] & 2) == 0) return 0;
+  ++pos;
+  while (pos < length && xmlNameBytes[data[pos]] != 0) ++pos;
+  r.pos = pos;
+  return pos - start;
+}
+
+/// Bits of xmlRunClasses: the bytes that end a plain run of text (controls
+/// other than LF and tab, among them CR, and "<" and "&"), those that end a
+/// plain run of an attribute value (every control, "<" and "&"), and each
+/// quote.
+constexpr unsigned char xmlEndsText = 1, xmlEndsValue = 2, xmlIsDoubleQuote = 4, xmlIsSingleQuote = 8;
+extern const std::array<unsigned char, 256> xmlRunClasses;
+
+/// End of the bytes from r.pos on that character data keeps as they are,
+/// up to `stop` ('<' or a quote). Most bytes of a DAT are such bytes.
+inline std::size_t xmlPlainRunEnd(const XmlCursor& r, unsigned char stop, bool attribute) {
+  unsigned char mask = attribute ? xmlEndsValue : xmlEndsText;
+  if (stop == '"') mask |= xmlIsDoubleQuote;
+  if (stop == '\'') mask |= xmlIsSingleQuote;
+  const unsigned char* data = r.data;
+  std::size_t length = r.length, end = r.pos;
+  while (end < length && (xmlRunClasses[data[end]] & mask) == 0) ++end;
+  return end;
+}
+
+/// Character data up to `stop` ('<' or a quote; not consumed) or the end, appended to *out
 /// (out may be null: checked, not kept): references replaced, CR LF and a
 /// lone CR made LF; in attribute values every line break and tab becomes a
 /// blank, as XML has it, and "<" stops the run early.

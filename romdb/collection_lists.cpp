@@ -74,6 +74,8 @@ void writeMissList(bool (*keptOut)(int entry)) {
   FILE* file = openOutputFile("7800Miss", "w");
   logMessage("%s", heading);
   if (file == nullptr) return;
+  // A DAT's Miss list can run to megabytes: written in large pieces.
+  std::setvbuf(file, nullptr, _IOFBF, std::size_t(1) << 16);
   std::fprintf(file, " %s", heading);
   for (int i = 0; i < tableEntryCount(); ++i) {
     if (!listed[i]) continue;

@@ -16,11 +16,11 @@
 constexpr std::size_t datLargestData = std::size_t(8) << 20;
 constexpr std::size_t datLargestFile = datLargestData + 128;
 
-/// One game of the DAT: its name as written, and as a file name when that
-/// differs (empty when the name is a file name already).
-struct DatGame {
+/// A game's name as a file name, where that differs from the name as
+/// written: few names need one, so only those are stored.
+struct DatFileName {
+  std::uint32_t game = 0;  ///< index into DatTable::gameNames
   std::string name;
-  std::string fileName;
 };
 
 /// One rom of the DAT.
@@ -32,7 +32,8 @@ struct DatRom {
 
 struct DatTable {
   std::string databaseBase;  ///< the ownership file's name without ".db"
-  std::vector<DatGame> games;
+  std::vector<std::string> gameNames;  ///< as written in the DAT
+  std::vector<DatFileName> fileNames;   ///< by rising game index
   std::vector<DatRom> roms;  ///< in file order
 };
 
@@ -45,6 +46,9 @@ bool datTableActive();
 
 /// The DAT in use (valid while datTableActive()).
 const DatTable& datTable();
+
+/// The name of game `game` as a file name.
+const std::string& datGameFileName(std::uint32_t game);
 
 /// Index of the first entry, in file order, with this CRC and size; -1 when
 /// none. Only for DAT runs; a hash index, never a linear search.

@@ -47,23 +47,17 @@ std::uint32_t entryCrc(int index) {
 
 namespace {
 
-const DatGame& datGameOf(int index) {
-  const DatTable& table = datTable();
-  return table.games[table.roms[static_cast<std::size_t>(index)].game];
-}
+std::uint32_t datGameOf(int index) { return datTable().roms[static_cast<std::size_t>(index)].game; }
 
 }  // namespace
 
 const char* fullName(int index) {
-  if (datTableActive()) return datGameOf(index).name.c_str();
+  if (datTableActive()) return datTable().gameNames[datGameOf(index)].c_str();
   return KnownRomTable[index] + nameStart;
 }
 
 const char* displayName(int index) {
-  if (datTableActive()) {
-    const DatGame& game = datGameOf(index);
-    return (game.fileName.empty() ? game.name : game.fileName).c_str();
-  }
+  if (datTableActive()) return datGameFileName(datGameOf(index)).c_str();
   static char name[320];
   const char* in = fullName(index);
   std::size_t out = 0;

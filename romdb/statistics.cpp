@@ -16,20 +16,34 @@ struct TableCounts {
   int unclassified = 0;
 };
 
-// Each class is tested on its own, so one entry may count in several, but
-// at most once in each.
+// The classes one name falls in. Each class is tested on its own, so a
+// name may count in several, but at most once in each. One pass over the
+// name, stopping only at the three bytes that can start a mark: a DAT may
+// hold a hundred thousand names.
+TableCounts classesOf(const char* name) {
+  TableCounts found;
+  for (const char* at = name + std::strcspn(name, "[HZ"); *at != '\0'; at += 1 + std::strcspn(at + 1, "[HZ")) {
+    if (*at == '[') {
+      if (at[1] == '!' && at[2] == ']') found.redumps = 1;
+      if (at[1] == 'h' || at[1] == 't') found.hacks = 1;
+      if (at[1] == 'b' || at[1] == 'o') found.badDumps = 1;
+    } else if (*at == 'H') {
+      if (std::strncmp(at, "Hack)", 5) == 0) found.hacks = 1;
+    } else if (std::strncmp(at, "ZZZ_", 4) == 0) {
+      found.unclassified = 1;
+    }
+  }
+  return found;
+}
+
 TableCounts countClasses() {
   TableCounts counts;
   for (int entry = 0; entry < tableEntryCount(); ++entry) {
-    const char* name = fullName(entry);
-    // Most names of a large DAT hold no "[": their tags need no search.
-    bool tagged = std::strchr(name, '[') != nullptr;
-    if (tagged && containsText(name, "[!]")) ++counts.redumps;
-    if ((tagged && (containsText(name, "[h") || containsText(name, "[t"))) || containsText(name, "Hack)")) {
-      ++counts.hacks;
-    }
-    if (tagged && (containsText(name, "[b") || containsText(name, "[o"))) ++counts.badDumps;
-    if (containsText(name, "ZZZ_")) ++counts.unclassified;
+    TableCounts found = classesOf(fullName(entry));
+    counts.redumps += found.redumps;
+    counts.hacks += found.hacks;
+    counts.badDumps += found.badDumps;
+    counts.unclassified += found.unclassified;
   }
   return counts;
 }
