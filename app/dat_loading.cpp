@@ -177,6 +177,19 @@ DatTable tableFrom(DatFile&& dat, const std::string& fileName) {
   return table;
 }
 
+// The second half of a large DAT is read on a thread of its own; without
+// one, it is read at once and the result is the same.
+class ThreadBeside : public WorkBeside {
+ public:
+  void start(void (*work)(void*), void* argument) override {
+    if (!startWorkThread(&thread_, work, argument)) work(argument);
+  }
+  void wait() override { joinWorkThread(&thread_); }
+
+ private:
+  WorkThread thread_;
+};
+
 }  // namespace
 
 bool loadDatFile(const char* path) {
@@ -188,7 +201,8 @@ bool loadDatFile(const char* path) {
   }
   DatFile dat;
   DatError error;
-  bool read = readDat(data.data(), data.size(), &dat, &error);
+  ThreadBeside beside;
+  bool read = readDat(data.data(), data.size(), &dat, &error, &beside);
   Bytes().swap(data);  // the file's bytes are not needed any more
   if (!read) {
     logMessage("Cannot read DAT file %s: line %lu: %s\n", path, static_cast<unsigned long>(error.line), error.message);

@@ -36,3 +36,14 @@ struct DatError {
   std::size_t line = 0;
   const char* message = "";
 };
+
+/// Runs one piece of work beside the caller: start() hands it over and
+/// returns, wait() returns once it is done. The reader takes one, when
+/// given, to read the second half of a large XML DAT while it reads the
+/// first; the reader itself starts no thread.
+class WorkBeside {
+ public:
+  virtual ~WorkBeside() = default;
+  virtual void start(void (*work)(void*), void* argument) = 0;
+  virtual void wait() = 0;
+};

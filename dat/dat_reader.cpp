@@ -27,10 +27,11 @@ DatFormat detectDatFormat(const unsigned char* data, std::size_t length) {
   return DatFormat::unknown;
 }
 
-bool readDat(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error) {
+bool readDat(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error,
+             WorkBeside* beside) {
   switch (detectDatFormat(data, length)) {
     case DatFormat::xml:
-      return readXmlDat(data, length, dat, error);
+      return readXmlDat(data, length, dat, error, beside);
     case DatFormat::text:
       return readTextDat(data, length, dat, error);
     case DatFormat::unknown:

@@ -30,4 +30,6 @@ DatFormat detectDatFormat(const unsigned char* data, std::size_t length);
 
 /// Reads a DAT of either format into *dat. On failure returns false, fills
 /// *error and leaves *dat empty; an unknown format fails on its first line.
-bool readDat(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error);
+/// `beside`, when given, lets a large XML DAT be read in two halves at once.
+bool readDat(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error,
+             WorkBeside* beside = nullptr);

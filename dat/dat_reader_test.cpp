@@ -11,6 +11,14 @@
 
 namespace {
 
+bool readXml(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error) {
+  return readXmlDat(data, length, dat, error);
+}
+
+bool readAny(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error) {
+  return readDat(data, length, dat, error);
+}
+
 using namespace std::string_literals;
 
 TEST(DatReader, DetectsTheFormatFromTheFirstWord) {
@@ -35,14 +43,14 @@ TEST(DatReader, DetectsTheFormatFromTheFirstWord) {
 }
 
 TEST(DatReader, ReadsEitherFormatAndRefusesOthers) {
-  DatResult xml = readDatText(readDat, "<d><game name=\"x\"><rom name=\"r\" size=\"1\" crc=\"1\"/></game></d>");
+  DatResult xml = readDatText(readAny, "<d><game name=\"x\"><rom name=\"r\" size=\"1\" crc=\"1\"/></game></d>");
   EXPECT_EQ(describeDat(xml.dat), "||\nx/r 1 00000001\n");
-  DatResult text = readDatText(readDat, "game ( name x rom ( name r size 1 crc 1 ) )");
+  DatResult text = readDatText(readAny, "game ( name x rom ( name r size 1 crc 1 ) )");
   EXPECT_EQ(describeDat(text.dat), "||\nx/r 1 00000001\n");
-  EXPECT_EQ(describeError(readDatText(readDat, "")), "line 1: file is empty");
-  EXPECT_EQ(describeError(readDatText(readDat, "\xEF\xBB\xBF \n\r\n")), "line 1: file is empty");
-  EXPECT_EQ(describeError(readDatText(readDat, "hello (")), "line 1: not an XML or clrmamepro DAT");
-  EXPECT_EQ(describeError(readDatText(readDat, "\n\n{")), "line 3: not an XML or clrmamepro DAT");
+  EXPECT_EQ(describeError(readDatText(readAny, "")), "line 1: file is empty");
+  EXPECT_EQ(describeError(readDatText(readAny, "\xEF\xBB\xBF \n\r\n")), "line 1: file is empty");
+  EXPECT_EQ(describeError(readDatText(readAny, "hello (")), "line 1: not an XML or clrmamepro DAT");
+  EXPECT_EQ(describeError(readDatText(readAny, "\n\n{")), "line 3: not an XML or clrmamepro DAT");
 }
 
 TEST(DatReader, NumbersOfRoms) {
@@ -139,8 +147,8 @@ TEST(DatReader, EveryCutOfAGoodFileFailsCleanly) {
       "<game name='a &#233;&#xE9;&quot;'>\r\n<rom name=\"r&lt;\" size=\"10\" crc=\"AB\"/>\r\n"
       "<rom name=\"nodump\" status=\"nodump\"/>\r\n</game>\r\n"
       "<machine name=\"m\"><rom name=\"s\" crc=\"1\" size=\"2\"></rom></machine>\r\n</d>\r\n";
-  checkEveryCut(readXmlDat, xml);
-  checkEveryCut(readDat, xml);
+  checkEveryCut(readXml, xml);
+  checkEveryCut(readAny, xml);
   std::string text =
       "\xEF\xBB\xBF" "clrmamepro (\r\n\tname \"n\"\r\n\tversion 1\r\n)\r\n"
       "emulator ( x ( y ) )\r\n"
@@ -148,7 +156,7 @@ TEST(DatReader, EveryCutOfAGoodFileFailsCleanly) {
       "\trom ( name \"n\" size 1 )\r\n)\r\n"
       "machine ( name m rom ( name s crc 1 size 2 ) )\r\n";
   checkEveryCut(readTextDat, text);
-  checkEveryCut(readDat, text);
+  checkEveryCut(readAny, text);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 // One forward pass over the bytes (xml_cursor.h gives the pieces) with an
 // explicit stack of open elements (never recursion), so the work is linear
 // and the nesting bounded by datMaxDepth whatever the input holds.
-#include "dat/dat_xml.h"
-
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,47 +11,9 @@
 
 #include "dat/dat_common.h"
 #include "dat/xml_cursor.h"
+#include "dat/xml_reader.h"
 
 namespace {
-
-constexpr std::size_t noGame = static_cast<std::size_t>(-1);
-
-// What an element means to the reader; everything else is Kind::other and
-// passed over with all it holds.
-enum class Kind : unsigned char { root, header, headerField, game, rom, other };
-
-struct OpenElement {
-  std::size_t tag;  // offset of its "<", for messages
-  std::size_t nameStart;
-  std::size_t nameLength;
-  Kind kind;
-};
-
-// One attribute the reader keeps from a start tag. Its value is a view of
-// the file's bytes when it holds no reference or line break, as nearly all
-// do; any other is decoded into `decoded`, which the view then shows.
-struct KeptAttribute {
-  bool seen = false;
-  std::size_t at = 0;  // offset of its name, for messages
-  std::string_view value;
-  std::string decoded;
-};
-
-struct TagAttributes {
-  KeptAttribute name, size, crc;
-};
-
-// The cursor and what the pass knows of the DAT so far.
-struct XmlReader : XmlCursor {
-  DatFile* dat = nullptr;
-  std::vector<OpenElement> open;
-  bool rootSeen = false;
-  bool doctypeSeen = false;
-  std::string* field = nullptr;  // the header field whose text is being read
-  std::string gameName;          // of the open game
-  std::size_t gameIndex = noGame;  // its index in dat->games once it has an entry
-  TagAttributes attributes;
-};
 
 std::string* textTarget(XmlReader& r) {
   return !r.open.empty() && r.open.back().kind == Kind::headerField ? r.field : nullptr;
@@ -103,8 +63,15 @@ Kind classify(const XmlReader& r, std::size_t start, std::size_t length) {
 }
 
 std::string* headerField(XmlReader& r, std::size_t start, std::size_t length) {
-  if (xmlNameIs(r, start, length, "name")) return &r.dat->name;
-  if (xmlNameIs(r, start, length, "description")) return &r.dat->description;
+  if (xmlNameIs(r, start, length, "name")) {
+    r.headerFieldsRead |= xmlHeaderName;
+    return &r.dat->name;
+  }
+  if (xmlNameIs(r, start, length, "description")) {
+    r.headerFieldsRead |= xmlHeaderDescription;
+    return &r.dat->description;
+  }
+  r.headerFieldsRead |= xmlHeaderVersion;
   return &r.dat->version;
 }
 
@@ -274,7 +241,12 @@ bool readEndTag(XmlReader& r) {
   ++r.pos;
   if (r.open.empty()) return xmlFail(r, tag, "end tag without a start tag");
   const OpenElement& top = r.open.back();
-  if (xmlView(r).substr(nameStart, nameLength) != xmlView(r).substr(top.nameStart, top.nameLength)) {
+  if (r.open.size() == 1 && r.rootNameUnknown) {
+    // A part read on its own does not know the root's name: the whole
+    // reading compares the two.
+    r.rootEndTag = tag;
+    r.rootEndName = xmlView(r).substr(nameStart, nameLength);
+  } else if (xmlView(r).substr(nameStart, nameLength) != xmlView(r).substr(top.nameStart, top.nameLength)) {
     return xmlFail(r, tag, "end tag does not match the open element");
   }
   closeElement(r);
@@ -304,27 +276,27 @@ bool readMarkup(XmlReader& r) {
   return readStartTag(r);
 }
 
-bool readDocument(XmlReader& r) {
-  r.pos = datByteOrderMarkLength(r.data, r.length);
-  while (r.pos < r.length) {
+}  // namespace
+
+void startXmlReader(XmlReader& r, const unsigned char* data, std::size_t length, DatFile* dat,
+                    DatError* error) {
+  r.data = data;
+  r.length = length;
+  r.dat = dat;
+  r.error = error;
+  r.pos = datByteOrderMarkLength(data, length);
+}
+
+bool readXmlItems(XmlReader& r, std::size_t stop) {
+  while (r.pos < stop) {
     bool ok = r.data[r.pos] == '<' ? readMarkup(r) : readText(r);
     if (!ok) return false;
   }
-  if (!r.open.empty()) return xmlFail(r, r.open.back().tag, "element is not closed");
-  if (!r.rootSeen) return xmlFail(r, r.length, "no root element");
   return true;
 }
 
-}  // namespace
-
-bool readXmlDat(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error) {
-  *dat = DatFile();
-  XmlReader reader;
-  reader.data = data;
-  reader.length = length;
-  reader.dat = dat;
-  reader.error = error;
-  if (readDocument(reader)) return true;
-  *dat = DatFile();
-  return false;
+bool finishXmlDocument(XmlReader& r) {
+  if (!r.open.empty()) return xmlFail(r, r.open.back().tag, "element is not closed");
+  if (!r.rootSeen) return xmlFail(r, r.length, "no root element");
+  return true;
 }

@@ -11,19 +11,42 @@ namespace {
 
 using namespace std::string_literals;
 
+bool readXml(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error) {
+  return readXmlDat(data, length, dat, error);
+}
+
+// What a reading split at `split` gives, as the tests state it.
+std::string splitReading(const std::string& text, std::size_t split) {
+  std::vector<unsigned char> bytes(text.begin(), text.end());
+  DatFile dat;
+  DatError error;
+  if (readXmlDatSplitAt(bytes.data(), bytes.size(), split, &dat, &error)) return describeDat(dat);
+  return "line " + std::to_string(error.line) + ": " + error.message;
+}
+
+// Runs the second half at once, as a thread would while the first is read.
+struct RunAtOnce : WorkBeside {
+  int started = 0;
+  void start(void (*work)(void*), void* argument) override {
+    ++started;
+    work(argument);
+  }
+  void wait() override {}
+};
+
 TEST(XmlDat, ReadsWhatDatWritersProduce) {
   for (const DatSample& c : goodXmlDats()) {
-    DatResult result = readDatText(readXmlDat, c.text);
+    DatResult result = readDatText(readXml, c.text);
     ASSERT_TRUE(result.ok) << c.label << ": " << describeError(result);
     EXPECT_EQ(describeDat(result.dat), c.expected) << c.label;
   }
 }
 
 TEST(XmlDat, GamesAreListedOncePerElementThatHasEntries) {
-  DatResult result = readDatText(readXmlDat, fullHeaderDat);
+  DatResult result = readDatText(readXml, fullHeaderDat);
   ASSERT_TRUE(result.ok);
   EXPECT_EQ(result.dat.games, (std::vector<std::string>{"Asteroids (USA)", "Demo"}));
-  result = readDatText(readXmlDat,
+  result = readDatText(readXml,
                        "<d><game name=\"same\"><rom name=\"a\" size=\"1\" crc=\"1\"/></game>"
                        "<game name=\"same\"><rom name=\"b\" size=\"1\" crc=\"1\"/></game></d>");
   ASSERT_TRUE(result.ok);
@@ -33,7 +56,7 @@ TEST(XmlDat, GamesAreListedOncePerElementThatHasEntries) {
 
 TEST(XmlDat, SizeAndCrcLimits) {
   DatResult result = readDatText(
-      readXmlDat,
+      readXml,
       "<d><game name=\"N\"><rom name=\"a\" size=\"18446744073709551615\" crc=\"0\"/>"
       "<rom name=\"b\" size=\"007\" crc=\"0000000F\"/></game></d>");
   ASSERT_TRUE(result.ok) << describeError(result);
@@ -120,7 +143,7 @@ TEST(XmlDat, RefusesWithLineAndReason) {
        "line 3: crc is not 1 to 8 hex digits"},
   };
   for (const XmlErrorCase& c : cases) {
-    DatResult result = readDatText(readXmlDat, c.text);
+    DatResult result = readDatText(readXml, c.text);
     EXPECT_EQ(describeError(result), c.expected) << c.text;
     EXPECT_TRUE(result.dat.entries.empty() && result.dat.name.empty()) << c.text;
   }
@@ -135,12 +158,12 @@ TEST(XmlDat, NestingLimit) {
     for (std::size_t i = 0; i < depth; ++i) text += "</e>";
     return text;
   };
-  EXPECT_TRUE(readDatText(readXmlDat, nested(datMaxDepth)).ok);
-  EXPECT_EQ(describeError(readDatText(readXmlDat, nested(datMaxDepth + 1))),
+  EXPECT_TRUE(readDatText(readXml, nested(datMaxDepth)).ok);
+  EXPECT_EQ(describeError(readDatText(readXml, nested(datMaxDepth + 1))),
             "line 257: elements nested too deeply");
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "<a>";
-  EXPECT_EQ(describeError(readDatText(readXmlDat, deep)), "line 1: elements nested too deeply");
+  EXPECT_EQ(describeError(readDatText(readXml, deep)), "line 1: elements nested too deeply");
 }
 
 TEST(XmlDat, TenMegabyteValuesAreRead) {
@@ -149,7 +172,7 @@ TEST(XmlDat, TenMegabyteValuesAreRead) {
                      "</description></header><game name=\"" + big + "\"><rom name=\"r\" md5=\"" +
                      big + "\" size=\"1\" crc=\"1\"/><rom name=\"" + big +
                      "\" size=\"2\" crc=\"2\"/></game></datafile>";
-  DatResult result = readDatText(readXmlDat, text);
+  DatResult result = readDatText(readXml, text);
   ASSERT_TRUE(result.ok) << describeError(result);
   EXPECT_EQ(result.dat.description.size(), big.size());
   ASSERT_EQ(result.dat.entries.size(), 2u);
@@ -158,11 +181,63 @@ TEST(XmlDat, TenMegabyteValuesAreRead) {
   EXPECT_EQ(result.dat.entries[1].rom.size(), big.size());
 }
 
+// Wherever the second half starts, inside a tag, a comment or a game, the
+// reading in halves gives what the whole reading gives: the same entries and
+// header, or the same first error.
+TEST(XmlDat, EverySplitReadsLikeTheWhole) {
+  const std::string games =
+      "<d>\n<header><name>first</name></header>\n<game name=\"A\"><rom name=\"a\" size=\"1\" crc=\"1\"/></game>\n"
+      "<!-- <game name=\"in a comment\"> -->\n<machine name=\"B\">\n<rom name=\"b\" size=\"2\" crc=\"2\"/>\n</machine>\n";
+  const std::string later = "<game name=\"C\"><rom name=\"c\" size=\"3\" crc=\"3\"/></game>\n";
+  std::vector<std::string> texts = {
+      games + later + "</d>\n",
+      games + "<header><version>late</version></header>\n" + later + "</d>",  // a field read late wins
+      games + later + "</e>\n",                                              // the root's end tag is wrong
+      games + later + "</e>\n<x>",                                           // and more behind it
+      games + later,                                                          // the root is not closed
+      games + "<game name=\"open\">",                                         // a game is not closed
+      games + later + "</d>\n<game name=\"D\"/>",                            // a second root
+      games + "<rom name=\"r\" size=\"x\" crc=\"1\"/>\n</d>",                  // an error late in the file
+      "\xEF\xBB\xBF" + games + later + "</d>",
+  };
+  for (const DatSample& sample : goodXmlDats()) texts.push_back(sample.text);
+  for (const std::string& text : texts) {
+    std::string whole = splitReading(text, 0);
+    for (std::size_t split = 1; split < text.size(); ++split) {
+      ASSERT_EQ(splitReading(text, split), whole) << "split at " << split << " of\n" << text;
+    }
+  }
+}
+
+// From xmlHalvesFrom on, the reader hands the second half to the work beside
+// it; the entries come out in file order as from one reading.
+TEST(XmlDat, LargeDatsAreReadInHalves) {
+  std::string text = "<datafile>\n";
+  std::size_t games = 0;
+  while (text.size() < xmlHalvesFrom + 1000) {
+    text += "\t<game name=\"Game " + std::to_string(games) + "\">\n\t\t<rom name=\"r\" size=\"" +
+            std::to_string(games + 1) + "\" crc=\"" + std::to_string(games % 10) + "\"/>\n\t</game>\n";
+    ++games;
+  }
+  text += "</datafile>\n";
+  std::vector<unsigned char> bytes(text.begin(), text.end());
+  RunAtOnce beside;
+  DatFile dat;
+  DatError error;
+  ASSERT_TRUE(readXmlDat(bytes.data(), bytes.size(), &dat, &error, &beside)) << error.message;
+  EXPECT_EQ(beside.started, 1);
+  ASSERT_EQ(dat.entries.size(), games);
+  for (std::size_t i = 0; i < games; ++i) {
+    ASSERT_EQ(dat.games[dat.entries[i].game], "Game " + std::to_string(i));
+    ASSERT_EQ(dat.entries[i].size, i + 1);
+  }
+}
+
 TEST(XmlDat, WrittenFileReadsBackTheSame) {
-  DatResult first = readDatText(readXmlDat, goodXmlDats()[1].text);
+  DatResult first = readDatText(readXml, goodXmlDats()[1].text);
   ASSERT_TRUE(first.ok);
   first.dat.name = "kept \t<&>\"'\r\x01 inside";
-  DatResult again = readDatText(readXmlDat, xmlDatText(first.dat));
+  DatResult again = readDatText(readXml, xmlDatText(first.dat));
   ASSERT_TRUE(again.ok) << describeError(again);
   EXPECT_EQ(describeDat(again.dat), describeDat(first.dat));
 }

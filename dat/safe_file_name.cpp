@@ -76,8 +76,9 @@ std::string safeFileName(const std::string& name) {
 
 bool isSafeFileName(const std::string& name) {
   if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
-  for (char c : name) {
-    if (forbiddenInFileName(static_cast<unsigned char>(c))) return false;
-  }
-  return !isDeviceName(name, deviceBaseLength(name));
+  // Every byte is looked at, without a branch per byte: a DAT of a hundred
+  // thousand games asks this of every name.
+  bool forbidden = false;
+  for (char c : name) forbidden |= forbiddenBytes[static_cast<unsigned char>(c)];
+  return !forbidden && !isDeviceName(name, deviceBaseLength(name));
 }

@@ -96,6 +96,15 @@ FILE* openFile(const char* path, const char* mode);
 bool startInfoBox(const char* text, const char* title, std::atomic<bool>* open,
                   unsigned long* errorCode);
 
+/// A thread for one piece of work beside the caller's own (the second half
+/// of a large DAT). startWorkThread is false when no thread can be had: the
+/// caller then does the work itself. Every started thread is joined.
+struct WorkThread {
+  void* system = nullptr;
+};
+bool startWorkThread(WorkThread* thread, void (*work)(void*), void* argument);
+void joinWorkThread(WorkThread* thread);
+
 /// Sleeps for the given milliseconds (the shut-down wait polls).
 void sleepMilliseconds(unsigned milliseconds);
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <thread>
 
 namespace {
@@ -83,6 +84,41 @@ bool startInfoBox(const char* /*text*/, const char* /*title*/, std::atomic<bool>
   pthread_attr_destroy(&attr);
   if (rc != 0 && errorCode != nullptr) *errorCode = static_cast<unsigned long>(rc);
   return rc == 0;
+}
+
+namespace {
+
+struct WorkCall {
+  void (*work)(void*);
+  void* argument;
+  pthread_t thread;
+};
+
+void* runWorkCall(void* call) {
+  WorkCall* c = static_cast<WorkCall*>(call);
+  c->work(c->argument);
+  return nullptr;
+}
+
+}  // namespace
+
+bool startWorkThread(WorkThread* thread, void (*work)(void*), void* argument) {
+  WorkCall* call = new (std::nothrow) WorkCall{work, argument, pthread_t()};
+  if (call == nullptr) return false;
+  if (pthread_create(&call->thread, nullptr, runWorkCall, call) != 0) {
+    delete call;
+    return false;
+  }
+  thread->system = call;
+  return true;
+}
+
+void joinWorkThread(WorkThread* thread) {
+  WorkCall* call = static_cast<WorkCall*>(thread->system);
+  if (call == nullptr) return;
+  pthread_join(call->thread, nullptr);
+  delete call;
+  thread->system = nullptr;
 }
 
 void sleepMilliseconds(unsigned milliseconds) {

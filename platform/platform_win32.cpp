@@ -201,4 +201,39 @@ bool startInfoBox(const char* text, const char* title, std::atomic<bool>* open,
   return true;
 }
 
+namespace {
+
+struct WorkCall {
+  void (*work)(void*);
+  void* argument;
+};
+
+DWORD WINAPI runWorkCall(LPVOID parameter) {
+  WorkCall* call = static_cast<WorkCall*>(parameter);
+  call->work(call->argument);
+  delete call;
+  return 0;
+}
+
+}  // namespace
+
+bool startWorkThread(WorkThread* thread, void (*work)(void*), void* argument) {
+  WorkCall* call = new (std::nothrow) WorkCall{work, argument};
+  if (call == nullptr) return false;
+  HANDLE handle = CreateThread(NULL, 0, runWorkCall, call, 0, NULL);
+  if (handle == NULL) {
+    delete call;
+    return false;
+  }
+  thread->system = handle;
+  return true;
+}
+
+void joinWorkThread(WorkThread* thread) {
+  if (thread->system == nullptr) return;
+  WaitForSingleObject(static_cast<HANDLE>(thread->system), INFINITE);
+  CloseHandle(static_cast<HANDLE>(thread->system));
+  thread->system = nullptr;
+}
+
 void sleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }

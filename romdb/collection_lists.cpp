@@ -74,8 +74,11 @@ void writeMissList(bool (*keptOut)(int entry)) {
   FILE* file = openOutputFile("7800Miss", "w");
   logMessage("%s", heading);
   if (file == nullptr) return;
-  // A DAT's Miss list can run to megabytes: written in large pieces.
-  std::setvbuf(file, nullptr, _IOFBF, std::size_t(1) << 16);
+  // A DAT's Miss list can run to megabytes: written in large pieces. (The
+  // buffer must be given: without one the size is ignored. The file is
+  // closed before the buffer goes.)
+  std::vector<char> buffer(std::size_t(1) << 16);
+  std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
   std::fprintf(file, " %s", heading);
   for (int i = 0; i < tableEntryCount(); ++i) {
     if (!listed[i]) continue;

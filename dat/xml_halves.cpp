@@ -1,0 +1,147 @@
+// Reading a large XML DAT in two halves. The second half starts at a
+// "<game" or "<machine" tag after the middle and is read as if that tag
+// stood directly inside the root element. The reading of the first half
+// checks that assumption where it arrives at the split: when it holds, the
+// two results are joined; when it does not (the tag was in a comment, say),
+// the first reading goes on to the end and the second half's result is
+// dropped. Either way the result, error included, is exactly that of one
+// reading from the start.
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "dat/dat_xml.h"
+#include "dat/xml_reader.h"
+
+namespace {
+
+constexpr std::size_t noTag = static_cast<std::size_t>(-1);
+
+struct SecondHalf {
+  const unsigned char* data;
+  std::size_t length;
+  std::size_t split;
+  XmlReader reader;
+  DatFile dat;
+  DatError error;
+  bool ok = false;
+};
+
+void readSecondHalf(void* argument) {
+  SecondHalf& half = *static_cast<SecondHalf*>(argument);
+  XmlReader& r = half.reader;
+  startXmlReader(r, half.data, half.length, &half.dat, &half.error);
+  r.pos = half.split;
+  r.rootSeen = true;
+  r.rootNameUnknown = true;
+  r.open.push_back(OpenElement{half.split, 0, 0, Kind::root});
+  half.ok = readXmlItems(r, half.length);
+}
+
+// Room for the entries and games of `bytes` bytes of a DAT, so that the
+// lists do not grow by copying. A rom takes some 50 bytes of XML and a game
+// twice that; more room than that is only reserved, never touched, and the
+// guess is capped so that a huge file cannot ask for more than it holds.
+void reserveFor(DatFile* dat, std::size_t bytes) {
+  constexpr std::size_t cap = std::size_t(1) << 20;
+  dat->entries.reserve(std::min(bytes / 48, cap));
+  dat->games.reserve(std::min(bytes / 96, cap));
+}
+
+bool isTagEnd(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/'; }
+
+// The first "<game" or "<machine" tag from the middle on; 0 when none.
+std::size_t splitPoint(const unsigned char* data, std::size_t length) {
+  std::string_view text(reinterpret_cast<const char*>(data), length);
+  for (std::size_t from = length / 2; from < length;) {
+    std::size_t game = text.find("<game", from);
+    std::size_t machine = text.find("<machine", from);
+    std::size_t at = game < machine ? game : machine;
+    if (at == std::string_view::npos) return 0;
+    std::size_t end = at + (at == game ? 5 : 8);
+    if (end < length && isTagEnd(data[end])) return at;
+    from = at + 1;
+  }
+  return 0;
+}
+
+void appendHalf(DatFile* dat, DatFile&& half, unsigned char headerFields) {
+  std::size_t firstGame = dat->games.size();
+  dat->games.reserve(firstGame + half.games.size());
+  for (std::string& game : half.games) dat->games.push_back(std::move(game));
+  dat->entries.reserve(dat->entries.size() + half.entries.size());
+  for (DatEntry& entry : half.entries) {
+    entry.game += firstGame;
+    dat->entries.push_back(std::move(entry));
+  }
+  // A header field read later in the file replaces the earlier one.
+  if (headerFields & xmlHeaderName) dat->name = std::move(half.name);
+  if (headerFields & xmlHeaderDescription) dat->description = std::move(half.description);
+  if (headerFields & xmlHeaderVersion) dat->version = std::move(half.version);
+}
+
+// The first half has arrived at the split with only the root open. The
+// second half's errors come in file order: a wrong end tag of the root
+// stops a whole reading before anything the second half met behind it.
+bool joinHalves(XmlReader& first, SecondHalf& second) {
+  const OpenElement& root = first.open.front();
+  XmlReader& r = second.reader;
+  std::string_view rootName = xmlView(first).substr(root.nameStart, root.nameLength);
+  if (r.rootEndTag != noTag && r.rootEndName != rootName) {
+    return xmlFail(first, r.rootEndTag, "end tag does not match the open element");
+  }
+  if (!second.ok) {
+    *first.error = second.error;
+    return false;
+  }
+  if (!r.open.empty()) {
+    // Only the root itself left open: its tag is in the first half.
+    bool onlyRoot = r.open.size() == 1 && r.rootEndTag == noTag;
+    return xmlFail(first, onlyRoot ? root.tag : r.open.back().tag, "element is not closed");
+  }
+  appendHalf(first.dat, std::move(second.dat), r.headerFieldsRead);
+  return true;
+}
+
+bool readInHalves(const unsigned char* data, std::size_t length, std::size_t split, DatFile* dat,
+                  DatError* error, WorkBeside* beside) {
+  *dat = DatFile();
+  XmlReader first;
+  startXmlReader(first, data, length, dat, error);
+  if (split <= first.pos || split >= length) {
+    reserveFor(dat, length);
+    if (readXmlItems(first, length) && finishXmlDocument(first)) return true;
+    *dat = DatFile();
+    return false;
+  }
+  reserveFor(dat, split);
+  SecondHalf second{data, length, split, {}, {}, {}, false};
+  reserveFor(&second.dat, length - split);
+  if (beside != nullptr) {
+    beside->start(readSecondHalf, &second);
+  } else {
+    readSecondHalf(&second);
+  }
+  bool ok = readXmlItems(first, split);
+  if (beside != nullptr) beside->wait();
+  if (ok && first.pos == split && first.open.size() == 1) {
+    ok = joinHalves(first, second);
+  } else if (ok) {
+    ok = readXmlItems(first, length) && finishXmlDocument(first);
+  }
+  if (!ok) *dat = DatFile();
+  return ok;
+}
+
+}  // namespace
+
+bool readXmlDat(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error,
+                WorkBeside* beside) {
+  std::size_t split = length >= xmlHalvesFrom ? splitPoint(data, length) : 0;
+  return readInHalves(data, length, split, dat, error, beside);
+}
+
+bool readXmlDatSplitAt(const unsigned char* data, std::size_t length, std::size_t split, DatFile* dat,
+                       DatError* error) {
+  return readInHalves(data, length, split, dat, error, nullptr);
+}
