@@ -104,6 +104,32 @@ pair() {
     }' "$csv" >> "$results"
 }
 
+# interleaved NAME GOAL DIR ROUNDS PREPARE OURS THEIRS: the same comparison
+# as pair, in ROUNDS short hyperfine runs of both commands one after the
+# other, so that a machine whose speed drifts during the run (shared
+# machines do) weighs on both sides alike. Means and spreads over all runs.
+interleaved() {
+  name=$1 goal=$2 dir=$3 rounds=$4 prepare=$5
+  shift 5
+  : > "$work/interleaved.txt"
+  round=0
+  while [ "$round" -lt "$rounds" ]; do
+    (cd "$dir" && hyperfine -N --style none -w 1 -r 2 --prepare "$prepare" \
+      --export-csv "$work/round.csv" "$@" >/dev/null)
+    awk -F, 'NR == 2 { print "ours", $(NF - 6) } NR == 3 { print "theirs", $(NF - 6) }' \
+      "$work/round.csv" >> "$work/interleaved.txt"
+    round=$((round + 1))
+  done
+  awk -v name="$name" -v goal="$goal" '
+    { n[$1]++; sum[$1] += $2; squares[$1] += $2 * $2 }
+    function sd(side,  m) { m = sum[side] / n[side]; return sqrt(squares[side] / n[side] - m * m) }
+    END {
+      printf "%s|%.6f|%.6f|%.6f|%.6f|%s|-|-|-|-\n", name, sum["ours"] / n["ours"], sd("ours"),
+        sum["theirs"] / n["theirs"], sd("theirs"), goal
+    }' "$work/interleaved.txt" >> "$results"
+  tail -n 1 "$results" | awk -F'|' '{ printf "%s: ours %.3f s, theirs %.3f s, ratio %.2f\n", $1, $2, $4, $2 / $4 }'
+}
+
 # context NAME SECONDS_MEAN SECONDS_SD: a figure shown without a goal.
 context() { printf '%s|%s|%s|-|-|-|-|-|-|-\n' "$1" "$2" "$3" >> "$results"; }
 
@@ -150,6 +176,10 @@ EOF
   say "listd with a DAT of 130 + $DAT_EXTRA entries against listd with the built-in table"
   pair "listd dat 130+$DAT_EXTRA vs built-in" "1.1" "$SMALL_COUNT" "$rss_listd_small" "$SCAN_COUNT" "$rss_listd" \
     "$work/tree" 2 "$RUNS" "sh $work/clean_listd.sh" "$prog listd dat=$dat" "$prog listd"
+  (cd "$work/tree" && sh "$work/clean_listd.sh")
+  say "The same, interleaved: $RUNS rounds of two runs each"
+  interleaved "listd dat vs built-in, interleaved" "1.1" "$work/tree" "$RUNS" "sh $work/clean_listd.sh" \
+    "$prog listd dat=$dat" "$prog listd"
   (cd "$work/tree" && sh "$work/clean_listd.sh")
 
   # Loading alone: the same DAT over an empty folder (read, index, write the
@@ -366,6 +396,7 @@ awk -F'|' '
     if (growth > 256) { memory = memory sprintf(" (+%d KB, %.0f B/file)", growth, growth * 1024 / ($10 - $9)) }
     else { memory = memory " (flat)" }
     if ($8 >= 8192) { memory = memory " OVER 8 MB" }
+    if ($7 == "-") { memory = "" }
     printf "%-34s %15s %15s %6.2f %6s %-4s %s\n", $1, sprintf("%.3f ± %.3f", $2, $3),
       sprintf("%.3f ± %.3f", $4, $5), ratio, "<=" $6, met, memory
   }' "$results"

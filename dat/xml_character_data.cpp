@@ -1,6 +1,7 @@
 // Character data: the five named entities and character references made
 // UTF-8, line ends made LF, and CDATA text taken as it stands.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -61,7 +62,7 @@ bool readNamedEntity(XmlCursor& r, std::size_t amp, std::string* out) {
   }
   ++r.pos;
   for (const auto& [name, value] : entities) {
-    if (xmlNameIs(r, start, length, name)) {
+    if (std::strlen(name) == length && std::memcmp(r.data + start, name, length) == 0) {
       if (out != nullptr) out->push_back(value);
       return true;
     }

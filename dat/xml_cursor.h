@@ -38,8 +38,10 @@ inline bool xmlStartsWith(const XmlCursor& r, const char* text) {
 
 /// Are the `length` bytes at `start` the name `name`? (They lie inside the
 /// data: the caller has read them.)
-inline bool xmlNameIs(const XmlCursor& r, std::size_t start, std::size_t length, const char* name) {
-  return std::strlen(name) == length && std::memcmp(r.data + start, name, length) == 0;
+template <std::size_t Size>
+bool xmlNameIs(const XmlCursor& r, std::size_t start, std::size_t length, const char (&name)[Size]) {
+  // The name's length is known here, so the comparison is a few loads.
+  return length == Size - 1 && std::memcmp(r.data + start, name, Size - 1) == 0;
 }
 
 /// Moves past blanks; true when there were any.

@@ -1,6 +1,7 @@
 #include "romdb/collection_lists.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/log.h"
@@ -74,16 +75,21 @@ void writeMissList(bool (*keptOut)(int entry)) {
   FILE* file = openOutputFile("7800Miss", "w");
   logMessage("%s", heading);
   if (file == nullptr) return;
-  // A DAT's Miss list can run to megabytes: written in large pieces. (The
-  // buffer must be given: without one the size is ignored. The file is
-  // closed before the buffer goes.)
-  std::vector<char> buffer(std::size_t(1) << 16);
-  std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
   std::fprintf(file, " %s", heading);
+  // A DAT's Miss list can run to megabytes: its lines are gathered and
+  // written in large pieces, not with a library call each.
+  constexpr std::size_t piece = std::size_t(1) << 16;
+  std::string lines;
+  lines.reserve(piece + 512);
   for (int i = 0; i < tableEntryCount(); ++i) {
     if (!listed[i]) continue;
-    std::fputs(displayName(i), file);
-    std::fputc('\n', file);
+    lines += displayName(i);
+    lines += '\n';
+    if (lines.size() >= piece) {
+      std::fwrite(lines.data(), 1, lines.size(), file);
+      lines.clear();
+    }
   }
+  std::fwrite(lines.data(), 1, lines.size(), file);
   std::fclose(file);
 }
