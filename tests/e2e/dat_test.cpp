@@ -179,6 +179,40 @@ TEST(Dat, CountsGoPast127) {
   EXPECT_EQ(readFile(tree.work("7800DupesL.txt")), "Color Selector [130 copies]\n") << r.out;
 }
 
+// A DAT of over 1 MiB is read in two halves at once: the image's entry in
+// the second half is found, the counts take in both halves, and an error in
+// the second half names its line in the whole file.
+TEST(Dat, ALargeDatIsReadInHalves) {
+  TestTree tree;
+  writeFile(tree.work("a.a78"), colorImage);
+  DatFile dat = makeDat("Large", {});
+  const std::size_t fillers = 20000;
+  for (std::size_t i = 0; i < fillers; ++i) {
+    dat.games.push_back("Filler Game " + std::to_string(i) + " (Europe) (En,Fr,De)");
+    dat.entries.push_back(DatEntry{i, "filler.a78", 20000 + i, static_cast<std::uint32_t>(i)});
+  }
+  DatFile withImage = makeDat("Large", {{"Color Selector", colorImage}});
+  dat.games.push_back(withImage.games[0]);
+  dat.entries.push_back(withImage.entries[0]);
+  dat.entries.back().game = fillers;
+  std::string text = xmlDatText(dat);
+  ASSERT_GT(text.size(), std::size_t(1) << 20);
+  writeFile(tree.work("large.dat"), text);
+  RunResult r = tree.run({"list", "dat=large.dat"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(readFile(tree.work("7800Have.txt")), " You have 1 of 20001 known Atari 7800 ROMS (1.00)\n\nColor Selector\n");
+  EXPECT_NE(r.out.find("\nStats: 20001 entries, 0 redumps"), std::string::npos) << r.out;
+
+  std::size_t end = text.rfind("</datafile>");
+  writeFile(tree.work("large.dat"), text.substr(0, end) + "</datafiles>\n");
+  std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + end, '\n'));
+  r = tree.run({"list", "dat=large.dat"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("large.dat: line " + std::to_string(line) + ": end tag does not match the open element\n"),
+            std::string::npos)
+      << r.out;
+}
+
 struct BadDat {
   const char* name;
   std::string bytes;
