@@ -61,6 +61,19 @@ bool sameIgnoringCase(const std::string& text, const char* other) {
 
 bool isDatMemberName(const char* name) { return hasExtension(".dat.xml", name); }
 
+// The second half of a large DAT is read on a thread of its own; without
+// one, it is read at once and the result is the same.
+class ThreadBeside : public WorkBeside {
+ public:
+  void start(void (*work)(void*), void* argument) override {
+    if (!startWorkThread(&thread_, work, argument)) work(argument);
+  }
+  void wait() override { joinWorkThread(&thread_); }
+
+ private:
+  WorkThread thread_;
+};
+
 // The whole file, read until its end: its real length, whatever a
 // directory entry said.
 const char* readWholeFile(FILE* file, Bytes* data) {
@@ -165,10 +178,8 @@ DatTable tableFrom(DatFile&& dat, const std::string& fileName) {
   DatTable table;
   table.databaseBase = databaseBaseFor(dat, fileName);
   table.gameNames = std::move(dat.games);
-  for (std::size_t game = 0; game < table.gameNames.size(); ++game) {
-    // Most names are file names already: only the others get a second name.
-    const std::string& name = table.gameNames[game];
-    if (!isSafeFileName(name)) table.fileNames.push_back(DatFileName{static_cast<std::uint32_t>(game), safeFileName(name)});
+  for (std::size_t game : dat.gamesNotFileNames) {
+    table.fileNames.push_back(DatFileName{static_cast<std::uint32_t>(game), safeFileName(table.gameNames[game])});
   }
   table.roms.reserve(dat.entries.size());
   for (const DatEntry& entry : dat.entries) {
@@ -176,19 +187,6 @@ DatTable tableFrom(DatFile&& dat, const std::string& fileName) {
   }
   return table;
 }
-
-// The second half of a large DAT is read on a thread of its own; without
-// one, it is read at once and the result is the same.
-class ThreadBeside : public WorkBeside {
- public:
-  void start(void (*work)(void*), void* argument) override {
-    if (!startWorkThread(&thread_, work, argument)) work(argument);
-  }
-  void wait() override { joinWorkThread(&thread_); }
-
- private:
-  WorkThread thread_;
-};
 
 }  // namespace
 

@@ -28,7 +28,14 @@ struct DatFile {
   std::string version;
   std::vector<std::string> games;
   std::vector<DatEntry> entries;  // in file order
+  // The games whose names are not file names as they stand (isSafeFileName),
+  // in rising order: found while the name is at hand, since a later pass
+  // over a hundred thousand names costs more than the check.
+  std::vector<std::size_t> gamesNotFileNames;
 };
+
+/// Adds a game's name to *dat; its index.
+std::size_t addDatGame(DatFile* dat, std::string&& name);
 
 /// Why reading stopped: the 1-based line and a short lower-case text such as
 /// "unterminated attribute value" (a static text, never null).

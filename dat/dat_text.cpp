@@ -200,7 +200,7 @@ bool endGame(TextReader& r, std::size_t blockAt) {
   DatFile& dat = *r.dat;
   if (dat.entries.size() == r.gameFirstEntry) return true;
   for (std::size_t i = r.gameFirstEntry; i < dat.entries.size(); ++i) dat.entries[i].game = dat.games.size();
-  dat.games.push_back(std::move(r.gameName));
+  addDatGame(&dat, std::move(r.gameName));
   return true;
 }
 

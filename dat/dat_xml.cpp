@@ -163,8 +163,7 @@ bool addRom(XmlReader& r, std::size_t tag) {
   if (!a.name.seen) return xmlFail(r, tag, "rom without a name");
   if (r.gameIndex == noGame) {
     // The game's name is needed no more once it is stored.
-    r.gameIndex = r.dat->games.size();
-    r.dat->games.push_back(std::move(r.gameName));
+    r.gameIndex = addDatGame(r.dat, std::move(r.gameName));
   }
   entry.game = r.gameIndex;
   entry.rom = r.attributes.name.value;

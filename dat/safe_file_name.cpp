@@ -3,8 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "core/ascii.h"
+#include "dat/dat_file.h"
 
 namespace {
 
@@ -81,4 +83,11 @@ bool isSafeFileName(const std::string& name) {
   bool forbidden = false;
   for (char c : name) forbidden |= forbiddenBytes[static_cast<unsigned char>(c)];
   return !forbidden && !isDeviceName(name, deviceBaseLength(name));
+}
+
+std::size_t addDatGame(DatFile* dat, std::string&& name) {
+  std::size_t index = dat->games.size();
+  if (!isSafeFileName(name)) dat->gamesNotFileNames.push_back(index);
+  dat->games.push_back(std::move(name));
+  return index;
 }

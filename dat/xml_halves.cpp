@@ -69,6 +69,7 @@ void appendHalf(DatFile* dat, DatFile&& half, unsigned char headerFields) {
   std::size_t firstGame = dat->games.size();
   dat->games.reserve(firstGame + half.games.size());
   for (std::string& game : half.games) dat->games.push_back(std::move(game));
+  for (std::size_t game : half.gamesNotFileNames) dat->gamesNotFileNames.push_back(firstGame + game);
   dat->entries.reserve(dat->entries.size() + half.entries.size());
   for (DatEntry& entry : half.entries) {
     entry.game += firstGame;

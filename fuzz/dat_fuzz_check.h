@@ -35,6 +35,7 @@ inline void datFuzzCheckSafeName(const std::string& name) {
 inline bool sameDat(const DatFile& a, const DatFile& b) {
   if (a.name != b.name || a.description != b.description || a.version != b.version) return false;
   if (a.games != b.games || a.entries.size() != b.entries.size()) return false;
+  if (a.gamesNotFileNames != b.gamesNotFileNames) return false;
   for (std::size_t i = 0; i < a.entries.size(); ++i) {
     const DatEntry& x = a.entries[i];
     const DatEntry& y = b.entries[i];
@@ -61,6 +62,15 @@ void datFuzzCheck(bool (*reader)(const unsigned char*, std::size_t, DatFile*, Da
     if (i > 0 && game != dat.entries[i - 1].game && game != dat.entries[i - 1].game + 1) std::abort();
   }
   for (const std::string& game : dat.games) datFuzzCheckSafeName(game);
+  // The games listed as needing a safe name are exactly those that do.
+  std::size_t listed = 0;
+  for (std::size_t game = 0; game < dat.games.size(); ++game) {
+    bool needs = !isSafeFileName(dat.games[game]);
+    bool isListed = listed < dat.gamesNotFileNames.size() && dat.gamesNotFileNames[listed] == game;
+    if (needs != isListed) std::abort();
+    listed += isListed;
+  }
+  if (listed != dat.gamesNotFileNames.size()) std::abort();
   datFuzzCheckSafeName(dat.name);
   std::string again = write(dat);
   DatFile back;
