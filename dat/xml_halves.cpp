@@ -40,10 +40,11 @@ void readSecondHalf(void* argument) {
 
 // Room for the entries and games of `bytes` bytes of a DAT, so that the
 // lists do not grow by copying. A rom takes some 50 bytes of XML and a game
-// twice that; more room than that is only reserved, never touched, and the
-// guess is capped so that a huge file cannot ask for more than it holds.
+// twice that; room reserved beyond what is used is never touched. The guess
+// is capped (some 15 MB of entries): past that the lists grow as usual, so
+// a huge or hostile file never has memory set aside that it does not fill.
 void reserveFor(DatFile* dat, std::size_t bytes) {
-  constexpr std::size_t cap = std::size_t(1) << 20;
+  constexpr std::size_t cap = std::size_t(1) << 18;
   dat->entries.reserve(std::min(bytes / 48, cap));
   dat->games.reserve(std::min(bytes / 96, cap));
 }
