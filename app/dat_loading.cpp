@@ -61,19 +61,6 @@ bool sameIgnoringCase(const std::string& text, const char* other) {
 
 bool isDatMemberName(const char* name) { return hasExtension(".dat.xml", name); }
 
-// The second half of a large DAT is read on a thread of its own; without
-// one, it is read at once and the result is the same.
-class ThreadBeside : public WorkBeside {
- public:
-  void start(void (*work)(void*), void* argument) override {
-    if (!startWorkThread(&thread_, work, argument)) work(argument);
-  }
-  void wait() override { joinWorkThread(&thread_); }
-
- private:
-  WorkThread thread_;
-};
-
 // The whole file, read until its end: its real length, whatever a
 // directory entry said.
 const char* readWholeFile(FILE* file, Bytes* data) {
@@ -187,6 +174,19 @@ DatTable tableFrom(DatFile&& dat, const std::string& fileName) {
   }
   return table;
 }
+
+// The second half of a large DAT is read on a thread of its own; without
+// one, it is read at once and the result is the same.
+class ThreadBeside : public WorkBeside {
+ public:
+  void start(void (*work)(void*), void* argument) override {
+    if (!startWorkThread(&thread_, work, argument)) work(argument);
+  }
+  void wait() override { joinWorkThread(&thread_); }
+
+ private:
+  WorkThread thread_;
+};
 
 }  // namespace
 

@@ -11,14 +11,6 @@
 
 namespace {
 
-bool readXml(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error) {
-  return readXmlDat(data, length, dat, error);
-}
-
-bool readAny(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error) {
-  return readDat(data, length, dat, error);
-}
-
 using namespace std::string_literals;
 
 TEST(DatReader, DetectsTheFormatFromTheFirstWord) {

@@ -7,9 +7,18 @@
 #include <vector>
 
 #include "dat/dat_file.h"
+#include "dat/dat_reader.h"
 #include "tests/support/dat_writer.h"
 
 using DatReaderFunction = bool (*)(const unsigned char*, std::size_t, DatFile*, DatError*);
+
+// The readers that take a WorkBeside, as DatReaderFunctions (read without one).
+inline bool readXml(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error) {
+  return readXmlDat(data, length, dat, error);
+}
+inline bool readAny(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error) {
+  return readDat(data, length, dat, error);
+}
 
 struct DatResult {
   bool ok = false;

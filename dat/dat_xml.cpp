@@ -166,7 +166,7 @@ bool addRom(XmlReader& r, std::size_t tag) {
     r.gameIndex = addDatGame(r.dat, std::move(r.gameName));
   }
   entry.game = r.gameIndex;
-  entry.rom = r.attributes.name.value;
+  entry.rom = a.name.value;
   r.dat->entries.push_back(std::move(entry));
   return true;
 }

@@ -11,9 +11,6 @@ namespace {
 
 using namespace std::string_literals;
 
-bool readXml(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error) {
-  return readXmlDat(data, length, dat, error);
-}
 
 // What a reading split at `split` gives, as the tests state it.
 std::string splitReading(const std::string& text, std::size_t split) {

@@ -1,7 +1,6 @@
 // Character data: the five named entities and character references made
 // UTF-8, line ends made LF, and CDATA text taken as it stands.
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -62,7 +61,7 @@ bool readNamedEntity(XmlCursor& r, std::size_t amp, std::string* out) {
   }
   ++r.pos;
   for (const auto& [name, value] : entities) {
-    if (std::strlen(name) == length && std::memcmp(r.data + start, name, length) == 0) {
+    if (xmlView(r).substr(start, length) == name) {
       if (out != nullptr) out->push_back(value);
       return true;
     }
@@ -114,21 +113,3 @@ bool appendXmlRaw(XmlCursor& r, std::size_t from, std::size_t to, std::string* o
   }
   return true;
 }
-
-namespace {
-
-constexpr std::array<unsigned char, 256> makeRunClasses() {
-  std::array<unsigned char, 256> table{};
-  for (int c = 0; c < 32; ++c) {
-    bool lineEndOrTab = c == '\n' || c == '\t';
-    table[static_cast<std::size_t>(c)] = lineEndOrTab ? xmlEndsValue : xmlEndsText | xmlEndsValue;
-  }
-  table['<'] = table['&'] = xmlEndsText | xmlEndsValue;
-  table['"'] = xmlIsDoubleQuote;
-  table['\''] = xmlIsSingleQuote;
-  return table;
-}
-
-}  // namespace
-
-extern const std::array<unsigned char, 256> xmlRunClasses = makeRunClasses();

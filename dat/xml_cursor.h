@@ -44,9 +44,9 @@ bool xmlNameIs(const XmlCursor& r, std::size_t start, std::size_t length, const 
   return length == Size - 1 && std::memcmp(r.data + start, name, Size - 1) == 0;
 }
 
-/// Moves past blanks; true when there were any.
-// (These loops keep the position in a local: a byte read through the data
-// pointer could alias the cursor, which would cost a store per byte.)
+/// Moves past blanks; true when there were any. (This loop and the ones
+/// below keep the position in a local: a byte read through the data pointer
+/// could alias the cursor, which would cost a store per byte.)
 inline bool skipXmlBlanks(XmlCursor& r) {
   const unsigned char* data = r.data;
   std::size_t length = r.length, from = r.pos, pos = from;
@@ -98,9 +98,9 @@ inline std::size_t xmlPlainRunEnd(const XmlCursor& r, unsigned char stop, bool a
   return end;
 }
 
-/// Character data up to `stop` ('<' or a quote; not consumed) or the end, appended to *out
-/// (out may be null: checked, not kept): references replaced, CR LF and a
-/// lone CR made LF; in attribute values every line break and tab becomes a
+/// Character data up to `stop` ('<' or a quote; not consumed) or the end,
+/// appended to *out (out may be null: checked, not kept): references
+/// replaced, CR LF and a lone CR made LF; in attribute values every line break and tab becomes a
 /// blank, as XML has it, and "<" stops the run early.
 bool decodeXmlRun(XmlCursor& r, std::string* out, unsigned char stop, bool attribute);
 

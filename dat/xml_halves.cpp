@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::size_t noTag = static_cast<std::size_t>(-1);
-
 struct SecondHalf {
   const unsigned char* data;
   std::size_t length;
@@ -57,7 +55,7 @@ std::size_t splitPoint(const unsigned char* data, std::size_t length) {
   for (std::size_t from = length / 2; from < length;) {
     std::size_t game = text.find("<game", from);
     std::size_t machine = text.find("<machine", from);
-    std::size_t at = game < machine ? game : machine;
+    std::size_t at = std::min(game, machine);
     if (at == std::string_view::npos) return 0;
     std::size_t end = at + (at == game ? 5 : 8);
     if (end < length && isTagEnd(data[end])) return at;

@@ -12,6 +12,7 @@
 #include "dat/xml_cursor.h"
 
 constexpr std::size_t noGame = static_cast<std::size_t>(-1);
+constexpr std::size_t noTag = static_cast<std::size_t>(-1);
 
 // What an element means to the reader; everything else is Kind::other and
 // passed over with all it holds.
@@ -55,7 +56,7 @@ struct XmlReader : XmlCursor {
   // A pass that starts inside the root element does not know its name: it
   // records the root's end tag instead of comparing it.
   bool rootNameUnknown = false;
-  std::size_t rootEndTag = static_cast<std::size_t>(-1);
+  std::size_t rootEndTag = noTag;
   std::string_view rootEndName;
 };
 
