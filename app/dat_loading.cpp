@@ -86,7 +86,7 @@ const char* readWholeFile(FILE* file, Bytes* data) {
   return std::ferror(file) ? "read error" : nullptr;
 }
 
-bool isZip(const Bytes& data) { return data.size() >= 2 && data[0] == 'P' && data[1] == 'K'; }
+bool isZip(const unsigned char* data, std::size_t size) { return size >= 2 && data[0] == 'P' && data[1] == 'K'; }
 
 // Counts the DAT members and keeps the first one's name.
 const char* findDatMember(ZipArchive* zip, std::string* member) {
@@ -128,17 +128,36 @@ const char* readZipMember(const char* path, Bytes* data, std::string* member) {
   return fault;
 }
 
+// A DAT's bytes: the file mapped where it can be, since a large DAT read
+// into fresh memory costs more than all the rest of its loading; else read
+// (a ZIP member, a file that cannot be mapped).
+struct DatBytes {
+  MappedFile mapped;
+  Bytes read;
+  DatBytes() = default;
+  DatBytes(const DatBytes&) = delete;
+  DatBytes& operator=(const DatBytes&) = delete;
+  ~DatBytes() { unmapFile(&mapped); }
+  const unsigned char* data() const { return mapped.data != nullptr ? mapped.data : read.data(); }
+  std::size_t size() const { return mapped.data != nullptr ? mapped.size : read.size(); }
+};
+
 // The DAT's bytes and the name of the file that held them (the member's
 // name for a ZIP archive).
-const char* readDatBytes(const char* path, Bytes* data, std::string* fileName) {
+const char* readDatBytes(const char* path, DatBytes* bytes, std::string* fileName) {
+  *fileName = path;
+  if (mapFile(path, datFileLimit, &bytes->mapped)) {
+    if (!isZip(bytes->data(), bytes->size())) return nullptr;
+    unmapFile(&bytes->mapped);
+    return readZipMember(path, &bytes->read, fileName);
+  }
   FILE* file = openFile(path, "rb");
   if (file == nullptr) return "cannot open it";
-  const char* fault = readWholeFile(file, data);
+  const char* fault = readWholeFile(file, &bytes->read);
   std::fclose(file);
-  *fileName = path;
-  if (fault != nullptr || !isZip(*data)) return fault;
-  data->clear();
-  return readZipMember(path, data, fileName);
+  if (fault != nullptr || !isZip(bytes->data(), bytes->size())) return fault;
+  bytes->read.clear();
+  return readZipMember(path, &bytes->read, fileName);
 }
 
 std::string baseNameWithoutExtension(const std::string& path) {
@@ -168,10 +187,7 @@ DatTable tableFrom(DatFile&& dat, const std::string& fileName) {
   for (std::size_t game : dat.gamesNotFileNames) {
     table.fileNames.push_back(DatFileName{static_cast<std::uint32_t>(game), safeFileName(table.gameNames[game])});
   }
-  table.roms.reserve(dat.entries.size());
-  for (const DatEntry& entry : dat.entries) {
-    table.roms.push_back(DatRom{entry.crc, entry.size, static_cast<std::uint32_t>(entry.game)});
-  }
+  table.roms = std::move(dat.entries);
   return table;
 }
 
@@ -191,17 +207,19 @@ class ThreadBeside : public WorkBeside {
 }  // namespace
 
 bool loadDatFile(const char* path) {
-  Bytes data;
   std::string fileName;
-  if (const char* fault = readDatBytes(path, &data, &fileName)) {
-    refuse(path, fault);
-    return false;
-  }
   DatFile dat;
   DatError error;
-  ThreadBeside beside;
-  bool read = readDat(data.data(), data.size(), &dat, &error, &beside);
-  Bytes().swap(data);  // the file's bytes are not needed any more
+  bool read = false;
+  {
+    DatBytes data;  // not needed once read
+    if (const char* fault = readDatBytes(path, &data, &fileName)) {
+      refuse(path, fault);
+      return false;
+    }
+    ThreadBeside beside;
+    read = readDat(data.data(), data.size(), &dat, &error, &beside);
+  }
   if (!read) {
     logMessage("Cannot read DAT file %s: line %lu: %s\n", path, static_cast<unsigned long>(error.line), error.message);
     return false;

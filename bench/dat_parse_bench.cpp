@@ -17,7 +17,7 @@
 
 namespace {
 
-DatFile makeDat(std::size_t entries) {
+DatFile makeDat(std::size_t entries, DatRomNames* romNames) {
   DatFile dat;
   dat.name = "Benchmark - Generated";
   dat.description = "Benchmark - Generated (" + std::to_string(entries) + " roms)";
@@ -30,8 +30,8 @@ DatFile makeDat(std::size_t entries) {
     }
     state = state * 1103515245u + 12345u;
     DatEntry entry;
-    entry.game = dat.games.size() - 1;
-    entry.rom = dat.games.back() + " (Track " + std::to_string(i % 2 + 1) + ").a78";
+    entry.game = static_cast<std::uint32_t>(dat.games.size() - 1);
+    romNames->push_back(std::string(dat.games[entry.game]) + " (Track " + std::to_string(i % 2 + 1) + ").a78");
     entry.size = 16384 + (state >> 16) % 131072;
     entry.crc = state ^ static_cast<std::uint32_t>(i * 2654435761u);
     dat.entries.push_back(entry);
@@ -77,9 +77,10 @@ void timeFormat(const char* format, const std::string& text, std::size_t entries
 
 int main(int argc, char** argv) {
   std::size_t entries = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
-  DatFile dat = makeDat(entries);
-  std::string xml = xmlDatText(dat);
-  std::string text = textDatText(dat);
+  DatRomNames romNames;
+  DatFile dat = makeDat(entries, &romNames);
+  std::string xml = xmlDatText(dat, &romNames);
+  std::string text = textDatText(dat, &romNames);
   if (argc > 2) {
     std::ofstream(std::string(argv[2]) + "/bench.xml", std::ios::binary) << xml;
     std::ofstream(std::string(argv[2]) + "/bench.dat", std::ios::binary) << text;

@@ -84,13 +84,15 @@ void makeDuplicates(const std::string& folder, int count) {
 // CRCs of those are spread as in a large published DAT.
 void makeDat(const std::string& file, int extra) {
   DatFile dat;
+  DatRomNames romNames;
   dat.name = "Benchmark - Table and Generated";
   dat.version = "1";
   initKnownRomArrays();
   for (int entry = 0; entry < knownRomCount; ++entry) {
     dat.games.push_back(displayName(entry));
     for (int k = 0; k < 3; ++k) {  // the sizes makePlain gives known images
-      dat.entries.push_back(DatEntry{dat.games.size() - 1, "rom.a78", sizes[k] - 128, tableCrc(entry)});
+      dat.entries.push_back(DatEntry{sizes[k] - 128, tableCrc(entry), static_cast<std::uint32_t>(dat.games.size() - 1)});
+      romNames.push_back("rom.a78");
     }
   }
   std::uint32_t state = 12345;
@@ -98,9 +100,10 @@ void makeDat(const std::string& file, int extra) {
     state = state * 1103515245u + 12345u;
     dat.games.push_back("Generated Game " + std::to_string(i) + " (USA, Europe) (Rev " + std::to_string(i % 7) + ")");
     std::uint64_t size = 16384 + (state >> 16) % 131072;
-    dat.entries.push_back(DatEntry{dat.games.size() - 1, "game.a78", size, state ^ std::uint32_t(i * 2654435761u)});
+    dat.entries.push_back(DatEntry{size, state ^ std::uint32_t(i * 2654435761u), static_cast<std::uint32_t>(dat.games.size() - 1)});
+    romNames.push_back("game.a78");
   }
-  writeFile(file, xmlDatText(dat));
+  writeFile(file, xmlDatText(dat, &romNames));
 }
 
 }  // namespace

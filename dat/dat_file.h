@@ -6,18 +6,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/dat_rom.h"
+#include "core/name_list.h"
 
 /// Deepest element nesting the XML reader accepts (the root is depth 1).
 constexpr std::size_t datMaxDepth = 256;
 
-/// One rom with both a size and a CRC.
-struct DatEntry {
-  std::size_t game = 0;   // index into DatFile::games
-  std::string rom;        // the rom's name, bytes as in the file (UTF-8)
-  std::uint64_t size = 0;
-  std::uint32_t crc = 0;
-};
+/// One rom with both a size and a CRC; its game is an index into
+/// DatFile::games. The rom's own name is checked but not kept: entries are
+/// named after their games.
+using DatEntry = DatRom;
 
 /// What a DAT file holds. The games list names only games that have at
 /// least one entry, once per game element or block (two games of one name
@@ -26,7 +27,7 @@ struct DatFile {
   std::string name;         // header fields; empty when absent
   std::string description;
   std::string version;
-  std::vector<std::string> games;
+  NameList games;           // bytes as in the file (UTF-8)
   std::vector<DatEntry> entries;  // in file order
   // The games whose names are not file names as they stand (isSafeFileName),
   // in rising order: found while the name is at hand, since a later pass
@@ -35,7 +36,7 @@ struct DatFile {
 };
 
 /// Adds a game's name to *dat; its index.
-std::size_t addDatGame(DatFile* dat, std::string&& name);
+std::uint32_t addDatGame(DatFile* dat, std::string_view name);
 
 /// Why reading stopped: the 1-based line and a short lower-case text such as
 /// "unterminated attribute value" (a static text, never null).

@@ -36,9 +36,9 @@ TEST(DatReader, DetectsTheFormatFromTheFirstWord) {
 
 TEST(DatReader, ReadsEitherFormatAndRefusesOthers) {
   DatResult xml = readDatText(readAny, "<d><game name=\"x\"><rom name=\"r\" size=\"1\" crc=\"1\"/></game></d>");
-  EXPECT_EQ(describeDat(xml.dat), "||\nx/r 1 00000001\n");
+  EXPECT_EQ(describeDat(xml.dat), "||\nx 1 00000001\n");
   DatResult text = readDatText(readAny, "game ( name x rom ( name r size 1 crc 1 ) )");
-  EXPECT_EQ(describeDat(text.dat), "||\nx/r 1 00000001\n");
+  EXPECT_EQ(describeDat(text.dat), "||\nx 1 00000001\n");
   EXPECT_EQ(describeError(readDatText(readAny, "")), "line 1: file is empty");
   EXPECT_EQ(describeError(readDatText(readAny, "\xEF\xBB\xBF \n\r\n")), "line 1: file is empty");
   EXPECT_EQ(describeError(readDatText(readAny, "hello (")), "line 1: not an XML or clrmamepro DAT");

@@ -33,12 +33,11 @@ inline DatResult readDatText(DatReaderFunction reader, const std::string& text) 
   return result;
 }
 
-/// "name|description|version" and one line "game/rom size crc" per entry.
+/// "name|description|version" and one line "game size crc" per entry.
 inline std::string describeDat(const DatFile& dat) {
   std::string out = dat.name + "|" + dat.description + "|" + dat.version + "\n";
   for (const DatEntry& e : dat.entries) {
-    out += dat.games.at(e.game) + "/" + e.rom + " " + std::to_string(e.size) + " " +
-           datCrcText(e.crc) + "\n";
+    out += std::string(dat.games.at(e.game)) + " " + std::to_string(e.size) + " " + datCrcText(e.crc) + "\n";
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include "dat/dat_text.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "dat/dat_common.h"
@@ -24,8 +25,7 @@ enum class Block { header, game, rom };
 
 // The keys a rom block may give; the entry is made when the block ends.
 struct RomFields {
-  bool hasName = false, hasSize = false, hasCrc = false;
-  std::string name;
+  bool hasName = false, hasSize = false, hasCrc = false;  // the name is checked, not kept
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
 };
@@ -37,7 +37,7 @@ struct TextReader {
   DatError* error = nullptr;
   std::size_t pos = 0;
   bool gameHasName = false;
-  std::string gameName;
+  std::string_view gameName;  // a view of the file's bytes
   std::size_t gameFirstEntry = 0;  // the game's entries get its index when it ends
   RomFields rom;
 };
@@ -90,9 +90,11 @@ bool wordIs(const TextReader& r, const Token& token, const char* lowerWord) {
   return token.kind == TokenKind::word && datWordIs(r.data + token.start, token.length, lowerWord);
 }
 
-std::string wordText(const TextReader& r, const Token& token) {
-  return std::string(reinterpret_cast<const char*>(r.data + token.start), token.length);
+std::string_view wordView(const TextReader& r, const Token& token) {
+  return std::string_view(reinterpret_cast<const char*>(r.data + token.start), token.length);
 }
+
+std::string wordText(const TextReader& r, const Token& token) { return std::string(wordView(r, token)); }
 
 // Passes over a block whose "(" has been read.
 bool skipBlock(TextReader& r, std::size_t blockAt) {
@@ -145,7 +147,7 @@ bool takeGameValue(TextReader& r, const Token& key, const Token& value) {
   if (!wordIs(r, key, "name")) return true;
   if (r.gameHasName) return fail(r, key.at, "name given twice");
   r.gameHasName = true;
-  r.gameName = wordText(r, value);
+  r.gameName = wordView(r, value);
   return true;
 }
 
@@ -156,7 +158,6 @@ bool takeRomValue(TextReader& r, const Token& key, const Token& value) {
   if (wordIs(r, key, "name")) {
     if (rom.hasName) return fail(r, key.at, "name given twice");
     rom.hasName = true;
-    rom.name = wordText(r, value);
   } else if (wordIs(r, key, "size")) {
     if (rom.hasSize) return fail(r, key.at, "size given twice");
     rom.hasSize = true;
@@ -188,10 +189,9 @@ bool endRom(TextReader& r, std::size_t blockAt) {
   if (!rom.hasSize || !rom.hasCrc) return true;
   if (!rom.hasName) return fail(r, blockAt, "rom without a name");
   DatEntry entry;
-  entry.rom = std::move(rom.name);
   entry.size = rom.size;
   entry.crc = rom.crc;
-  r.dat->entries.push_back(std::move(entry));
+  r.dat->entries.push_back(entry);
   return true;
 }
 
@@ -199,8 +199,8 @@ bool endGame(TextReader& r, std::size_t blockAt) {
   if (!r.gameHasName) return fail(r, blockAt, "game without a name");
   DatFile& dat = *r.dat;
   if (dat.entries.size() == r.gameFirstEntry) return true;
-  for (std::size_t i = r.gameFirstEntry; i < dat.entries.size(); ++i) dat.entries[i].game = dat.games.size();
-  addDatGame(&dat, std::move(r.gameName));
+  std::uint32_t game = addDatGame(&dat, r.gameName);
+  for (std::size_t i = r.gameFirstEntry; i < dat.entries.size(); ++i) dat.entries[i].game = game;
   return true;
 }
 
@@ -249,7 +249,7 @@ bool readTopBlock(TextReader& r, const Token& name) {
   if (wordIs(r, name, "clrmamepro")) return readBlock(r, Block::header, name.at);
   if (wordIs(r, name, "game") || wordIs(r, name, "machine") || wordIs(r, name, "resource")) {
     r.gameHasName = false;
-    r.gameName.clear();
+    r.gameName = std::string_view();
     r.gameFirstEntry = r.dat->entries.size();
     return readBlock(r, Block::game, name.at);
   }

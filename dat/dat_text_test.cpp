@@ -22,8 +22,7 @@ TEST(TextDat, ReadsWhatDatWritersProduce) {
 TEST(TextDat, GamesAreListedOncePerBlockThatHasEntries) {
   DatResult result = readDatText(readTextDat, fullTextDat);
   ASSERT_TRUE(result.ok);
-  EXPECT_EQ(result.dat.games, (std::vector<std::string>{"Asteroids (USA)", "Demo", "m", "r",
-                                                        "tight", "named after"}));
+  EXPECT_EQ(result.dat.games, (NameList{"Asteroids (USA)", "Demo", "m", "r", "tight", "named after"}));
 }
 
 TEST(TextDat, RefusesWithLineAndReason) {

@@ -161,13 +161,9 @@ bool addRom(XmlReader& r, std::size_t tag) {
   if (wrong != nullptr) return xmlFail(r, a.crc.at, wrong);
   if (!a.size.seen || !a.crc.seen) return true;
   if (!a.name.seen) return xmlFail(r, tag, "rom without a name");
-  if (r.gameIndex == noGame) {
-    // The game's name is needed no more once it is stored.
-    r.gameIndex = addDatGame(r.dat, std::move(r.gameName));
-  }
+  if (r.gameIndex == noGame) r.gameIndex = addDatGame(r.dat, r.gameName);
   entry.game = r.gameIndex;
-  entry.rom = a.name.value;
-  r.dat->entries.push_back(std::move(entry));
+  r.dat->entries.push_back(entry);
   return true;
 }
 
@@ -180,6 +176,10 @@ bool startElement(XmlReader& r, std::size_t tag, Kind kind, std::size_t nameStar
     case Kind::game:
       if (!r.attributes.name.seen) return xmlFail(r, tag, "game without a name");
       r.gameName = r.attributes.name.value;
+      if (r.gameName.data() == r.attributes.name.decoded.data()) {
+        r.gameNameCopy = r.attributes.name.decoded;
+        r.gameName = r.gameNameCopy;
+      }
       r.gameIndex = noGame;
       return true;
     case Kind::rom:
@@ -223,7 +223,7 @@ void closeElement(XmlReader& r) {
     trimBlanks(r.field);
     r.field = nullptr;
   } else if (kind == Kind::game) {
-    r.gameName.clear();
+    r.gameName = std::string_view();
     r.gameIndex = noGame;
   }
   r.open.pop_back();

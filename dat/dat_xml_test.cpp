@@ -42,7 +42,7 @@ TEST(XmlDat, ReadsWhatDatWritersProduce) {
 TEST(XmlDat, GamesAreListedOncePerElementThatHasEntries) {
   DatResult result = readDatText(readXml, fullHeaderDat);
   ASSERT_TRUE(result.ok);
-  EXPECT_EQ(result.dat.games, (std::vector<std::string>{"Asteroids (USA)", "Demo"}));
+  EXPECT_EQ(result.dat.games, (NameList{"Asteroids (USA)", "Demo"}));
   result = readDatText(readXml,
                        "<d><game name=\"same\"><rom name=\"a\" size=\"1\" crc=\"1\"/></game>"
                        "<game name=\"same\"><rom name=\"b\" size=\"1\" crc=\"1\"/></game></d>");
@@ -57,7 +57,7 @@ TEST(XmlDat, SizeAndCrcLimits) {
       "<d><game name=\"N\"><rom name=\"a\" size=\"18446744073709551615\" crc=\"0\"/>"
       "<rom name=\"b\" size=\"007\" crc=\"0000000F\"/></game></d>");
   ASSERT_TRUE(result.ok) << describeError(result);
-  EXPECT_EQ(describeDat(result.dat), "||\nN/a 18446744073709551615 00000000\nN/b 7 0000000f\n");
+  EXPECT_EQ(describeDat(result.dat), "||\nN 18446744073709551615 00000000\nN 7 0000000f\n");
 }
 
 struct XmlErrorCase {
@@ -175,7 +175,7 @@ TEST(XmlDat, TenMegabyteValuesAreRead) {
   ASSERT_EQ(result.dat.entries.size(), 2u);
   ASSERT_EQ(result.dat.games.size(), 1u);
   EXPECT_EQ(result.dat.games[0].size(), big.size());
-  EXPECT_EQ(result.dat.entries[1].rom.size(), big.size());
+  EXPECT_EQ(result.dat.entries[1].size, 2u);
 }
 
 // Wherever the second half starts, inside a tag, a comment or a game, the

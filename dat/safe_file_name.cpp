@@ -27,7 +27,7 @@ bool forbiddenInFileName(unsigned char c) { return forbiddenBytes[c]; }
 // hundred thousand games is mostly such names.
 constexpr std::size_t longestDeviceName = 7;
 
-bool equalsIgnoringCase(const std::string& text, std::size_t length, const char* word) {
+bool equalsIgnoringCase(std::string_view text, std::size_t length, const char* word) {
   if (length != std::strlen(word)) return false;
   for (std::size_t i = 0; i < length; ++i) {
     if (asciiUpper(text[i]) != word[i]) return false;
@@ -37,7 +37,7 @@ bool equalsIgnoringCase(const std::string& text, std::size_t length, const char*
 
 // Windows opens the device instead of a file for these names, whatever
 // follows the first dot. Superscript digits come as UTF-8.
-bool isDeviceName(const std::string& name, std::size_t baseLength) {
+bool isDeviceName(std::string_view name, std::size_t baseLength) {
   if (baseLength < 3 || baseLength > longestDeviceName) return false;
   static const char* const fixed[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const char* word : fixed) {
@@ -55,17 +55,17 @@ bool isDeviceName(const std::string& name, std::size_t baseLength) {
 
 // Length of the part before the first dot, without the blanks that Windows
 // drops there ("CON .txt" is the device too).
-std::size_t deviceBaseLength(const std::string& name) {
+std::size_t deviceBaseLength(std::string_view name) {
   std::size_t length = name.find('.');
-  if (length == std::string::npos) length = name.size();
+  if (length == std::string_view::npos) length = name.size();
   while (length > 0 && name[length - 1] == ' ') --length;
   return length;
 }
 
 }  // namespace
 
-std::string safeFileName(const std::string& name) {
-  std::string safe = name;
+std::string safeFileName(std::string_view name) {
+  std::string safe(name);
   for (char& c : safe) {
     if (forbiddenInFileName(static_cast<unsigned char>(c))) c = safeNameReplacement;
   }
@@ -76,18 +76,23 @@ std::string safeFileName(const std::string& name) {
   return safe;
 }
 
-bool isSafeFileName(const std::string& name) {
+bool isSafeFileName(std::string_view name) {
   if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
   // Every byte is looked at, without a branch per byte: a DAT of a hundred
   // thousand games asks this of every name.
   bool forbidden = false;
   for (char c : name) forbidden |= forbiddenBytes[static_cast<unsigned char>(c)];
-  return !forbidden && !isDeviceName(name, deviceBaseLength(name));
+  if (forbidden) return false;
+  // Every device name starts with one of these letters; most game names do
+  // not, and need no search for their first dot.
+  char first = asciiUpper(name[0]);
+  if (first != 'C' && first != 'P' && first != 'A' && first != 'N' && first != 'L') return true;
+  return !isDeviceName(name, deviceBaseLength(name));
 }
 
-std::size_t addDatGame(DatFile* dat, std::string&& name) {
-  std::size_t index = dat->games.size();
+std::uint32_t addDatGame(DatFile* dat, std::string_view name) {
+  auto index = static_cast<std::uint32_t>(dat->games.size());
   if (!isSafeFileName(name)) dat->gamesNotFileNames.push_back(index);
-  dat->games.push_back(std::move(name));
+  dat->games.push_back(name);
   return index;
 }

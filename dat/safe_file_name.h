@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 /// The byte that stands in for each character a file name cannot hold: "_"
 /// is legal everywhere, is neither a blank nor a dot (so it is never trimmed
@@ -15,8 +16,8 @@ constexpr char safeNameReplacement = '_';
 /// Windows device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9 and their
 /// superscript-digit forms, CONIN$, CONOUT$; any case, with or without an
 /// extension) gets "_" behind its first part: "con.txt" becomes "con_.txt".
-std::string safeFileName(const std::string& name);
+std::string safeFileName(std::string_view name);
 
 /// True when safeFileName(name) would give `name` back unchanged; checks
 /// without making a copy.
-bool isSafeFileName(const std::string& name);
+bool isSafeFileName(std::string_view name);

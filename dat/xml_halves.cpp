@@ -7,6 +7,7 @@
 // dropped. Either way the result, error included, is exactly that of one
 // reading from the start.
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -37,14 +38,15 @@ void readSecondHalf(void* argument) {
 }
 
 // Room for the entries and games of `bytes` bytes of a DAT, so that the
-// lists do not grow by copying. A rom takes some 50 bytes of XML and a game
-// twice that; room reserved beyond what is used is never touched. The guess
-// is capped (some 15 MB of entries): past that the lists grow as usual, so
-// a huge or hostile file never has memory set aside that it does not fill.
+// lists do not grow by copying. A rom takes some 50 bytes of XML, a game
+// twice that, and a game's name less than half its bytes; room reserved
+// beyond what is used is never touched. The guess is capped (some 4 MB of
+// entries and 16 MB of names): past that the lists grow as usual, so a huge
+// or hostile file never has memory set aside that it does not fill.
 void reserveFor(DatFile* dat, std::size_t bytes) {
   constexpr std::size_t cap = std::size_t(1) << 18;
   dat->entries.reserve(std::min(bytes / 48, cap));
-  dat->games.reserve(std::min(bytes / 96, cap));
+  dat->games.reserve(std::min(bytes / 96, cap), std::min(bytes / 2, 64 * cap));
 }
 
 bool isTagEnd(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/'; }
@@ -65,14 +67,13 @@ std::size_t splitPoint(const unsigned char* data, std::size_t length) {
 }
 
 void appendHalf(DatFile* dat, DatFile&& half, unsigned char headerFields) {
-  std::size_t firstGame = dat->games.size();
-  dat->games.reserve(firstGame + half.games.size());
-  for (std::string& game : half.games) dat->games.push_back(std::move(game));
+  auto firstGame = static_cast<std::uint32_t>(dat->games.size());
+  dat->games.append(half.games);
   for (std::size_t game : half.gamesNotFileNames) dat->gamesNotFileNames.push_back(firstGame + game);
   dat->entries.reserve(dat->entries.size() + half.entries.size());
-  for (DatEntry& entry : half.entries) {
+  for (DatEntry entry : half.entries) {
     entry.game += firstGame;
-    dat->entries.push_back(std::move(entry));
+    dat->entries.push_back(entry);
   }
   // A header field read later in the file replaces the earlier one.
   if (headerFields & xmlHeaderName) dat->name = std::move(half.name);
@@ -114,7 +115,7 @@ bool readInHalves(const unsigned char* data, std::size_t length, std::size_t spl
     *dat = DatFile();
     return false;
   }
-  reserveFor(dat, split);
+  reserveFor(dat, length);  // the first half's lists take in the second's
   SecondHalf second{data, length, split, {}, {}, {}, false};
   reserveFor(&second.dat, length - split);
   if (beside != nullptr) {

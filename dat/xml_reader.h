@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@
 #include "dat/dat_file.h"
 #include "dat/xml_cursor.h"
 
-constexpr std::size_t noGame = static_cast<std::size_t>(-1);
+constexpr std::uint32_t noGame = static_cast<std::uint32_t>(-1);
 constexpr std::size_t noTag = static_cast<std::size_t>(-1);
 
 // What an element means to the reader; everything else is Kind::other and
@@ -49,8 +50,11 @@ struct XmlReader : XmlCursor {
   bool rootSeen = false;
   bool doctypeSeen = false;
   std::string* field = nullptr;  // the header field whose text is being read
-  std::string gameName;          // of the open game
-  std::size_t gameIndex = noGame;  // its index in dat->games once it has an entry
+  // The open game's name: a view of the file's bytes, or of gameNameCopy
+  // when it had to be decoded (the rom's name is decoded into the same place).
+  std::string_view gameName;
+  std::string gameNameCopy;
+  std::uint32_t gameIndex = noGame;  // its index in dat->games once it has an entry
   TagAttributes attributes;
   unsigned char headerFieldsRead = 0;  // which header fields this pass has read
   // A pass that starts inside the root element does not know its name: it

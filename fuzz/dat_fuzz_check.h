@@ -23,7 +23,7 @@ inline std::size_t datFuzzLines(const std::uint8_t* data, std::size_t size) {
   return lines;
 }
 
-inline void datFuzzCheckSafeName(const std::string& name) {
+inline void datFuzzCheckSafeName(std::string_view name) {
   std::string safe = safeFileName(name);
   if (safe.empty() || safe.back() == '.' || safe.back() == ' ') std::abort();
   for (char c : safe) {
@@ -39,7 +39,7 @@ inline bool sameDat(const DatFile& a, const DatFile& b) {
   for (std::size_t i = 0; i < a.entries.size(); ++i) {
     const DatEntry& x = a.entries[i];
     const DatEntry& y = b.entries[i];
-    if (x.game != y.game || x.rom != y.rom || x.size != y.size || x.crc != y.crc) return false;
+    if (x.game != y.game || x.size != y.size || x.crc != y.crc) return false;
   }
   return true;
 }
@@ -61,7 +61,7 @@ void datFuzzCheck(bool (*reader)(const unsigned char*, std::size_t, DatFile*, Da
     if (game >= dat.games.size()) std::abort();
     if (i > 0 && game != dat.entries[i - 1].game && game != dat.entries[i - 1].game + 1) std::abort();
   }
-  for (const std::string& game : dat.games) datFuzzCheckSafeName(game);
+  for (std::size_t game = 0; game < dat.games.size(); ++game) datFuzzCheckSafeName(dat.games[game]);
   // The games listed as needing a safe name are exactly those that do.
   std::size_t listed = 0;
   for (std::size_t game = 0; game < dat.games.size(); ++game) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -104,6 +105,23 @@ struct WorkThread {
 };
 bool startWorkThread(WorkThread* thread, void (*work)(void*), void* argument);
 void joinWorkThread(WorkThread* thread);
+
+/// A file's bytes mapped read-only into memory. Reading a large file into
+/// fresh memory costs far more than mapping the system's cached pages. On
+/// POSIX a file cut short by another program while mapped ends the program
+/// (SIGBUS) when the lost bytes are read; Windows refuses to cut a mapped
+/// file.
+struct MappedFile {
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+  void* system = nullptr;
+};
+
+/// Maps a regular file of 1 to `limit` bytes. False, with nothing mapped,
+/// for anything else or when the system cannot map it: the caller then
+/// reads the file as usual.
+bool mapFile(const char* path, std::size_t limit, MappedFile* file);
+void unmapFile(MappedFile* file);
 
 /// Sleeps for the given milliseconds (the shut-down wait polls).
 void sleepMilliseconds(unsigned milliseconds);

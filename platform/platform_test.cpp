@@ -257,6 +257,28 @@ TEST_F(PlatformTest, FileOperationsTakePaths) {
   EXPECT_FALSE(removeFile("sub"));  // files only
 }
 
+// Only a regular file of 1 to `limit` bytes is mapped; a FIFO is refused
+// without waiting for a writer, and a refusal leaves nothing mapped.
+TEST_F(PlatformTest, MapFileMapsRegularFilesOnly) {
+  putFile("dat.xml", "<datafile/>");
+  MappedFile map;
+  ASSERT_TRUE(mapFile("dat.xml", 11, &map));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(map.data), map.size), "<datafile/>");
+  unmapFile(&map);
+  EXPECT_EQ(map.data, nullptr);
+
+  putFile("empty", "");
+  ASSERT_EQ(mkdir("folder", 0755), 0);
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  for (const char* path : {"dat.xml", "empty", "folder", "fifo", "missing"}) {
+    // dat.xml is one byte over this limit.
+    EXPECT_FALSE(mapFile(path, 10, &map)) << path;
+    EXPECT_EQ(map.data, nullptr) << path;
+    EXPECT_EQ(map.size, 0u) << path;
+  }
+  unmapFile(&map);  // harmless when nothing is mapped
+}
+
 TEST_F(PlatformTest, InfoBoxClosesAtOnceAndPrintsNothing) {
   std::atomic<bool> open(true);
   unsigned long code = 12345;

@@ -71,9 +71,9 @@ int findDatEntry(std::uint32_t crc, std::uint64_t size) {
   return static_cast<int>(slotFor(keyOf(crc, size))) - 1;
 }
 
-const std::string& datGameFileName(std::uint32_t game) {
+const char* datGameFileName(std::uint32_t game) {
   const std::vector<DatFileName>& names = activeTable.fileNames;
   auto found = std::lower_bound(names.begin(), names.end(), game,
                                 [](const DatFileName& name, std::uint32_t index) { return name.game < index; });
-  return found != names.end() && found->game == game ? found->name : activeTable.gameNames[game];
+  return found != names.end() && found->game == game ? found->name.c_str() : activeTable.gameNames.c_str(game);
 }

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/dat_rom.h"
+#include "core/name_list.h"
+
 /// The largest image data a DAT entry can be matched with: 8 MiB, so that
 /// large home-brew cartridges pass while the one image buffer stays small.
 /// A file may be this plus the 128-byte A78 header.
@@ -23,16 +26,9 @@ struct DatFileName {
   std::string name;
 };
 
-/// One rom of the DAT.
-struct DatRom {
-  std::uint32_t crc = 0;
-  std::uint64_t size = 0;
-  std::uint32_t game = 0;  ///< index into DatTable::games
-};
-
 struct DatTable {
   std::string databaseBase;  ///< the ownership file's name without ".db"
-  std::vector<std::string> gameNames;  ///< as written in the DAT
+  NameList gameNames;                  ///< as written in the DAT
   std::vector<DatFileName> fileNames;   ///< by rising game index
   std::vector<DatRom> roms;  ///< in file order
 };
@@ -48,7 +44,7 @@ bool datTableActive();
 const DatTable& datTable();
 
 /// The name of game `game` as a file name.
-const std::string& datGameFileName(std::uint32_t game);
+const char* datGameFileName(std::uint32_t game);
 
 /// Index of the first entry, in file order, with this CRC and size; -1 when
 /// none. Only for DAT runs; a hash index, never a linear search.

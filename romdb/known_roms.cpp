@@ -52,12 +52,12 @@ std::uint32_t datGameOf(int index) { return datTable().roms[static_cast<std::siz
 }  // namespace
 
 const char* fullName(int index) {
-  if (datTableActive()) return datTable().gameNames[datGameOf(index)].c_str();
+  if (datTableActive()) return datTable().gameNames.c_str(datGameOf(index));
   return KnownRomTable[index] + nameStart;
 }
 
 const char* displayName(int index) {
-  if (datTableActive()) return datGameFileName(datGameOf(index)).c_str();
+  if (datTableActive()) return datGameFileName(datGameOf(index));
   static char name[320];
   const char* in = fullName(index);
   std::size_t out = 0;

@@ -28,7 +28,7 @@ TEST(Statistics, ClassesOfDatNames) {
   DatTable table;
   table.gameNames = {"A [!]",         "B [h1]",   "C [t1][h2]", "D (Hack)", "E [b1][o1]",
                      "ZZZ_F",         "H [a] [!", "Hack I",     "G [!][b2] (Hack) ZZZ_ [t]"};
-  for (std::uint32_t game = 0; game < table.gameNames.size(); ++game) table.roms.push_back(DatRom{game, 1, game});
+  for (std::uint32_t game = 0; game < table.gameNames.size(); ++game) table.roms.push_back(DatRom{1, game, game});
   useDatTable(std::move(table));
   initKnownRomArrays();
   EXPECT_EQ(statistics(), "\nStats: 9 entries (2 unclassed), 2 redumps, 4 hacks/trainers, 2 bad/overdumps\n");

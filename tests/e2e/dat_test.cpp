@@ -33,7 +33,7 @@ DatFile makeDat(const std::string& name, const std::vector<DatGameFile>& files) 
   for (const DatGameFile& f : files) {
     std::size_t skip = f.headerless && f.bytes.compare(1, 9, "ATARI7800") == 0 ? 128 : 0;
     dat.games.push_back(f.game);
-    dat.entries.push_back(DatEntry{dat.games.size() - 1, f.game + ".bin", f.bytes.size() - skip, crcOf(f.bytes, skip)});
+    dat.entries.push_back(DatEntry{f.bytes.size() - skip, crcOf(f.bytes, skip), static_cast<std::uint32_t>(dat.games.size() - 1)});
   }
   return dat;
 }
@@ -148,7 +148,7 @@ TEST(Dat, FirstEntryInFileOrderWinsAndSizesCountUpToTheBound) {
   writeFile(tree.work("big.a78"), std::string(8 * 1024 * 1024 + 129, 'x'));
   DatFile dat = makeDat("Order", {{"First", colorImage}, {"Second", colorImage}});
   // The same CRC with another size is another rom.
-  dat.entries.push_back(DatEntry{0, "other", 16385, colorSelectorCrc});
+  dat.entries.push_back(DatEntry{16385, colorSelectorCrc, 0});
   writeFile(tree.work("set.dat"), xmlDatText(dat));
   RunResult r = tree.run({"list", "dat=set.dat"});
   EXPECT_EQ(readFile(tree.work("7800Have.txt")), " You have 1 of 3 known Atari 7800 ROMS (1.00)\n\nFirst\n");
@@ -189,12 +189,12 @@ TEST(Dat, ALargeDatIsReadInHalves) {
   const std::size_t fillers = 20000;
   for (std::size_t i = 0; i < fillers; ++i) {
     dat.games.push_back("Filler Game " + std::to_string(i) + " (Europe) (En,Fr,De)");
-    dat.entries.push_back(DatEntry{i, "filler.a78", 20000 + i, static_cast<std::uint32_t>(i)});
+    dat.entries.push_back(DatEntry{20000 + i, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i)});
   }
   DatFile withImage = makeDat("Large", {{"Color Selector", colorImage}});
   dat.games.push_back(withImage.games[0]);
   dat.entries.push_back(withImage.entries[0]);
-  dat.entries.back().game = fillers;
+  dat.entries.back().game = static_cast<std::uint32_t>(fillers);
   std::string text = xmlDatText(dat);
   ASSERT_GT(text.size(), std::size_t(1) << 20);
   writeFile(tree.work("large.dat"), text);

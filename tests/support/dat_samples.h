@@ -78,42 +78,45 @@ inline std::vector<DatSample> goodXmlDats() {
   return {
       {"logiqx file with extra header and game elements", fullHeaderDat,
        "Atari - 7800|Atari - 7800 (20240101)|20240101-000000\n"
-       "Asteroids (USA)/Asteroids (USA).a78 16512 dfb93f40\n"
-       "Demo/Demo (PAL).a78 0 0a43d1c5\n"
-       "Demo/Demo.bin 131200 1c5a1082\n"},
+       "Asteroids (USA) 16512 dfb93f40\n"
+       "Demo 0 0a43d1c5\n"
+       "Demo 131200 1c5a1082\n"},
       {"entities, character references and both quotes",
+       // The rom's name is decoded after its game's: the game's must survive it.
        "<datafile><game name='Tom &amp; Jerry&apos;s \"Best\" &lt;1&gt;'>"
-       "<rom name=\"Caf&#233; Caf&#xE9; &#x1F600; &#xe9;&#65; &quot;q&quot; it's \xC3\xA9\" "
-       "size=\"1\" crc=\"1\"/></game></datafile>",
-       "||\nTom & Jerry's \"Best\" <1>/Caf\xC3\xA9 Caf\xC3\xA9 \xF0\x9F\x98\x80 \xC3\xA9"
-       "A \"q\" it's \xC3\xA9 1 00000001\n"},
+       "<rom name=\"Caf&#233; &quot;q&quot;\" size=\"1\" crc=\"1\"/></game>"
+       "<game name=\"Caf&#233; Caf&#xE9; &#x1F600; &#xe9;&#65; &quot;q&quot; it's \xC3\xA9\">"
+       "<rom name=\"r\" size=\"2\" crc=\"2\"/></game></datafile>",
+       "||\nTom & Jerry's \"Best\" <1> 1 00000001\n"
+       "Caf\xC3\xA9 Caf\xC3\xA9 \xF0\x9F\x98\x80 \xC3\xA9"
+       "A \"q\" it's \xC3\xA9 2 00000002\n"},
       {"MAME-style DOCTYPE and machines", mameStyleDat(),
-       "||\npacdemo/pd.6e 4096 c1e6ab10\nsecond/pd.6f 4096 1a6fb2d4\n"},
+       "||\npacdemo 4096 c1e6ab10\nsecond 4096 1a6fb2d4\n"},
       {"byte-order mark, CR LF and namespace attributes on the root",
        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
        "<datafile xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
        "xsi:schemaLocation=\"http://example.org/dat datafile.xsd\">\r\n"
        "\t<header>\r\n\t\t<name>CRLF\r\n name</name>\r\n\t</header>\r\n"
-       "\t<game name=\"G\">\r\n\t\t<rom name=\"a\tb\r\nc\" size=\"2\" crc=\"2\"/>\r\n\t</game>\r\n"
+       "\t<game name=\"G\tb\r\nc\">\r\n\t\t<rom name=\"a\tb\r\nc\" size=\"2\" crc=\"2\"/>\r\n\t</game>\r\n"
        "</datafile>\r\n",
-       "CRLF\n name||\nG/a b c 2 00000002\n"},
+       "CRLF\n name||\nG b c 2 00000002\n"},
       {"header text: CDATA, trimmed blanks, entities, child elements passed over",
        "<datafile>\n  <header>\n    <name>\n      <![CDATA[Fish & <Chips>]]>\n    </name>\n"
        "    <description>A &amp; B <b>bold</b> end &#10;</description>\n    <version/>\n"
        "  </header>\n</datafile>\n",
        "Fish & <Chips>|A & B  end|\n"},
       {"roms count only as children of a game under the root",
-       "<datafile>\n  <rom name=\"top\" size=\"1\" crc=\"1\"/>\n"
-       "  <header><rom name=\"h\" size=\"1\" crc=\"1\"/></header>\n"
-       "  <set><game name=\"inner\"><rom name=\"i\" size=\"1\" crc=\"1\"/></game></set>\n"
-       "  <game name=\"G\"><part><rom name=\"deep\" size=\"1\" crc=\"1\"/></part>"
+       "<datafile>\n  <rom name=\"top\" size=\"3\" crc=\"3\"/>\n"
+       "  <header><rom name=\"h\" size=\"4\" crc=\"4\"/></header>\n"
+       "  <set><game name=\"inner\"><rom name=\"i\" size=\"5\" crc=\"5\"/></game></set>\n"
+       "  <game name=\"G\"><part><rom name=\"deep\" size=\"9\" crc=\"9\"/></part>"
        "<rom name=\"kept\" size=\"1\" crc=\"1\"><extra/></rom></game>\n"
        "  <machine name=\"M\"/>\n</datafile>\n",
-       "||\nG/kept 1 00000001\n"},
+       "||\nG 1 00000001\n"},
       {"blanks inside tags, duplicates kept, CRC in either case",
        "<datafile\n><game name=\"D\" ><rom  name = \"r\" size= '10'\n  crc =\"AbCdEf01\" />"
        "<rom name=\"r\" size=\"10\" crc=\"abcdef01\"/></game ></datafile >",
-       "||\nD/r 10 abcdef01\nD/r 10 abcdef01\n"},
+       "||\nD 10 abcdef01\nD 10 abcdef01\n"},
       {"comments and processing instructions anywhere, an empty root",
        "<!-- before -->\n<?pi x?>\n<datafile/>\n<!-- after -->\n<?pi y?>\n", "||\n"},
   };
@@ -164,24 +167,24 @@ inline std::vector<DatSample> goodTextDats() {
   return {
       {"header, skipped blocks and keys, every kind of game block", fullTextDat,
        "Atari - 7800|Atari - 7800 (20240101)|20240101\n"
-       "Asteroids (USA)/Asteroids (USA).a78 16512 dfb93f40\n"
-       "Demo/Demo.a78 0 0a43d1c5\n"
-       "Demo/flagged.a78 2 00000002\n"
-       "Demo/nested.a78 8 00000008\n"
-       "m/m.bin 4 00000004\n"
-       "r/r.bin 5 00000005\n"
-       "tight/t.bin 6 00000006\n"
-       "named after/before.bin 7 00000007\n"},
+       "Asteroids (USA) 16512 dfb93f40\n"
+       "Demo 0 0a43d1c5\n"
+       "Demo 2 00000002\n"
+       "Demo 8 00000008\n"
+       "m 4 00000004\n"
+       "r 5 00000005\n"
+       "tight 6 00000006\n"
+       "named after 7 00000007\n"},
       {"byte-order mark and CR LF",
        "\xEF\xBB\xBF" "clrmamepro (\r\n\tname \"CRLF\"\r\n)\r\ngame (\r\n\tname \"g\"\r\n"
        "\trom ( name \"r\" size 1 crc 1 )\r\n)\r\n",
-       "CRLF||\ng/r 1 00000001\n"},
+       "CRLF||\ng 1 00000001\n"},
       {"quoted values keep blanks, tabs, parentheses and UTF-8; duplicates kept",
        "game ( name \"  Caf\xC3\xA9 (\tx) \" rom ( name \"a b\" size 18446744073709551615 crc 0 )\n"
        "rom ( name \"a b\" size 18446744073709551615 crc 00000000 ) )",
-       "||\n  Caf\xC3\xA9 (\tx) /a b 18446744073709551615 00000000\n"
-       "  Caf\xC3\xA9 (\tx) /a b 18446744073709551615 00000000\n"},
+       "||\n  Caf\xC3\xA9 (\tx)  18446744073709551615 00000000\n"
+       "  Caf\xC3\xA9 (\tx)  18446744073709551615 00000000\n"},
       {"no header, empty values", "game ( name \"\" rom ( name \"\" size 1 crc 1 ) )",
-       "||\n/ 1 00000001\n"},
+       "||\n 1 00000001\n"},
   };
 }

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dat/dat_file.h"
 
 /// The text with the five XML specials and every byte below 32 written as
 /// references, so that reading gives back exactly these bytes.
-inline std::string xmlEscapedForDat(const std::string& text) {
+inline std::string xmlEscapedForDat(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -40,9 +42,19 @@ inline std::string datCrcText(std::uint32_t crc) {
   return text;
 }
 
+/// Rom names to write, one per entry; the reader keeps none, so without
+/// them each rom is named after its game, as in published DATs, which keeps
+/// the escapes of rom names tried as well.
+using DatRomNames = std::vector<std::string>;
+
+inline std::string datRomName(const DatFile& dat, std::size_t entry, const DatRomNames* romNames) {
+  if (romNames != nullptr) return (*romNames)[entry];
+  return std::string(dat.games[dat.entries[entry].game]) + ".a78";
+}
+
 /// The entries of one game stand together in DatFile order, so a new game
 /// element starts wherever the game index changes.
-inline std::string xmlDatText(const DatFile& dat) {
+inline std::string xmlDatText(const DatFile& dat, const DatRomNames* romNames = nullptr) {
   std::string out = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n";
   out += "\t\t<name>" + xmlEscapedForDat(dat.name) + "</name>\n";
   out += "\t\t<description>" + xmlEscapedForDat(dat.description) + "</description>\n";
@@ -53,7 +65,7 @@ inline std::string xmlDatText(const DatFile& dat) {
       if (i > 0) out += "\t</game>\n";
       out += "\t<game name=\"" + xmlEscapedForDat(dat.games[e.game]) + "\">\n";
     }
-    out += "\t\t<rom name=\"" + xmlEscapedForDat(e.rom) + "\" size=\"" + std::to_string(e.size) +
+    out += "\t\t<rom name=\"" + xmlEscapedForDat(datRomName(dat, i, romNames)) + "\" size=\"" + std::to_string(e.size) +
            "\" crc=\"" + datCrcText(e.crc) + "\"/>\n";
   }
   if (!dat.entries.empty()) out += "\t</game>\n";
@@ -62,16 +74,16 @@ inline std::string xmlDatText(const DatFile& dat) {
 
 /// The text format has no escapes: every value is written in quotes, so no
 /// value may hold a quote or a line end (none read from that format does).
-inline std::string textDatText(const DatFile& dat) {
+inline std::string textDatText(const DatFile& dat, const DatRomNames* romNames = nullptr) {
   std::string out = "clrmamepro (\n\tname \"" + dat.name + "\"\n\tdescription \"" + dat.description +
                     "\"\n\tversion \"" + dat.version + "\"\n)\n";
   for (std::size_t i = 0; i < dat.entries.size(); ++i) {
     const DatEntry& e = dat.entries[i];
     if (i == 0 || dat.entries[i - 1].game != e.game) {
       if (i > 0) out += ")\n";
-      out += "\ngame (\n\tname \"" + dat.games[e.game] + "\"\n";
+      out += "\ngame (\n\tname \"" + std::string(dat.games[e.game]) + "\"\n";
     }
-    out += "\trom ( name \"" + e.rom + "\" size " + std::to_string(e.size) + " crc " +
+    out += "\trom ( name \"" + datRomName(dat, i, romNames) + "\" size " + std::to_string(e.size) + " crc " +
            datCrcText(e.crc) + " )\n";
   }
   if (!dat.entries.empty()) out += ")\n";
