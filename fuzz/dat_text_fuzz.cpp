@@ -7,6 +7,6 @@
 #include "fuzz/dat_fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  datFuzzCheck(readTextDat, textDatText, data, size);
+  datFuzzCheck(readTextDat, [](const DatFile& dat) { return textDatText(dat); }, data, size);
   return 0;
 }

@@ -46,7 +46,7 @@ void checkHalves(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  datFuzzCheck(readWhole, xmlDatText, data, size);
+  datFuzzCheck(readWhole, [](const DatFile& dat) { return xmlDatText(dat); }, data, size);
   checkHalves(data, size);
   return 0;
 }
