@@ -27,10 +27,22 @@ bool datFail(DatError* error, const unsigned char* data, std::size_t length, std
 
 const char* parseDatSize(const unsigned char* text, std::size_t length, std::uint64_t* size) {
   if (length == 0) return "size is not a number";
+  std::uint64_t value = 0;
+  constexpr std::size_t digitsThatAlwaysFit = 19;  // UINT64_MAX has 20
+  if (length <= digitsThatAlwaysFit) {
+    bool number = true;
+    for (std::size_t i = 0; i < length; ++i) {
+      unsigned digit = static_cast<unsigned>(text[i]) - '0';
+      number &= digit <= 9;
+      value = value * 10 + digit;
+    }
+    if (!number) return "size is not a number";
+    *size = value;
+    return nullptr;
+  }
   // Compared with constants: a division per digit would cost more than
   // all the rest of a rom's reading.
   constexpr std::uint64_t lastSafe = UINT64_MAX / 10, lastDigit = UINT64_MAX % 10;
-  std::uint64_t value = 0;
   for (std::size_t i = 0; i < length; ++i) {
     if (text[i] < '0' || text[i] > '9') return "size is not a number";
     unsigned digit = text[i] - '0';

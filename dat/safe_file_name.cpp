@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/ascii.h"
 #include "dat/dat_file.h"
 
@@ -21,6 +25,40 @@ constexpr std::array<bool, 256> makeForbiddenBytes() {
 constexpr std::array<bool, 256> forbiddenBytes = makeForbiddenBytes();
 
 bool forbiddenInFileName(unsigned char c) { return forbiddenBytes[c]; }
+
+#if defined(__SSE2__)
+// A bit per byte of the 16 at `at` that no file name may hold.
+inline __m128i equalTo(__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); }
+
+inline unsigned forbiddenBits(const unsigned char* at) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  __m128i below32 = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(31)), bytes);
+  __m128i slashes = _mm_or_si128(equalTo(bytes, '/'), equalTo(bytes, '\\'));
+  __m128i angles = _mm_or_si128(equalTo(bytes, '<'), equalTo(bytes, '>'));
+  __m128i marks = _mm_or_si128(_mm_or_si128(equalTo(bytes, ':'), equalTo(bytes, '"')),
+                               _mm_or_si128(equalTo(bytes, '|'), _mm_or_si128(equalTo(bytes, '?'), equalTo(bytes, '*'))));
+  __m128i hit = _mm_or_si128(_mm_or_si128(below32, slashes), _mm_or_si128(angles, marks));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
+// Every game name of a large DAT is checked: sixteen bytes at a time, the
+// last sixteen read again where the length is not a multiple of them.
+bool hasForbiddenByte(std::string_view name) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+  std::size_t length = name.size(), pos = 0;
+#if defined(__SSE2__)
+  if (length >= 16) {
+    for (; length - pos >= 16; pos += 16) {
+      if (forbiddenBits(bytes + pos) != 0) return true;
+    }
+    return pos < length && forbiddenBits(bytes + length - 16) != 0;
+  }
+#endif
+  bool forbidden = false;
+  for (; pos < length; ++pos) forbidden |= forbiddenBytes[bytes[pos]];
+  return forbidden;
+}
 
 // The longest device name, "CONOUT$" (a superscript digit is two bytes, so
 // "COM" and one is five): longer names are never devices, and a DAT of a
@@ -78,11 +116,7 @@ std::string safeFileName(std::string_view name) {
 
 bool isSafeFileName(std::string_view name) {
   if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
-  // Every byte is looked at, without a branch per byte: a DAT of a hundred
-  // thousand games asks this of every name.
-  bool forbidden = false;
-  for (char c : name) forbidden |= forbiddenBytes[static_cast<unsigned char>(c)];
-  if (forbidden) return false;
+  if (hasForbiddenByte(name)) return false;
   // Every device name starts with one of these letters; most game names do
   // not, and need no search for their first dot.
   char first = asciiUpper(name[0]);

@@ -1,5 +1,5 @@
 // The cursor's basic moves: blanks, names and quoted texts, and the byte
-// classes of names and plain runs.
+// classes of names.
 #include <array>
 #include <cstring>
 
@@ -20,22 +20,9 @@ constexpr std::array<unsigned char, 256> makeNameBytes() {
   return table;
 }
 
-constexpr std::array<unsigned char, 256> makeRunClasses() {
-  std::array<unsigned char, 256> table{};
-  for (int c = 0; c < 32; ++c) {
-    bool lineEndOrTab = c == '\n' || c == '\t';
-    table[static_cast<std::size_t>(c)] = lineEndOrTab ? xmlEndsValue : xmlEndsText | xmlEndsValue;
-  }
-  table['<'] = table['&'] = xmlEndsText | xmlEndsValue;
-  table['"'] = xmlIsDoubleQuote;
-  table['\''] = xmlIsSingleQuote;
-  return table;
-}
-
 }  // namespace
 
 extern const std::array<unsigned char, 256> xmlNameBytes = makeNameBytes();
-extern const std::array<unsigned char, 256> xmlRunClasses = makeRunClasses();
 
 bool xmlFail(XmlCursor& r, std::size_t at, const char* message) {
   return datFail(r.error, r.data, r.length, at, message);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "dat/byte_scan.h"
 #include "dat/dat_common.h"
 #include "dat/dat_file.h"
 
@@ -79,23 +80,18 @@ inline std::size_t readXmlName(XmlCursor& r) {
   return pos - start;
 }
 
-/// Bits of xmlRunClasses: the bytes that end a plain run of text (controls
-/// other than LF and tab, among them CR, and "<" and "&"), those that end a
-/// plain run of an attribute value (every control, "<" and "&"), and each
-/// quote.
-constexpr unsigned char xmlEndsText = 1, xmlEndsValue = 2, xmlIsDoubleQuote = 4, xmlIsSingleQuote = 8;
-extern const std::array<unsigned char, 256> xmlRunClasses;
-
 /// End of the bytes from r.pos on that character data keeps as they are,
-/// up to `stop` ('<' or a quote). Most bytes of a DAT are such bytes.
+/// up to `stop` ('<' or a quote). Most bytes of a DAT are such bytes. A
+/// plain run of text ends at "<", "&" and every control but LF and tab (a
+/// CR among them); one of an attribute value at "<", "&", its quote and
+/// every control.
 inline std::size_t xmlPlainRunEnd(const XmlCursor& r, unsigned char stop, bool attribute) {
-  unsigned char mask = attribute ? xmlEndsValue : xmlEndsText;
-  if (stop == '"') mask |= xmlIsDoubleQuote;
-  if (stop == '\'') mask |= xmlIsSingleQuote;
-  const unsigned char* data = r.data;
-  std::size_t length = r.length, end = r.pos;
-  while (end < length && (xmlRunClasses[data[end]] & mask) == 0) ++end;
-  return end;
+  ByteStops stops;
+  stops.passTabAndLineFeed = !attribute;
+  stops.a = '<';
+  stops.b = '&';
+  stops.c = stop;
+  return findByteStop(r.data, r.pos, r.length, stops);
 }
 
 /// Character data up to `stop` ('<' or a quote; not consumed) or the end,

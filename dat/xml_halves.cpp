@@ -37,16 +37,26 @@ void readSecondHalf(void* argument) {
   half.ok = readXmlItems(r, half.length);
 }
 
-// Room for the entries and games of `bytes` bytes of a DAT, so that the
-// lists do not grow by copying. A rom takes some 50 bytes of XML, a game
-// twice that, and a game's name less than half its bytes; room reserved
-// beyond what is used is never touched. The guess is capped (some 4 MB of
-// entries and 16 MB of names): past that the lists grow as usual, so a huge
-// or hostile file never has memory set aside that it does not fill.
+// Room for the entries and games of a DAT's bytes, so that the lists do
+// not grow by copying. A rom takes some 50 bytes of XML, a game twice that,
+// and a game's name less than half its bytes; room reserved beyond what is
+// used is never touched. The guess is capped (some 4 MB of entries and
+// 16 MB of names per half): past that the lists grow as usual, so a huge or
+// hostile file never has memory set aside that it does not fill.
+constexpr std::size_t reserveCap = std::size_t(1) << 18;
+
 void reserveFor(DatFile* dat, std::size_t bytes) {
-  constexpr std::size_t cap = std::size_t(1) << 18;
-  dat->entries.reserve(std::min(bytes / 48, cap));
-  dat->games.reserve(std::min(bytes / 96, cap), std::min(bytes / 2, 64 * cap));
+  dat->entries.reserve(std::min(bytes / 48, reserveCap));
+  dat->games.reserve(std::min(bytes / 96, reserveCap), std::min(bytes / 2, 64 * reserveCap));
+}
+
+// The first half's lists take in the second half's entries and places of
+// names (its names themselves are taken over as they are).
+void reserveForFirstHalf(DatFile* dat, std::size_t split, std::size_t length) {
+  std::size_t rest = length - split;
+  dat->entries.reserve(std::min(split / 48, reserveCap) + std::min(rest / 48, reserveCap));
+  std::size_t games = std::min(split / 96, reserveCap) + std::min(rest / 96, reserveCap);
+  dat->games.reserve(games, std::min(split / 2, 64 * reserveCap));
 }
 
 bool isTagEnd(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/'; }
@@ -56,7 +66,10 @@ std::size_t splitPoint(const unsigned char* data, std::size_t length) {
   std::string_view text(reinterpret_cast<const char*>(data), length);
   for (std::size_t from = length / 2; from < length;) {
     std::size_t game = text.find("<game", from);
-    std::size_t machine = text.find("<machine", from);
+    // A "<machine" counts only before the next "<game": searching on to the
+    // end of a file that has none would cost more than the split saves.
+    std::string_view before = text.substr(0, game == std::string_view::npos ? length : game);
+    std::size_t machine = before.find("<machine", from);
     std::size_t at = std::min(game, machine);
     if (at == std::string_view::npos) return 0;
     std::size_t end = at + (at == game ? 5 : 8);
@@ -68,7 +81,7 @@ std::size_t splitPoint(const unsigned char* data, std::size_t length) {
 
 void appendHalf(DatFile* dat, DatFile&& half, unsigned char headerFields) {
   auto firstGame = static_cast<std::uint32_t>(dat->games.size());
-  dat->games.append(half.games);
+  dat->games.append(std::move(half.games));
   for (std::size_t game : half.gamesNotFileNames) dat->gamesNotFileNames.push_back(firstGame + game);
   dat->entries.reserve(dat->entries.size() + half.entries.size());
   for (DatEntry entry : half.entries) {
@@ -115,7 +128,7 @@ bool readInHalves(const unsigned char* data, std::size_t length, std::size_t spl
     *dat = DatFile();
     return false;
   }
-  reserveFor(dat, length);  // the first half's lists take in the second's
+  reserveForFirstHalf(dat, split, length);
   SecondHalf second{data, length, split, {}, {}, {}, false};
   reserveFor(&second.dat, length - split);
   if (beside != nullptr) {
