@@ -70,16 +70,28 @@ constexpr std::array<unsigned char, 256> hexValues = makeHexValues();
 
 }  // namespace
 
+namespace {
+
+// The value of `length` hex digits; bit 16 of *invalid set by any other byte.
+template <std::size_t Fixed>
+std::uint32_t hexDigitsValue(const unsigned char* text, std::size_t length, unsigned char* invalid) {
+  if (Fixed != 0) length = Fixed;  // a fixed count is unrolled: nearly every CRC has eight digits
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    unsigned char digit = hexValues[text[i]];
+    *invalid |= digit & 16;
+    value = value << 4 | (digit & 15u);
+  }
+  return value;
+}
+
+}  // namespace
+
 const char* parseDatCrc(const unsigned char* text, std::size_t length, std::uint32_t* crc) {
   const char* wrong = "crc is not 1 to 8 hex digits";
   if (length == 0 || length > 8) return wrong;
-  std::uint32_t value = 0;
   unsigned char invalid = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    unsigned char digit = hexValues[text[i]];
-    invalid |= digit & 16;
-    value = value << 4 | (digit & 15u);
-  }
+  std::uint32_t value = length == 8 ? hexDigitsValue<8>(text, length, &invalid) : hexDigitsValue<0>(text, length, &invalid);
   if (invalid != 0) return wrong;
   *crc = value;
   return nullptr;

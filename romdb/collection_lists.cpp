@@ -1,7 +1,6 @@
 #include "romdb/collection_lists.h"
 
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "core/log.h"
@@ -60,9 +59,10 @@ void loadCollection() {
 
 void writeMissList(bool (*keptOut)(int entry)) {
   // Each entry is matched against the patterns once, for the count and the list.
-  std::vector<bool> listed(static_cast<std::size_t>(tableEntryCount()));
+  const int entries = tableEntryCount();
+  std::vector<bool> listed(static_cast<std::size_t>(entries));
   int missing = 0, excluded = 0;
-  for (int i = 0; i < tableEntryCount(); ++i) {
+  for (int i = 0; i < entries; ++i) {
     listed[i] = haveCount[i] == 0 && !keptOut(i);
     if (haveCount[i] != 0) continue;
     if (listed[i]) ++missing; else ++excluded;
@@ -71,25 +71,28 @@ void writeMissList(bool (*keptOut)(int entry)) {
   if (excluded != 0) formatText(excludedText, sizeof excludedText, " (%d excluded)", excluded);
   char heading[200];
   formatText(heading, sizeof heading, "You are missing %d of %d known %s %s (%s)%s\n\n", missing,
-             tableEntryCount() - excluded, systemName, romWord, programVersion, excludedText);
+             entries - excluded, systemName, romWord, programVersion, excludedText);
   FILE* file = openOutputFile("7800Miss", "w");
   logMessage("%s", heading);
   if (file == nullptr) return;
   std::fprintf(file, " %s", heading);
   // A DAT's Miss list can run to megabytes: its lines are gathered and
   // written in large pieces, not with a library call each.
-  constexpr std::size_t piece = std::size_t(1) << 16;
-  std::string lines;
-  lines.reserve(piece + 512);
-  for (int i = 0; i < tableEntryCount(); ++i) {
+  std::vector<char> piece(std::size_t(1) << 16);
+  std::size_t used = 0;
+  for (int i = 0; i < entries; ++i) {
     if (!listed[i]) continue;
-    lines += displayName(i);
-    lines += '\n';
-    if (lines.size() >= piece) {
-      std::fwrite(lines.data(), 1, lines.size(), file);
-      lines.clear();
+    const char* name = displayName(i);
+    std::size_t length = std::strlen(name);
+    if (used + length + 1 > piece.size()) {
+      std::fwrite(piece.data(), 1, used, file);
+      used = 0;
+      if (length + 1 > piece.size()) piece.resize(length + 1);
     }
+    std::memcpy(piece.data() + used, name, length);
+    piece[used + length] = '\n';
+    used += length + 1;
   }
-  std::fwrite(lines.data(), 1, lines.size(), file);
+  std::fwrite(piece.data(), 1, used, file);
   std::fclose(file);
 }

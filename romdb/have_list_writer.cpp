@@ -54,7 +54,8 @@ bool openDatabase(StagedFile* database) {
 
 int countOwned() {
   int owned = 0;
-  for (int i = 0; i < tableEntryCount(); ++i) owned += haveCount[i] != 0;
+  const int entries = tableEntryCount();
+  for (int i = 0; i < entries; ++i) owned += haveCount[i] != 0;
   return owned;
 }
 
@@ -83,7 +84,8 @@ void writeHaveAndDatabase() {
   if (runOptions.noDatabase) logMessage("NODB specified, %s was not updated\n", databaseName());
 
   DupesLists dupes;
-  for (int i = 0; i < tableEntryCount(); ++i) {
+  const int entries = tableEntryCount();
+  for (int i = 0; i < entries; ++i) {
     if (haveCount[i] == 0) continue;
     std::fprintf(have.file, "%s\n", displayName(i));
     if (databaseOpen) writeDatabaseRecord(database.file, i);

@@ -38,7 +38,8 @@ TableCounts classesOf(const char* name) {
 
 TableCounts countClasses() {
   TableCounts counts;
-  for (int entry = 0; entry < tableEntryCount(); ++entry) {
+  const int entries = tableEntryCount();
+  for (int entry = 0; entry < entries; ++entry) {
     TableCounts found = classesOf(fullName(entry));
     counts.redumps += found.redumps;
     counts.hacks += found.hacks;
