@@ -3,6 +3,7 @@
 // One forward pass over the bytes (xml_cursor.h gives the pieces) with an
 // explicit stack of open elements (never recursion), so the work is linear
 // and the nesting bounded by datMaxDepth whatever the input holds.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -153,17 +154,21 @@ const unsigned char* bytesOf(std::string_view text) {
 
 bool addRom(XmlReader& r, std::size_t tag) {
   TagAttributes& a = r.attributes;
-  DatEntry entry;
-  const char* wrong = a.size.seen ? parseDatSize(bytesOf(a.size.value), a.size.value.size(), &entry.size)
-                                  : nullptr;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  const char* wrong = a.size.seen ? parseDatSize(bytesOf(a.size.value), a.size.value.size(), &size) : nullptr;
   if (wrong != nullptr) return xmlFail(r, a.size.at, wrong);
-  wrong = a.crc.seen ? parseDatCrc(bytesOf(a.crc.value), a.crc.value.size(), &entry.crc) : nullptr;
+  wrong = a.crc.seen ? parseDatCrc(bytesOf(a.crc.value), a.crc.value.size(), &crc) : nullptr;
   if (wrong != nullptr) return xmlFail(r, a.crc.at, wrong);
   if (!a.size.seen || !a.crc.seen) return true;
   if (!a.name.seen) return xmlFail(r, tag, "rom without a name");
   if (r.gameIndex == noGame) r.gameIndex = addDatGame(r.dat, r.gameName);
+  // Filled in place, field by field: an entry put together on the stack
+  // and then copied whole stalls on its parts' stores, once per rom.
+  DatEntry& entry = r.dat->entries.emplace_back();
+  entry.size = size;
+  entry.crc = crc;
   entry.game = r.gameIndex;
-  r.dat->entries.push_back(entry);
   return true;
 }
 
