@@ -1,4 +1,5 @@
-// POSIX side of mapFile: mmap of a regular file, its pages read in at once.
+// POSIX side of mapFile: mmap of a regular file, its pages read in at once
+// so that a read error shows here and not as a signal during the reading.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -8,13 +9,17 @@
 
 namespace {
 
-// Reading every page as the mapping is made, where the system can, spares
-// a fault per page later.
-#ifdef MAP_POPULATE
-constexpr int mapFlags = MAP_PRIVATE | MAP_POPULATE;
+// Reads every page of the mapping in now; false when one cannot be read
+// (or the system cannot say), and the file is then read the usual way.
+bool readInPages(void* data, std::size_t size) {
+#ifdef MADV_POPULATE_READ
+  return madvise(data, size, MADV_POPULATE_READ) == 0;
 #else
-constexpr int mapFlags = MAP_PRIVATE;
+  (void)data;
+  (void)size;
+  return false;
 #endif
+}
 
 }  // namespace
 
@@ -27,12 +32,16 @@ bool mapFile(const char* path, std::size_t limit, MappedFile* file) {
   struct stat status;
   bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
                  static_cast<unsigned long long>(status.st_size) <= limit;
-  void* data = MAP_FAILED;
-  if (regular) data = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, mapFlags, fd, 0);
+  std::size_t size = regular ? static_cast<std::size_t>(status.st_size) : 0;
+  void* data = regular ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
   close(fd);  // the mapping keeps the file
   if (data == MAP_FAILED) return false;
+  if (!readInPages(data, size)) {
+    munmap(data, size);
+    return false;
+  }
   file->data = static_cast<const unsigned char*>(data);
-  file->size = static_cast<std::size_t>(status.st_size);
+  file->size = size;
   file->system = data;
   return true;
 }

@@ -106,11 +106,12 @@ struct WorkThread {
 bool startWorkThread(WorkThread* thread, void (*work)(void*), void* argument);
 void joinWorkThread(WorkThread* thread);
 
-/// A file's bytes mapped read-only into memory. Reading a large file into
-/// fresh memory costs far more than mapping the system's cached pages. On
-/// POSIX a file cut short by another program while mapped ends the program
-/// (SIGBUS) when the lost bytes are read; Windows refuses to cut a mapped
-/// file.
+/// A file's bytes mapped read-only into memory (POSIX; on Windows files are
+/// read instead). Reading a large file into fresh memory costs far more than
+/// mapping the system's cached pages. Every page is read in as the mapping
+/// is made, so a read error refuses the mapping; a file cut short by another
+/// program while it is mapped still ends the program (SIGBUS) when the lost
+/// bytes are read.
 struct MappedFile {
   const unsigned char* data = nullptr;
   std::size_t size = 0;
