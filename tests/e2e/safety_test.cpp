@@ -111,16 +111,21 @@ TEST(Safety, CopyToAnotherFileSystemNeverLeavesACutImage) {
   std::string mount = "mount -t tmpfs -o size=64k tmpfs '" + tree.work("7800Ren") + "' 2>/dev/null";
   if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
   std::string big = makeA78Image(131200, colorSelectorCrc), small = makeA78Image(16512, senso2Crc);
-  writeFile(tree.work("big.a78"), big);
-  writeFile(tree.work("small.a78"), small);
+  // Images are taken in name order: natively the big one goes first, and
+  // the room its cut copy took must be free again for the small one. Wine
+  // gives back the room of a removed file only when its server lets go of
+  // it, which may be after the next copy: there the small one goes first.
+  std::string bigName = "big.a78", smallName = underRunner() ? "a.a78" : "small.a78";
+  writeFile(tree.work(bigName), big);
+  writeFile(tree.work(smallName), small);
   tree.run({"rename"});
   std::vector<std::string> there = tree.listing("work/7800Ren");
   std::string arrived = readBytes(tree.work("7800Ren/" + std::string(senso2) + ".a78"));
   std::system(("umount '" + tree.work("7800Ren") + "'").c_str());
   EXPECT_EQ(there, std::vector<std::string>{std::string(senso2) + ".a78"});
   EXPECT_EQ(arrived, small);
-  EXPECT_EQ(readBytes(tree.work("big.a78")), big);
-  EXPECT_FALSE(fileExists(tree.work("small.a78")));
+  EXPECT_EQ(readBytes(tree.work(bigName)), big);
+  EXPECT_FALSE(fileExists(tree.work(smallName)));
 }
 
 // A pattern folder that climbs out of the rename folder is refused, so the
