@@ -113,10 +113,19 @@ interleaved() {
   shift 5
   : > "$work/interleaved.txt"
   round=0
+  # Every other round runs the second command first, so that neither side
+  # always follows the other.
   while [ "$round" -lt "$rounds" ]; do
-    (cd "$dir" && hyperfine -N --style none -w 1 -r 2 --prepare "$prepare" \
-      --export-csv "$work/round.csv" "$@" >/dev/null)
-    awk -F, 'NR == 2 { print "ours", $(NF - 6) } NR == 3 { print "theirs", $(NF - 6) }' \
+    if [ $((round % 2)) -eq 0 ]; then first=ours second=theirs; else first=theirs second=ours; fi
+    if [ "$first" = ours ]; then
+      (cd "$dir" && hyperfine -N --style none -w 1 -r 2 --prepare "$prepare" \
+        --export-csv "$work/round.csv" "$1" "$2" >/dev/null)
+    else
+      (cd "$dir" && hyperfine -N --style none -w 1 -r 2 --prepare "$prepare" \
+        --export-csv "$work/round.csv" "$2" "$1" >/dev/null)
+    fi
+    awk -F, -v first="$first" -v second="$second" \
+      'NR == 2 { print first, $(NF - 6) } NR == 3 { print second, $(NF - 6) }' \
       "$work/round.csv" >> "$work/interleaved.txt"
     round=$((round + 1))
   done
