@@ -94,8 +94,6 @@ std::string_view wordView(const TextReader& r, const Token& token) {
   return std::string_view(reinterpret_cast<const char*>(r.data + token.start), token.length);
 }
 
-std::string wordText(const TextReader& r, const Token& token) { return std::string(wordView(r, token)); }
-
 // Passes over a block whose "(" has been read.
 bool skipBlock(TextReader& r, std::size_t blockAt) {
   std::size_t depth = 1;
@@ -139,7 +137,7 @@ bool takeHeaderValue(TextReader& r, const Token& key, const Token& value) {
                        : wordIs(r, key, "description") ? &dat.description
                        : wordIs(r, key, "version")     ? &dat.version
                                                        : nullptr;
-  if (field != nullptr) *field = wordText(r, value);
+  if (field != nullptr) *field = wordView(r, value);
   return true;
 }
 

@@ -58,4 +58,17 @@ TEST(SafeFileName, Cases) {
   }
 }
 
+// Long names are checked sixteen bytes at a time: every byte, at the edges
+// of those pieces and at the end, is judged as the byte-wise renaming
+// judges it.
+TEST(SafeFileName, LongNamesAreCheckedLikeShortOnes) {
+  for (int c = 0; c < 256; ++c) {
+    for (std::size_t at : {0, 15, 16, 17, 31, 32, 39}) {
+      std::string name(40, 'g');
+      name[at] = static_cast<char>(c);
+      EXPECT_EQ(isSafeFileName(name), safeFileName(name) == name) << "byte " << c << " at " << at;
+    }
+  }
+}
+
 }  // namespace
