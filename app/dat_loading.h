@@ -3,14 +3,17 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+
+#include "romdb/dat_table.h"
 
 /// The largest DAT (or DAT member of a ZIP) read; larger ones are refused
 /// before any memory is taken for them.
 constexpr std::size_t datFileLimit = std::size_t(512) << 20;
 
 /// Reads the DAT at `path` (a ZIP archive: its one member whose name ends in
-/// ".dat" or ".xml", in any case) and makes its entries the table in use
-/// (useDatTable). False, after one message "Cannot read DAT file PATH: ..."
-/// that names the line and the fault where there is one, when it cannot be
-/// read; nothing else has happened then.
-bool loadDatFile(const char* path);
+/// ".dat" or ".xml", in any case) into the table of a DAT run. Null, after
+/// one message "Cannot read DAT file PATH: ..." that names the line and the
+/// fault where there is one, when it cannot be read; nothing else has
+/// happened then.
+std::unique_ptr<DatTable> loadDatFile(const char* path);

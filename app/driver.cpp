@@ -1,9 +1,12 @@
 #include "app/driver.h"
 
+#include <atomic>
+#include <memory>
+#include <string>
+
 #include "app/dat_loading.h"
 #include "app/options.h"
 #include "app/state_folders.h"
-#include "core/image_buffer.h"
 #include "core/log.h"
 #include "core/run_state.h"
 #include "core/text.h"
@@ -13,134 +16,162 @@
 #include "info/pattern_match.h"
 #include "platform/platform.h"
 #include "rename/rename.h"
+#include "romdb/builtin_table.h"
 #include "romdb/collection_lists.h"
-#include "romdb/known_roms.h"
 #include "romdb/statistics.h"
-#include "scan/identify.h"
 #include "scan/walk.h"
 
 namespace {
 
-void startInformationBox() {
-  char text[200];
-  formatText(text, sizeof text, "Nuvo%s (V%s)\nAudits and tidies your %s collection.\nRead the README for every option.",
-             systemCode, programVersion, systemName);
-  infoBoxOpen = true;
-  unsigned long error = 0;
-  if (!startInfoBox(text, "NuvoTools Info", &infoBoxOpen, &error)) {
-    logMessage("GUI Startup Error: %u\n", static_cast<unsigned>(error));
-    infoBoxOpen = false;
+// The information box of a run: the program does not end while it is on
+// screen.
+class InformationBox {
+ public:
+  ~InformationBox() {
+    while (open_) sleepMilliseconds(20);
   }
-}
 
-void walkFolders() {
-  logMessage("Scanning .%s*%s\n", pathSeparator, imageExtension);
-  walkFolder(".");
-  if (secondPassWanted) {
-    setCurrentFolder(startDir);
-    markerOnlyPass = true;
-    walkFolder(".");
+  void start() {
+    char text[200];
+    formatText(text, sizeof text,
+               "Nuvo%s (V%s)\nAudits and tidies your %s collection.\nRead the README for every option.",
+               systemCode, programVersion, systemName);
+    open_ = true;
+    unsigned long error = 0;
+    if (!startInfoBox(text, "NuvoTools Info", &open_, &error)) {
+      logMessage("GUI Startup Error: %u\n", static_cast<unsigned>(error));
+      open_ = false;
+    }
   }
-}
 
-// What becomes of each identified image: scan runs only log it.
-ImageStep chooseImageStep() {
-  if (runOptions.collectMode) return collectIdentified;
-  if (runOptions.list) return listIdentified;
-  if (runOptions.renameFiles) return renameIdentified;
-  return nullptr;
-}
+ private:
+  std::atomic<bool> open_{false};
+};
 
-void runWalkPhase() {
-  bool haveBuffer = reserveImageBuffer(walkBufferSize);
-  setImageStep(chooseImageStep());
-  // After the run-mode count, so that list stays one mode: list runs write
-  // the lists as the renaming modes do.
-  if (runOptions.list) runOptions.renameFiles = true;
-  if (haveBuffer) {
-    walkFolders();
-  } else {
-    logMessage("Failed to get memory buffers\n");
-    runFailed = true;
-  }
-  releaseImageBuffer();
-  if (runOptions.renameFiles) {
-    writeMissList(keptOutOfMissList);
-    writeHaveAndDatabase();
-  }
-}
-
-}  // namespace
-
-void recordStartDir() {
-  if (!getCurrentFolder(startDir, sizeof startDir)) startDir[0] = '\0';
-}
-
-Branch chooseBranch(bool parsed) {
-  if (parsed && runOptions.helpRequested) return Branch::Usage;
-  int modes = parsed ? countRunModes(runOptions) : 0;
+Branch chooseBranch(const CommandLine& line) {
+  const RunOptions& options = line.options;
+  if (line.parsed && options.helpRequested) return Branch::Usage;
+  int modes = line.parsed ? countRunModes(options) : 0;
   if (modes == 0) return Branch::Usage;
   return modes == 1 ? Branch::Run : Branch::Conflict;
 }
 
-void runUsageBranch() {
-  runOptions.versionOnly = true;  // the banner goes to standard output
-  showUsage();
+void runUsageBranch(const RunOptions& options) {
+  showUsage(true);  // the banner goes to standard output
   // Only after a help word: the screen that answers a mistyped command line
   // stays as it always was.
-  if (runOptions.helpRequested) std::fputs(manualPointer, stderr);
-  printStatistics();
+  if (options.helpRequested) std::fputs(manualPointer, stderr);
+  printStatistics(options, BuiltInTable());
 }
 
-void runConflictBranch() {
-  showUsage();
+void runConflictBranch(const RunOptions& options) {
+  showUsage(options.versionOnly);
   std::fputs("Cannot use more than one of 'scan', 'list' or 'rename'\n", stderr);
   std::fputs("and cannot mix 'sep' and 'nosep' or 'dirs' and 'inplace'\n", stderr);
 }
 
-void runModeBranch() {
-  printBanner(runOptions.versionOnly ? stdout : stderr);
-  if (runOptions.versionOnly) return;
+void walkFolders(Scanner& scanner) {
+  RunState& run = scanner.run;
+  logMessage("Scanning .%s*%s\n", pathSeparator, scanner.config.imageExtension.c_str());
+  walkFolder(scanner, ".");
+  if (run.secondPassWanted) {
+    setCurrentFolder(run.folders.start);
+    run.markerOnlyPass = true;
+    walkFolder(scanner, ".");
+  }
+}
+
+// What becomes of each identified image: scan runs only log it.
+std::unique_ptr<ImageStep> chooseImageStep(RunState& run, RomTable& table, const InfoConfig& config) {
+  const RunOptions& options = run.options;
+  if (options.collectMode) return std::make_unique<CollectStep>();
+  if (options.list) return std::make_unique<ListStep>(run, table);
+  if (options.renameFiles) return std::make_unique<RenameStep>(run, table, config);
+  return nullptr;
+}
+
+void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
+  const RunOptions& options = run.options;
+  std::unique_ptr<ImageStep> step = chooseImageStep(run, table, config);
+  {
+    Scanner scanner(run, table, config, step.get());
+    if (scanner.buffer.reserve(walkBufferSize)) {
+      walkFolders(scanner);
+    } else {
+      logMessage("Failed to get memory buffers\n");
+      run.failed = true;
+    }
+  }
+  // List runs write the lists as the renaming modes do: list stays one mode
+  // in the run-mode count.
+  if (options.renameFiles || options.list) {
+    writeMissList(run, table, [&](int entry) { return keptOutOfMissList(config, table, entry); });
+    writeHaveAndDatabase(run, table);
+  }
+}
+
+// The built-in table, or the DAT's; null when the DAT cannot be read.
+std::unique_ptr<RomTable> loadTable(const RunOptions& options) {
+  if (options.datPath == nullptr) return std::make_unique<BuiltInTable>();
+  return loadDatFile(options.datPath);
+}
+
+void runModeBranch(RunState& run, InformationBox& box) {
+  const RunOptions& options = run.options;
+  printBanner(options.versionOnly ? stdout : stderr);
+  if (options.versionOnly) return;
   // Without it every relative path would be taken from wherever the system
   // put the process, and the text files would land in the root.
-  if (startDir[0] == '\0') {
+  if (run.folders.start[0] == '\0') {
     logMessage("Cannot get the current folder (removed, or its path is too long): nothing done\n");
-    runFailed = true;
+    run.failed = true;
     return;
   }
   // A DAT that cannot be read stops the run before anything is touched.
-  if (runOptions.datPath != nullptr && !loadDatFile(runOptions.datPath)) {
-    runFailed = true;
+  std::unique_ptr<RomTable> table = loadTable(options);
+  if (table == nullptr) {
+    run.failed = true;
     return;
   }
-  startInformationBox();
-  findStateFolders();
-  readInfoFile();
-  loadCollection();
-  printStatistics();
-  if (runOptions.messExport) {
-    exportMessCrcList();
-  } else if (runOptions.audit) {
-    runAudits();
+  box.start();
+  findStateFolders(run);
+  InfoConfig config = readInfoFile(run.folders.info, options.sectionTag);
+  loadOwnership(run, *table);
+  printStatistics(options, *table);
+  if (options.messExport) {
+    exportMessCrcList(options, *table);
+  } else if (options.audit) {
+    runAudits(options, run.folders.info, config, *table);
   } else {
-    runWalkPhase();
+    runWalkPhase(run, *table, config);
   }
-  setCurrentFolder(startDir);
+  setCurrentFolder(run.folders.start);
 }
 
-int exitStatus(Branch branch) {
+int exitStatus(Branch branch, const RunState& run) {
   switch (branch) {
-    case Branch::Usage: return runOptions.helpRequested ? exitDone : exitCommandLine;
+    case Branch::Usage: return run.options.helpRequested ? exitDone : exitCommandLine;
     case Branch::Conflict: return exitCommandLine;
     case Branch::Run: break;
   }
-  return runFailed ? exitFailed : exitDone;
+  return run.failed ? exitFailed : exitDone;
 }
 
-void shutDown() {
-  closeScanLog();
-  closeMessageLog();
+}  // namespace
+
+int runProgram(int argc, const char* const* argv) {
+  CommandLine line = parseOptions(argc, argv);
+  RunState run(line.options);
+  if (!getCurrentFolder(run.folders.start, sizeof run.folders.start)) run.folders.start[0] = '\0';
+  MessageLog log(run.options.quiet, run.options.logMessages, run.folders);
+  for (const std::string& message : line.messages) logMessage("%s", message.c_str());
+  InformationBox box;
+  Branch branch = chooseBranch(line);
+  switch (branch) {
+    case Branch::Usage: runUsageBranch(run.options); break;
+    case Branch::Conflict: runConflictBranch(run.options); break;
+    case Branch::Run: runModeBranch(run, box); break;
+  }
   std::fflush(stdout);
-  // The program does not end while the information box is on screen.
-  while (infoBoxOpen) sleepMilliseconds(20);
+  return exitStatus(branch, run);
 }

@@ -1,5 +1,7 @@
 // The program driver: start-up, the choice between the usage screen, the
-// conflict lines and a run, the phases of a run and shut-down.
+// conflict lines and a run, the phases of a run and shut-down. One call of
+// runProgram is one whole run; everything it makes lives in that call, so a
+// test can make several runs in one process.
 #pragma once
 
 #include <cstdio>
@@ -17,33 +19,14 @@ constexpr int exitCommandLine = 2;
 /// word.
 constexpr const char* manualPointer = "Every word, file and exit status: man nuvo7800, or README.md\n";
 
-/// Records startDir, the current folder at start.
-void recordStartDir();
-
-/// The branch the parse result and the run-mode count call for.
-Branch chooseBranch(bool parsed);
+/// The program: parses the command line, takes the branch it calls for in
+/// the current folder and returns the exit status.
+int runProgram(int argc, const char* const* argv);
 
 /// Two lines: programName ": ... V " programVersion, and a promotional line.
 void printBanner(FILE* stream);
 
-/// The banner (on the stream versionOnly selects), the usage text on the
-/// error stream, one line read from standard input, and the legend.
-void showUsage();
-
-/// Usage branch: the usage screen (after a help word followed by
-/// manualPointer), then the statistics line.
-void runUsageBranch();
-
-/// Conflict branch: the usage screen, then the two conflict lines.
-void runConflictBranch();
-
-/// Run branch: banner, information box, programDir, info file, collection,
-/// statistics, then the mode's phase.
-void runModeBranch();
-
-/// The exit status for the branch taken: see exitDone and its siblings.
-int exitStatus(Branch branch);
-
-/// Closes the scan log and the message log and waits until the
-/// information box is closed.
-void shutDown();
+/// The banner (on standard output with `bannerToStdout`, else on the error
+/// stream), the usage text on the error stream, one line read from
+/// standard input, and the legend.
+void showUsage(bool bannerToStdout);

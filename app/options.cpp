@@ -1,9 +1,9 @@
 #include "app/options.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/ascii.h"
-#include "core/log.h"
 #include "core/text.h"
 
 namespace {
@@ -80,7 +80,8 @@ int testNameWords(const Word& w, RunOptions& o) {
   return count;
 }
 
-int testChangesWords(const Word& w, RunOptions& o) {
+int testChangesWords(const Word& w, CommandLine& line) {
+  RunOptions& o = line.options;
   int count = 0;
   if (w.length >= 7 && w.is(1, 'C') && w.is(7, 'S')) {
     o.changesLog = true;
@@ -92,7 +93,7 @@ int testChangesWords(const Word& w, RunOptions& o) {
     ++count;
   }
   if (w.length == 7 && w.is(1, 'C') && w.is(7, 'T')) {
-    logMessage("Cannot convert this system to other formats\n");
+    line.messages.push_back("Cannot convert this system to other formats\n");
   }
   return count;
 }
@@ -157,12 +158,13 @@ void applyConflictRules(RunOptions& o) {
 
 }  // namespace
 
-bool parseOptions(int argc, const char* const* argv) {
-  RunOptions& o = runOptions;
+CommandLine parseOptions(int argc, const char* const* argv) {
+  CommandLine line;
+  RunOptions& o = line.options;
   for (int i = 1; i < argc; ++i) {
     if (isHelpWord(argv[i])) {
       o.helpRequested = true;
-      return true;
+      return line;
     }
     if (isVersionWord(argv[i])) {
       o.versionOnly = true;
@@ -179,17 +181,18 @@ bool parseOptions(int argc, const char* const* argv) {
     count += testScanWord(w, o);
     count += testQuietAuditAndDatabase(w, o);
     count += testNameWords(w, o);
-    count += testChangesWords(w, o);
+    count += testChangesWords(w, line);
     count += testMoveAndExportWords(w, o);
     count += testSectionWord(w, i + 1 < argc ? argv[i + 1] : nullptr, o, &consumed);
     if (count == 0) {
-      logMessage("\n\nOption '%s' is unknown\n\n", argv[i]);
-      return false;
+      line.messages.push_back(std::string("\n\nOption '") + argv[i] + "' is unknown\n\n");
+      line.parsed = false;
+      return line;
     }
     if (consumed) ++i;
   }
   applyConflictRules(o);
-  return true;
+  return line;
 }
 
 int countRunModes(const RunOptions& o) {

@@ -1,15 +1,29 @@
-// The command line: the option words turned into runOptions
+// The command line: the option words turned into a RunOptions value
 // (core/run_options.h), and the driver's count of run modes.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/run_options.h"
 
-/// Parses every argument after argv[0] into runOptions. Returns false as soon
-/// as one argument is unknown (after logging it); the conflict rules are
-/// applied only after a successful parse. A help word ("-h", "--help",
-/// "/?") sets helpRequested and ends the parse with success; "--version"
-/// sets versionOnly like the version option.
-bool parseOptions(int argc, const char* const* argv);
+/// What the command line said.
+struct CommandLine {
+  /// The options of the words read; after an unknown word, those before it
+  /// (their quiet and logmsgs still decide where the messages go).
+  RunOptions options;
+  /// False when a word was unknown.
+  bool parsed = true;
+  /// What the parse has to say, in order, for the driver to log once the
+  /// messages have their place ("Option '...' is unknown").
+  std::vector<std::string> messages;
+};
+
+/// Parses every argument after argv[0]. Stops at the first unknown word;
+/// the conflict rules are applied only after a successful parse. A help
+/// word ("-h", "--help", "/?") sets helpRequested and ends the parse with
+/// success; "--version" sets versionOnly like the version option.
+CommandLine parseOptions(int argc, const char* const* argv);
 
 /// The driver's run-mode count: one each for list, messExport, audit,
 /// renameFiles, scan and versionOnly, two for optionConflict.

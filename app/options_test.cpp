@@ -15,13 +15,21 @@ struct ParseCase {
   std::function<bool(const RunOptions&)> check;
 };
 
+// The options of the last parse.
+RunOptions runOptions;
+
 bool parse(std::vector<const char*> args) {
-  runOptions = RunOptions{};
   args.insert(args.begin(), "nuvo7800");
-  testing::internal::CaptureStdout();
-  bool parsed = parseOptions(static_cast<int>(args.size()), args.data());
-  testing::internal::GetCapturedStdout();
-  return parsed;
+  CommandLine line = parseOptions(static_cast<int>(args.size()), args.data());
+  runOptions = line.options;
+  return line.parsed;
+}
+
+// Everything the parse has to say, as the driver logs it.
+std::string said(const CommandLine& line) {
+  std::string text;
+  for (const std::string& message : line.messages) text += message;
+  return text;
 }
 
 TEST(ParseOptions, ArgumentListsSetTheirFields) {
@@ -120,20 +128,17 @@ TEST(ParseOptions, ArgumentListsSetTheirFields) {
 }
 
 TEST(ParseOptions, UnknownWordIsReportedAsTypedEvenWithPercentSigns) {
-  runOptions = RunOptions{};
   const char* args[] = {"nuvo7800", "%s%n%d"};
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(parseOptions(2, args));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\nOption '%s%n%d' is unknown\n\n");
+  CommandLine line = parseOptions(2, args);
+  EXPECT_FALSE(line.parsed);
+  EXPECT_EQ(said(line), "\n\nOption '%s%n%d' is unknown\n\n");
 }
 
 TEST(ParseOptions, ConvertOptionExplainsAndIsUnknown) {
-  runOptions = RunOptions{};
   const char* args[] = {"nuvo7800", "convert"};
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(parseOptions(2, args));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Cannot convert this system to other formats\n\n\nOption 'convert' is unknown\n\n");
+  CommandLine line = parseOptions(2, args);
+  EXPECT_FALSE(line.parsed);
+  EXPECT_EQ(said(line), "Cannot convert this system to other formats\n\n\nOption 'convert' is unknown\n\n");
 }
 
 TEST(ParseOptions, SectionNamesThatDoNotFitAreRefused) {

@@ -5,8 +5,6 @@
 
 #include "core/ascii.h"
 #include "core/log.h"
-#include "core/run_options.h"
-#include "core/run_state.h"
 #include "core/text.h"
 #include "platform/platform.h"
 
@@ -43,7 +41,7 @@ bool absoluteFolderVariable(const char* name, std::string* folder) {
 
 // folder + "/" (+ sub + "/") into a state folder; left empty when it does
 // not fit, since a cut path would name another folder.
-void setStateFolder(char* target, const std::string& folder, const std::string& sub) {
+void setStateFolder(char (&target)[programDirSize], const std::string& folder, const std::string& sub) {
   std::string path = folder == "/" ? folder : folder + "/";
   if (!sub.empty()) path += sub + "/";
   if (!copyText(target, programDirSize, path.c_str())) target[0] = '\0';
@@ -56,7 +54,7 @@ bool folderHolds(const char* folder, const char* name) {
 }
 
 // A portable copy: the executable's folder already holds the state.
-bool programDirHoldsState() {
+bool programDirHoldsState(const char* programDir) {
   return programDir[0] != '\0' &&
          (folderHolds(programDir, infoFileName) || folderHolds(programDir, databaseFileName().c_str()));
 }
@@ -72,40 +70,43 @@ bool userFolder(const char* variable, const char* belowHome, std::string* folder
 
 // A relative $NUVO7800_HOME is taken from the start folder: the walk
 // changes folders before the database is written.
-bool stateHomeFolder(std::string* folder) {
+bool stateHomeFolder(const char* startDir, std::string* folder) {
   if (!environmentValue(homeVariableName().c_str(), folder) || folder->empty()) return false;
   if ((*folder)[0] != '/') *folder = std::string(startDir) + "/" + *folder;
   *folder = withoutTrailingSlashes(*folder);
   return true;
 }
 
-void findUserStateFolders() {
+void findUserStateFolders(RunFolders& folders) {
   std::string folder;
-  if (stateHomeFolder(&folder)) {
-    setStateFolder(infoFileDir, folder, "");
-    setStateFolder(databaseDir, folder, "");
-  } else if (programDirHoldsState()) {
-    copyText(infoFileDir, sizeof infoFileDir, programDir);
-    copyText(databaseDir, sizeof databaseDir, programDir);
+  if (stateHomeFolder(folders.start, &folder)) {
+    setStateFolder(folders.info, folder, "");
+    setStateFolder(folders.database, folder, "");
+  } else if (programDirHoldsState(folders.program)) {
+    copyText(folders.info, sizeof folders.info, folders.program);
+    copyText(folders.database, sizeof folders.database, folders.program);
   } else {
-    if (userFolder("XDG_CONFIG_HOME", ".config", &folder)) setStateFolder(infoFileDir, folder, lowerProgramName());
-    if (userFolder("XDG_DATA_HOME", ".local/share", &folder)) setStateFolder(databaseDir, folder, lowerProgramName());
+    if (userFolder("XDG_CONFIG_HOME", ".config", &folder)) setStateFolder(folders.info, folder, lowerProgramName());
+    if (userFolder("XDG_DATA_HOME", ".local/share", &folder)) {
+      setStateFolder(folders.database, folder, lowerProgramName());
+    }
   }
 }
 
-void findProgramDir() {
+void findProgramDir(RunFolders& folders) {
   char path[programDirSize];
   if (getExecutablePath(path, sizeof path)) {
-    setProgramDirFromPath(path);
+    setProgramDirFromPath(path, folders.program);
   } else {
-    programDir[0] = '\0';  // never the root in its place
+    folders.program[0] = '\0';  // never the root in its place
   }
 }
 
-void reportMissingFolders() {
+void reportMissingFolders(RunState& run) {
+  const RunFolders& folders = run.folders;
   std::string database = databaseFileName();
-  bool noDatabaseFolder = databaseDir[0] == '\0' && !runOptions.noDatabase;
-  bool noInfoFolder = infoFileDir[0] == '\0';
+  bool noDatabaseFolder = folders.database[0] == '\0' && !run.noDatabase;
+  bool noInfoFolder = folders.info[0] == '\0';
   if (noDatabaseFolder && noInfoFolder) {
     logMessage("No folder can be had for %s and %s: going on as with NODB and default settings\n",
                database.c_str(), infoFileName);
@@ -114,20 +115,21 @@ void reportMissingFolders() {
   } else if (noInfoFolder) {
     logMessage("No folder can be had for %s: going on with default settings\n", infoFileName);
   }
-  if (databaseDir[0] == '\0') runOptions.noDatabase = true;
+  if (folders.database[0] == '\0') run.noDatabase = true;
 }
 
 }  // namespace
 
-void findStateFolders() {
-  findProgramDir();
-  infoFileDir[0] = '\0';
-  databaseDir[0] = '\0';
+void findStateFolders(RunState& run) {
+  RunFolders& folders = run.folders;
+  findProgramDir(folders);
+  folders.info[0] = '\0';
+  folders.database[0] = '\0';
   if (stateBesideExecutable()) {
-    copyText(infoFileDir, sizeof infoFileDir, programDir);
-    copyText(databaseDir, sizeof databaseDir, programDir);
+    copyText(folders.info, sizeof folders.info, folders.program);
+    copyText(folders.database, sizeof folders.database, folders.program);
   } else {
-    findUserStateFolders();
+    findUserStateFolders(folders);
   }
-  reportMissingFolders();
+  reportMissingFolders(run);
 }

@@ -14,8 +14,10 @@
 // first written (prepareDatabaseFolder, romdb/collection_database.h).
 #pragma once
 
-/// Fills programDir, infoFileDir and databaseDir by the rules above. A
-/// folder that cannot be had is reported in one line: without a database
-/// folder the run goes on as with NODB (noDatabase is switched on), without
-/// an info folder with the default settings.
-void findStateFolders();
+#include "core/run_state.h"
+
+/// Fills the program, info and database folders of run.folders by the rules
+/// above. A folder that cannot be had is reported in one line: without a
+/// database folder the run goes on as with NODB (run.noDatabase is set),
+/// without an info folder with the default settings.
+void findStateFolders(RunState& run);

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "app/driver.h"
-#include "core/run_options.h"
+#include "core/build_constants.h"
 #include "platform/platform.h"
 
 namespace {
@@ -54,8 +54,8 @@ void printBanner(FILE* stream) {
   std::fprintf(stream, "Keeps every cartridge image in its right name and place.\n");
 }
 
-void showUsage() {
-  printBanner(runOptions.versionOnly ? stdout : stderr);
+void showUsage(bool bannerToStdout) {
+  printBanner(bannerToStdout ? stdout : stderr);
   std::fflush(stdout);
   std::fprintf(stderr,
                "Usage: %-8.8s\t[rename|move|scan[d]|scannew[d]|list[d]|audit[1|2|3|4|5]%s\n"

@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "romdb/known_roms.h"
+#include "romdb/builtin_table.h"
 #include "support/a78_image.h"
 #include "support/dat_writer.h"
 #include "support/program_runner.h"
@@ -87,9 +87,9 @@ void makeDat(const std::string& file, int extra) {
   DatRomNames romNames;
   dat.name = "Benchmark - Table and Generated";
   dat.version = "1";
-  initKnownRomArrays();
+  BuiltInTable table;
   for (int entry = 0; entry < knownRomCount; ++entry) {
-    dat.games.push_back(displayName(entry));
+    dat.games.push_back(table.displayName(entry));
     for (int k = 0; k < 3; ++k) {  // the sizes makePlain gives known images
       dat.entries.push_back(DatEntry{sizes[k] - 128, tableCrc(entry), static_cast<std::uint32_t>(dat.games.size() - 1)});
       romNames.push_back("rom.a78");

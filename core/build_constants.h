@@ -11,3 +11,20 @@ constexpr const char* programVersion = "1.00";
 
 /// The info configuration's file name.
 constexpr const char* infoFileName = "NuvoInfo.cfg";
+
+/// Output folders and the scan log: systemCode followed by a word.
+constexpr const char* scanLogName = "7800Scan";
+constexpr const char* dupesDirName = "7800Dupes";
+constexpr const char* renDirName = "7800Ren";
+
+/// True when `text` begins with systemCode: the output names above are made
+/// from it, and must change with it.
+constexpr bool beginsWithSystemCode(const char* text) {
+  for (const char* code = systemCode; *code != '\0'; ++code, ++text) {
+    if (*text != *code) return false;
+  }
+  return true;
+}
+static_assert(beginsWithSystemCode(scanLogName) && beginsWithSystemCode(dupesDirName) &&
+                  beginsWithSystemCode(renDirName),
+              "output names follow systemCode");

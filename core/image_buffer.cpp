@@ -5,10 +5,8 @@
 
 #include "core/log.h"
 
-ImageBuffer imageBuffer;
-
-bool reserveImageBuffer(std::size_t size) {
-  if (size < imageBuffer.capacity) return true;
+bool ImageBuffer::reserve(std::size_t size) {
+  if (size < capacity_) return true;
   // The old contents are not kept, so there is no need for realloc's copy.
   // A size whose spare bytes would wrap around cannot be had either.
   bool fits = size <= SIZE_MAX - imageBufferSpare;
@@ -17,14 +15,14 @@ bool reserveImageBuffer(std::size_t size) {
     logMessage("Oops. No memory! Trying to shutdown\n");
     return false;
   }
-  std::free(imageBuffer.data);
-  imageBuffer.data = block;
-  imageBuffer.capacity = size;
+  std::free(data_);
+  data_ = block;
+  capacity_ = size;
   return true;
 }
 
-void releaseImageBuffer() {
-  std::free(imageBuffer.data);
-  imageBuffer.data = nullptr;
-  imageBuffer.capacity = 0;
+void ImageBuffer::release() {
+  std::free(data_);
+  data_ = nullptr;
+  capacity_ = 0;
 }

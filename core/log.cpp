@@ -4,30 +4,17 @@
 #include <cstring>
 #include <string>
 
-#include "core/run_options.h"
-#include "core/run_state.h"
 #include "core/text.h"
 #include "platform/platform.h"
 
 namespace {
 
-FILE* messageLog = nullptr;
-bool openingMessageLog = false;  // the fallback notice must not reopen the log
+// The message log of the run in progress: the one sink every layer writes
+// its messages to, as a build tool's error reporting is one function.
+MessageLog* activeLog = nullptr;
 
 constexpr std::size_t messageSize = 512;
 constexpr std::size_t pathSize = 512;
-
-void writeMessage(const char* text) {
-  if (runOptions.logMessages && !openingMessageLog) {
-    if (messageLog == nullptr) {
-      openingMessageLog = true;
-      messageLog = openOutputFile("7800Msgs", "a");
-      openingMessageLog = false;
-    }
-    if (messageLog != nullptr) std::fputs(text, messageLog);
-  }
-  if (!runOptions.quiet) std::fputs(text, stdout);
-}
 
 // Text files get ".txt" unless the name already holds it anywhere. False
 // when the path does not fit: a cut path could name another file.
@@ -43,6 +30,28 @@ bool endsWithSeparator(const char* path) {
 
 }  // namespace
 
+MessageLog::MessageLog(bool quiet, bool toFile, const RunFolders& folders)
+    : quiet_(quiet), toFile_(toFile), folders_(folders), previous_(activeLog) {
+  activeLog = this;
+}
+
+MessageLog::~MessageLog() {
+  if (file_ != nullptr) std::fclose(file_);
+  activeLog = previous_;
+}
+
+void MessageLog::write(const char* text) {
+  if (toFile_ && !opening_) {
+    if (file_ == nullptr) {
+      opening_ = true;
+      file_ = openOutputFile(folders_, "7800Msgs", "a");
+      opening_ = false;
+    }
+    if (file_ != nullptr) std::fputs(text, file_);
+  }
+  if (!quiet_) std::fputs(text, stdout);
+}
+
 void logMessage(const char* format, ...) {
   char text[messageSize];
   va_list args;
@@ -51,66 +60,48 @@ void logMessage(const char* format, ...) {
   int n = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (n < 0) return;
-  writeMessage(text);
+  if (activeLog != nullptr) {
+    activeLog->write(text);
+  } else {
+    std::fputs(text, stdout);
+  }
 }
 
-bool composeOutputPath(const char* baseName, bool fallback, char* path, std::size_t size) {
+bool composeOutputPath(const RunFolders& folders, const char* baseName, bool fallback, char* path,
+                       std::size_t size) {
   if (containsText(baseName, ".db")) {
     // A path that does not fit is refused rather than cut: a cut path could
     // name another file. Without a folder there is no path: never the root.
-    return databaseDir[0] != '\0' && formatText(path, size, "%s%s", databaseDir, baseName);
+    return folders.database[0] != '\0' && formatText(path, size, "%s%s", folders.database, baseName);
   }
   // Without a current folder the run stops before it writes anything; not
   // the root in its place, and not the fallback either.
-  if (startDir[0] == '\0') return false;
+  if (folders.start[0] == '\0') return false;
   if (fallback) {
     // Without such a folder there is no fallback, and never the root.
     std::string folder = textFallbackFolder();
     if (folder.empty() || !copyText(path, size, folder.c_str())) return false;
   } else {
-    copyText(path, size, startDir);
-    if (!endsWithSeparator(startDir)) appendText(path, size, pathSeparator);
+    copyText(path, size, folders.start);
+    if (!endsWithSeparator(folders.start)) appendText(path, size, pathSeparator);
   }
   return addTextSuffix(path, size, baseName);
 }
 
-FILE* openOutputFile(const char* baseName, const char* mode) {
+FILE* openOutputFile(const RunFolders& folders, const char* baseName, const char* mode) {
   char path[pathSize];
   bool isDatabase = containsText(baseName, ".db");
-  if (composeOutputPath(baseName, false, path, sizeof path)) {
+  if (composeOutputPath(folders, baseName, false, path, sizeof path)) {
     if (FILE* file = openFile(path, mode)) return file;
   }
-  if (isDatabase || !composeOutputPath(baseName, true, path, sizeof path)) return nullptr;
+  if (isDatabase || !composeOutputPath(folders, baseName, true, path, sizeof path)) return nullptr;
   FILE* file = openFile(path, mode);
   if (file != nullptr) logMessage("Using default log: %s\n", path);
   return file;
 }
 
-const char* outputPathOf(const char* baseName) {
-  static char path[pathSize];
-  if (!composeOutputPath(baseName, false, path, sizeof path)) copyText(path, sizeof path, baseName);
+std::string outputPathOf(const RunFolders& folders, const char* baseName) {
+  char path[pathSize];
+  if (!composeOutputPath(folders, baseName, false, path, sizeof path)) return baseName;
   return path;
-}
-
-void closeMessageLog() {
-  if (messageLog != nullptr) std::fclose(messageLog);
-  messageLog = nullptr;
-}
-
-const char* scanLogName() {
-  static char name[32];
-  formatText(name, sizeof name, "%s%s", systemCode, "Scan");
-  return name;
-}
-
-const char* dupesDirName() {
-  static char name[32];
-  formatText(name, sizeof name, "%s%s", systemCode, "Dupes");
-  return name;
-}
-
-const char* renDirName() {
-  static char name[32];
-  formatText(name, sizeof name, "%s%s", systemCode, "Ren");
-  return name;
 }

@@ -1,13 +1,19 @@
 // Messages and output files.
 //
-// Every message goes through logMessage: to standard output unless quiet,
-// and to the message log "7800Msgs.txt" when logmsgs is on. Every text report
-// and log, and the collection database, is opened through openOutputFile,
-// which picks the folder and adds ".txt".
+// Every message goes through logMessage, which writes through the message
+// log of the run in progress (MessageLog): to standard output unless quiet,
+// and to the message log "7800Msgs.txt" when logmsgs is on. Outside a run
+// (and before its options are known) messages go to standard output. Every
+// text report and log, and the collection database, is opened through
+// openOutputFile, which picks the folder of the run's RunFolders and adds
+// ".txt".
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
+
+#include "core/run_state.h"
 
 // The format checks of the build's own printf family: the Windows build
 // uses mingw's GNU-compatible printf and names it gnu_printf (CMake sets it).
@@ -20,29 +26,44 @@
 /// "%s", never the format.
 void logMessage(const char* format, ...) __attribute__((format(NUVO_PRINTF_FORMAT, 1, 2)));
 
-/// Opens an output file by base name. Names containing ".db" go to
-/// databaseDir unchanged; others go to startDir with ".txt" added (unless
-/// the name already holds ".txt") and fall back to textFallbackFolder (the
-/// root of drive C; the home folder on POSIX) with the notice "Using
-/// default log: %s\n" naming the path. Returns nullptr when nothing opens.
-FILE* openOutputFile(const char* baseName, const char* mode);
+/// Where the messages of one run go. While one lives, logMessage writes
+/// through it; the one made before it takes over again when it ends, so
+/// runs (and tests) nest without sharing a log file. The message log file
+/// is opened at the first message and closed with the object.
+class MessageLog {
+ public:
+  MessageLog(bool quiet, bool toFile, const RunFolders& folders);
+  ~MessageLog();
+  MessageLog(const MessageLog&) = delete;
+  MessageLog& operator=(const MessageLog&) = delete;
 
-/// The path openOutputFile uses for a base name: in startDir (or, with
-/// `fallback`, textFallbackFolder), or databaseDir for ".db" names. False
-/// when the path does not fit `size`, or when databaseDir (for ".db"
-/// names), startDir (for the others, fallback included) or the fallback
-/// folder is empty.
-bool composeOutputPath(const char* baseName, bool fallback, char* path, std::size_t size);
+  void write(const char* text);
 
-/// The path openOutputFile tries first for a base name, for messages: a
-/// shared static text, the bare name when there is no such path.
-const char* outputPathOf(const char* baseName);
+ private:
+  bool quiet_;
+  bool toFile_;
+  const RunFolders& folders_;
+  FILE* file_ = nullptr;
+  bool opening_ = false;  // the fallback notice must not reopen the log
+  MessageLog* previous_;
+};
 
-/// Closes the message log if it was opened (driver shut-down).
-void closeMessageLog();
+/// Opens an output file by base name. Names containing ".db" go to the
+/// database folder unchanged; others go to the start folder with ".txt"
+/// added (unless the name already holds ".txt") and fall back to
+/// textFallbackFolder (the root of drive C; the home folder on POSIX) with
+/// the notice "Using default log: %s\n" naming the path. Returns nullptr
+/// when nothing opens.
+FILE* openOutputFile(const RunFolders& folders, const char* baseName, const char* mode);
 
-/// Name helpers. Each returns a shared static text that the next call of the
-/// same function overwrites.
-const char* scanLogName();   // "7800Scan"
-const char* dupesDirName();  // "7800Dupes"
-const char* renDirName();    // "7800Ren"
+/// The path openOutputFile uses for a base name: in the start folder (or,
+/// with `fallback`, textFallbackFolder), or the database folder for ".db"
+/// names. False when the path does not fit `size`, or when the database
+/// folder (for ".db" names), the start folder (for the others, fallback
+/// included) or the fallback folder is empty.
+bool composeOutputPath(const RunFolders& folders, const char* baseName, bool fallback, char* path,
+                       std::size_t size);
+
+/// The path openOutputFile tries first for a base name, for messages: the
+/// bare name when there is no such path.
+std::string outputPathOf(const RunFolders& folders, const char* baseName);

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "core/run_options.h"
 #include "core/run_state.h"
 #include "core/text.h"
 #include "platform/platform.h"
@@ -17,28 +16,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// startDir, databaseDir and HOME (where text files fall back to on POSIX) in
+// The start and database folders and HOME (where text files fall back to on POSIX) in
 // a fresh temporary tree.
 class LogTest : public testing::Test {
  protected:
   void SetUp() override {
-    runOptions = RunOptions{};
     ASSERT_TRUE(folder.ok());
     fs::create_directories(root + "/start");
     fs::create_directories(root + "/prog");
     fs::create_directories(root + "/home");
-    copyText(startDir, sizeof startDir, (root + "/start").c_str());
-    formatText(databaseDir, sizeof databaseDir, "%s/prog/", root.c_str());
+    copyText(folders.start, sizeof folders.start, (root + "/start").c_str());
+    formatText(folders.database, sizeof folders.database, "%s/prog/", root.c_str());
     setenv("HOME", (root + "/home").c_str(), 1);
   }
-  void TearDown() override { closeMessageLog(); }
   TempFolder folder{"nuvo-log-"};
   std::string root = folder.path();
+  RunFolders folders;
 };
 
 TEST_F(LogTest, TextFilesGoToStartDirWithTxtAndDatabaseBesideProgram) {
   for (const char* name : {"7800DupesG", "notes.txt.bak", "Nuvo7800.db"}) {
-    FILE* file = openOutputFile(name, "w");
+    FILE* file = openOutputFile(folders, name, "w");
     ASSERT_NE(file, nullptr) << name;
     std::fclose(file);
   }
@@ -48,9 +46,9 @@ TEST_F(LogTest, TextFilesGoToStartDirWithTxtAndDatabaseBesideProgram) {
 }
 
 TEST_F(LogTest, UnwritableStartDirFallsBackWithNotice) {
-  copyText(startDir, sizeof startDir, (root + "/missing-folder").c_str());
+  copyText(folders.start, sizeof folders.start, (root + "/missing-folder").c_str());
   testing::internal::CaptureStdout();
-  FILE* file = openOutputFile("7800Scan", "a");
+  FILE* file = openOutputFile(folders, "7800Scan", "a");
   std::string out = testing::internal::GetCapturedStdout();
   ASSERT_NE(file, nullptr);
   std::fclose(file);
@@ -58,21 +56,21 @@ TEST_F(LogTest, UnwritableStartDirFallsBackWithNotice) {
   EXPECT_EQ(out, "Using default log: " + root + "/home/7800Scan.txt\n");
   EXPECT_TRUE(fs::exists(root + "/home/7800Scan.txt"));
   // The database never falls back.
-  copyText(databaseDir, sizeof databaseDir, (root + "/missing-folder/").c_str());
-  EXPECT_EQ(openOutputFile("Nuvo7800.db", "wb"), nullptr);
+  copyText(folders.database, sizeof folders.database, (root + "/missing-folder/").c_str());
+  EXPECT_EQ(openOutputFile(folders, "Nuvo7800.db", "wb"), nullptr);
 }
 
 // Without a current folder or a database folder nothing may land in the
 // root of the file system, nor anywhere else.
 TEST_F(LogTest, EmptyFoldersAreNeverTheRoot) {
-  startDir[0] = '\0';
-  databaseDir[0] = '\0';
-  runOptions.logMessages = true;
+  folders.start[0] = '\0';
+  folders.database[0] = '\0';
   testing::internal::CaptureStdout();
+  MessageLog log(false, true, folders);
   for (const char* name : {"7800Have", "Nuvo7800.db"}) {
     char path[512];
-    EXPECT_FALSE(composeOutputPath(name, false, path, sizeof path)) << name;
-    EXPECT_EQ(openOutputFile(name, "w"), nullptr) << name;
+    EXPECT_FALSE(composeOutputPath(folders, name, false, path, sizeof path)) << name;
+    EXPECT_EQ(openOutputFile(folders, name, "w"), nullptr) << name;
   }
   logMessage("hello\n");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "hello\n");
@@ -81,23 +79,24 @@ TEST_F(LogTest, EmptyFoldersAreNeverTheRoot) {
 
 TEST_F(LogTest, QuietWithLogmsgsWritesOnlyTheMessageLogAndAppends) {
   writeFile(root + "/start/7800Msgs.txt", "earlier run\n");
-  runOptions.quiet = true;
-  runOptions.logMessages = true;
   testing::internal::CaptureStdout();
-  logMessage("one %s\n", "%d");
-  logMessage("two\n");
+  {
+    MessageLog log(true, true, folders);
+    logMessage("one %s\n", "%d");
+    logMessage("two\n");
+  }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  closeMessageLog();
   EXPECT_EQ(readFile(root + "/start/7800Msgs.txt"), "earlier run\none %d\ntwo\n");
 }
 
 TEST_F(LogTest, FallbackNoticeForTheMessageLogItselfReachesOnlyTheConsole) {
-  copyText(startDir, sizeof startDir, (root + "/missing-folder").c_str());
-  runOptions.logMessages = true;
+  copyText(folders.start, sizeof folders.start, (root + "/missing-folder").c_str());
   testing::internal::CaptureStdout();
-  logMessage("hello\n");
+  {
+    MessageLog log(false, true, folders);
+    logMessage("hello\n");
+  }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Using default log: " + root + "/home/7800Msgs.txt\nhello\n");
-  closeMessageLog();
   EXPECT_EQ(readFile(root + "/home/7800Msgs.txt"), "hello\n");
 }
 
@@ -108,10 +107,20 @@ TEST_F(LogTest, LongMessagesAreCutAt511Characters) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(511, 'x'));
 }
 
-TEST_F(LogTest, NameHelpers) {
-  EXPECT_STREQ(scanLogName(), "7800Scan");
-  EXPECT_STREQ(dupesDirName(), "7800Dupes");
-  EXPECT_STREQ(renDirName(), "7800Ren");
+// A log made inside another's lifetime takes over and gives back: a run
+// inside a test never writes into the test's own log.
+TEST_F(LogTest, NestedLogsHandBackTheirPlace) {
+  testing::internal::CaptureStdout();
+  {
+    MessageLog outer(false, false, folders);
+    {
+      MessageLog inner(true, true, folders);
+      logMessage("inner\n");
+    }
+    logMessage("outer\n");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "outer\n");
+  EXPECT_EQ(readFile(root + "/start/7800Msgs.txt"), "inner\n");
 }
 
 // The cases are written with "/" and run with the system's separator.
@@ -126,13 +135,14 @@ TEST(ProgramDir, CutAfterLastSeparatorOrKeptWhole) {
     for (char& c : text) c = c == '/' ? pathSeparator[0] : c;
     return text;
   };
+  char programDir[programDirSize];
   for (const auto& c : cases) {
-    setProgramDirFromPath(systemForm(c.path).c_str());
+    setProgramDirFromPath(systemForm(c.path).c_str(), programDir);
     EXPECT_EQ(programDir, systemForm(c.dir)) << c.path;
   }
   // On POSIX a "\" belongs to a name.
   if (!isPathSeparator('\\')) {
-    setProgramDirFromPath("/opt/a\\b/nuvo7800");
+    setProgramDirFromPath("/opt/a\\b/nuvo7800", programDir);
     EXPECT_STREQ(programDir, "/opt/a\\b/");
   }
 }

@@ -1,8 +1,8 @@
-// The run's options: one record of option flags and values, read
-// everywhere. It is filled once by parseOptions (app/options.h) and touched
-// afterwards only by the driver (versionOnly for the usage screen,
-// renameFiles in list mode) and the state folders (noDatabase when the
-// database has no folder).
+// The run's options: one record of option flags and values, filled once by
+// parseOptions (app/options.h) and frozen from then on: every layer gets it
+// as a const reference. What the driver derives from it (the run mode, the
+// list-run flags, whether a database can be kept) lives in values of its
+// own (core/run_state.h, app/run_plan.h).
 #pragma once
 
 #include <cstddef>
@@ -52,5 +52,3 @@ struct RunOptions {
   /// built-in table.
   const char* datPath = nullptr;
 };
-
-extern RunOptions runOptions;

@@ -5,16 +5,7 @@
 #include "core/text.h"
 #include "platform/platform.h"
 
-char startDir[startDirSize];
-char programDir[programDirSize];
-char infoFileDir[programDirSize];
-char databaseDir[programDirSize];
-bool secondPassWanted = false;
-bool markerOnlyPass = false;
-bool runFailed = false;
-std::atomic<bool> infoBoxOpen{false};
-
-void setProgramDirFromPath(const char* executablePath) {
+void setProgramDirFromPath(const char* executablePath, char (&folder)[programDirSize]) {
   char path[programDirSize];
   copyText(path, sizeof path, executablePath);
   // A separator in the first position does not count: such a path is kept
@@ -24,9 +15,7 @@ void setProgramDirFromPath(const char* executablePath) {
     if (isPathSeparator(*c)) cut = c;
   }
   if (cut != nullptr) cut[1] = '\0';
-  copyText(programDir, sizeof programDir, path);
-  std::size_t length = std::strlen(programDir);
-  if (length == 0 || !isPathSeparator(programDir[length - 1])) {
-    appendText(programDir, sizeof programDir, pathSeparator);
-  }
+  copyText(folder, sizeof folder, path);
+  std::size_t length = std::strlen(folder);
+  if (length == 0 || !isPathSeparator(folder[length - 1])) appendText(folder, sizeof folder, pathSeparator);
 }

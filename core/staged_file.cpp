@@ -6,31 +6,31 @@
 
 namespace {
 
-bool composeTempPath(const char* baseName, bool fallback, StagedFile* staged) {
-  if (!composeOutputPath(baseName, fallback, staged->finalPath, sizeof staged->finalPath)) return false;
+bool composeTempPath(const RunFolders& folders, const char* baseName, bool fallback, StagedFile* staged) {
+  if (!composeOutputPath(folders, baseName, fallback, staged->finalPath, sizeof staged->finalPath)) return false;
   return formatText(staged->tempPath, sizeof staged->tempPath, "%s.tmp", staged->finalPath);
 }
 
-bool openAt(const char* baseName, bool fallback, const char* mode, StagedFile* staged) {
-  if (!composeTempPath(baseName, fallback, staged)) return false;
+bool openAt(const RunFolders& folders, const char* baseName, bool fallback, const char* mode, StagedFile* staged) {
+  if (!composeTempPath(folders, baseName, fallback, staged)) return false;
   staged->file = openFile(staged->tempPath, mode);
   return staged->file != nullptr;
 }
 
 }  // namespace
 
-bool openStagedFile(const char* baseName, const char* mode, StagedFile* staged) {
-  if (openAt(baseName, false, mode, staged)) return true;
+bool openStagedFile(const RunFolders& folders, const char* baseName, const char* mode, StagedFile* staged) {
+  if (openAt(folders, baseName, false, mode, staged)) return true;
   if (containsText(baseName, ".db")) return false;
-  if (!openAt(baseName, true, mode, staged)) return false;
+  if (!openAt(folders, baseName, true, mode, staged)) return false;
   logMessage("Using default log: %s\n", staged->finalPath);
   return true;
 }
 
-void discardStagedFiles(const char* baseName) {
+void discardStagedFiles(const RunFolders& folders, const char* baseName) {
   StagedFile staged;
-  if (composeTempPath(baseName, false, &staged)) removeFile(staged.tempPath);
-  if (!containsText(baseName, ".db") && composeTempPath(baseName, true, &staged)) removeFile(staged.tempPath);
+  if (composeTempPath(folders, baseName, false, &staged)) removeFile(staged.tempPath);
+  if (!containsText(baseName, ".db") && composeTempPath(folders, baseName, true, &staged)) removeFile(staged.tempPath);
 }
 
 bool commitStagedFile(StagedFile* staged) {

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "core/run_state.h"
+
 struct StagedFile {
   FILE* file = nullptr;
   char finalPath[512] = "";
@@ -15,13 +17,13 @@ struct StagedFile {
 /// Opens the temporary file for a base name, placed like openOutputFile
 /// would place the real one (with the same fallback and notice, except for
 /// ".db" names). False when nothing could be opened.
-bool openStagedFile(const char* baseName, const char* mode, StagedFile* staged);
+bool openStagedFile(const RunFolders& folders, const char* baseName, const char* mode, StagedFile* staged);
 
 /// Removes the temporary files a run killed while staging may have left for
 /// a base name: beside the real file and, for text files, in the fallback
 /// folder. Staging reuses such a file anyway; this is for runs that stage
 /// nothing, so that a leftover never stays for good.
-void discardStagedFiles(const char* baseName);
+void discardStagedFiles(const RunFolders& folders, const char* baseName);
 
 /// Flushes, syncs and closes the temporary file and renames it over the
 /// real one. On any failure logs "Cannot write %s, keeping the old file\n",

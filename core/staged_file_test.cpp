@@ -9,7 +9,6 @@
 #include <string>
 
 #include "core/log.h"
-#include "core/run_options.h"
 #include "core/run_state.h"
 #include "core/text.h"
 #include "platform/platform.h"
@@ -19,27 +18,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// startDir, the database's folder and HOME (where the POSIX build falls back
+// The start folder, the database's folder and HOME (where the POSIX build falls back
 // to when the start folder cannot be written) in a fresh folder.
 class StagedFileTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(scratch.ok());
-    runOptions = RunOptions{};
     for (const char* folder : {"start", "prog", "home"}) fs::create_directories(scratch / folder);
-    copyText(startDir, sizeof startDir, (scratch / "start").c_str());
-    formatText(databaseDir, sizeof databaseDir, "%s%s", (scratch / "prog").c_str(), pathSeparator);
+    copyText(folders.start, sizeof folders.start, (scratch / "start").c_str());
+    formatText(folders.database, sizeof folders.database, "%s%s", (scratch / "prog").c_str(), pathSeparator);
     setenv("HOME", (scratch / "home").c_str(), 1);
   }
 
   /// The path the program names a base name's real file by, as in messages.
-  static std::string outputPath(const char* baseName) {
+  std::string outputPath(const char* baseName) const {
     char path[512];
-    composeOutputPath(baseName, false, path, sizeof path);
+    composeOutputPath(folders, baseName, false, path, sizeof path);
     return path;
   }
 
   TempFolder scratch;
+  RunFolders folders;
 };
 
 // The file-size limit makes the write fail as a full disk would, on any
@@ -62,7 +61,7 @@ TEST_F(StagedFileTest, FailedWriteKeepsTheOldFileAndSaysSo) {
       const rlimit limit = {16384, 16384};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 4;
       StagedFile staged;
-      if (!openStagedFile(c.baseName, "wb", &staged)) return 2;
+      if (!openStagedFile(folders, c.baseName, "wb", &staged)) return 2;
       const std::string contents(65536, 'n');
       std::fwrite(contents.data(), 1, contents.size(), staged.file);
       bool committed = commitStagedFile(&staged);
@@ -80,14 +79,14 @@ TEST_F(StagedFileTest, LeftoversOfAKilledRunAreClearedOrReused) {
   const std::string leftovers[] = {scratch / "start/7800Have.txt.tmp", scratch / "home/7800Have.txt.tmp",
                                    scratch / "prog/Nuvo7800.db.tmp"};
   for (const std::string& leftover : leftovers) putFile(leftover, "cut sh");
-  discardStagedFiles("7800Have");
-  discardStagedFiles("Nuvo7800.db");
+  discardStagedFiles(folders, "7800Have");
+  discardStagedFiles(folders, "Nuvo7800.db");
   for (const std::string& leftover : leftovers) EXPECT_FALSE(fs::exists(leftover)) << leftover;
 
   // Staging over a leftover starts from nothing: none of its bytes remain.
   putFile(leftovers[0], "cut short by a kill, and longer than what follows");
   StagedFile staged;
-  ASSERT_TRUE(openStagedFile("7800Have", "w", &staged));
+  ASSERT_TRUE(openStagedFile(folders, "7800Have", "w", &staged));
   std::fputs("whole\n", staged.file);
   EXPECT_TRUE(commitStagedFile(&staged));
   EXPECT_EQ(fileText(scratch / "start/7800Have.txt"), "whole\n");

@@ -2,36 +2,39 @@
 // loaded as the walk loads a ".gz" file (the magic, ISIZE from the trailer,
 // gzread into the image buffer). Identification, and all it would pull in,
 // is replaced here by a check that the image handed over lies within what
-// the source reserved; the buffer is given back after each input so that
-// every reservation is exactly the one the source asked for.
+// the source reserved.
 #include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "core/image_buffer.h"
-#include "core/run_options.h"
+#include "core/log.h"
+#include "core/run_state.h"
 #include "fuzz_scratch.h"
+#include "romdb/builtin_table.h"
 #include "scan/file_sources.h"
 #include "scan/identify.h"
 
-bool imageFromArchive = false;
-char archiveExtension[8] = "";
-
-void identifyImage(std::size_t size, const char* /*name*/) {
-  if (!imageFromArchive || imageBuffer.data == nullptr || size > imageBuffer.capacity) __builtin_trap();
+void identifyImage(Scanner& scanner, std::size_t size, const ImageSource& source) {
+  const ImageBuffer& buffer = scanner.buffer;
+  if (!source.fromContainer() || buffer.data() == nullptr || size > buffer.capacity()) __builtin_trap();
   // Reads every byte handed over, so that the sanitizers see them all.
-  volatile uLong crc = crc32(0L, imageBuffer.data, static_cast<uInt>(size));
+  volatile uLong crc = crc32(0L, buffer.data(), static_cast<uInt>(size));
   (void)crc;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  runOptions.quiet = true;
+  static const RunOptions options;
+  static RunState run(options);
+  static MessageLog quiet(true, false, run.folders);
+  static const BuiltInTable table;
+  static const InfoConfig config;
   std::string path = writeFuzzInput("input.gz", data, size);
   if (path.empty()) return 0;
-  loadGzipFile(path.c_str());
-  if (imageFromArchive) __builtin_trap();  // set only around identification
-  releaseImageBuffer();
+  // A fresh scanner each time, so that every reservation is exactly the one
+  // the source asked for.
+  Scanner scanner(run, table, config, nullptr);
+  loadGzipFile(scanner, path.c_str());
   return 0;
 }

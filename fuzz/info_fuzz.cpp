@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/log.h"
 #include "core/run_options.h"
 #include "core/run_state.h"
 #include "core/text.h"
@@ -26,7 +27,7 @@ bool plain(const char* text) {
 }
 
 // A pattern ends at the line's first ":"; a folder is plain text without
-// ";" and ends in the system's separator (or is empty past the last record).
+// ";" and ends in the system's separator.
 bool wellFormed(const InfoPattern& record) {
   if (!terminated(record.pattern, sizeof record.pattern) || !terminated(record.folder, sizeof record.folder) ||
       !terminated(record.extension, sizeof record.extension))
@@ -40,15 +41,17 @@ bool wellFormed(const InfoPattern& record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  runOptions.quiet = true;
-  formatText(infoFileDir, sizeof infoFileDir, "%s%s", fuzzScratchFolder().c_str(), pathSeparator);
+  static RunFolders folders;
+  static MessageLog quiet(true, false, folders);
+  char infoFolder[programDirSize];
+  formatText(infoFolder, sizeof infoFolder, "%s%s", fuzzScratchFolder().c_str(), pathSeparator);
   if (writeFuzzInput("NuvoInfo.cfg", data, size).empty()) return 0;
-  infoLoaded = false;
-  readInfoFile();
-  if (!infoLoaded) __builtin_trap();
-  if (!terminated(imageExtension, sizeof imageExtension) || imageExtension[0] != '.' || !plain(imageExtension))
-    __builtin_trap();
-  for (const InfoPattern& record : infoPatterns) {
+  InfoConfig config = readInfoFile(infoFolder, RunOptions().sectionTag);
+  if (!config.loaded) __builtin_trap();
+  const std::string& extension = config.imageExtension;
+  if (extension.size() >= imageExtensionSize || extension[0] != '.' || !plain(extension.c_str())) __builtin_trap();
+  if (config.patterns.size() > maxInfoPatterns) __builtin_trap();
+  for (const InfoPattern& record : config.patterns) {
     if (!wellFormed(record)) __builtin_trap();
   }
   return 0;

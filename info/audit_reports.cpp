@@ -3,20 +3,17 @@
 #include <cstring>
 
 #include "core/log.h"
-#include "core/run_options.h"
-#include "info/info_file.h"
 #include "info/pattern_match.h"
-#include "romdb/known_roms.h"
 
 namespace {
 
 constexpr std::size_t jolietNameLimit = 60;
 
-void reportJolietLengths() {
+void reportJolietLengths(const RomTable& table) {
   logMessage("Joliet CD filename length errors:\n");
   bool found = false;
-  for (int entry = 0; entry < tableEntryCount(); ++entry) {
-    const char* name = displayName(entry);
+  for (int entry = 0; entry < table.entryCount(); ++entry) {
+    const char* name = table.displayName(entry);
     std::size_t length = std::strlen(name);
     if (length <= jolietNameLimit) continue;
     logMessage("[%03zu] %s\n", length, name);
@@ -25,48 +22,51 @@ void reportJolietLengths() {
   logMessage("%s", found ? "\n" : "No errors found\n");
 }
 
-void reportUnmatched() {
+// A configuration that could not be read is tried once more here.
+void reportUnmatched(const RunOptions& options, const char* infoFolder, InfoConfig* config, const RomTable& table) {
   logMessage("Unmatched listings in NuvoInfo.cfg\n");
-  readInfoFile();
-  if (infoPatterns[0].pattern[0] == '\0') {
-    logMessage("NuvoInfo.cfg not found or no entries for %s\n", runOptions.sectionTag);
+  if (!config->loaded) *config = readInfoFile(infoFolder, options.sectionTag);
+  if (config->record(0).pattern[0] == '\0') {
+    logMessage("NuvoInfo.cfg not found or no entries for %s\n", options.sectionTag);
     return;
   }
   bool found = false;
-  for (int entry = 0; entry < tableEntryCount(); ++entry) {
-    if (matchPattern(entry) != -1) continue;
-    logMessage("%s\n", fullName(entry));
+  for (int entry = 0; entry < table.entryCount(); ++entry) {
+    if (matchPattern(*config, table, entry) != -1) continue;
+    logMessage("%s\n", table.fullName(entry));
     found = true;
   }
   logMessage("%s", found ? "\n" : "[None found]\n");
 }
 
-void reportBrackets(char open, char close, const char* label) {
-  for (int entry = 0; entry < tableEntryCount(); ++entry) {
-    const char* name = fullName(entry);
-    if (printBracketGroups(name, open, close) != 0) logMessage("unmatched %s %s\n", label, name);
+void reportBrackets(const RomTable& table, char open, char close, const char* label, bool quiet) {
+  for (int entry = 0; entry < table.entryCount(); ++entry) {
+    const char* name = table.fullName(entry);
+    if (printBracketGroups(name, open, close, quiet) != 0) logMessage("unmatched %s %s\n", label, name);
   }
 }
 
 }  // namespace
 
-int printBracketGroups(const char* name, char open, char close) {
+int printBracketGroups(const char* name, char open, char close, bool quiet) {
   int depth = 0;
   for (const char* c = name; *c != '\0'; ++c) {
     if (*c == open) ++depth;
-    if (depth != 0 && !runOptions.quiet) logMessage("%c", *c);
+    if (depth != 0 && !quiet) logMessage("%c", *c);
     if (*c == close) {
       --depth;
-      if (!runOptions.quiet) logMessage("\n");
+      if (!quiet) logMessage("\n");
     }
   }
   return depth;
 }
 
-void runAudits() {
-  if (runOptions.auditReport1) reportJolietLengths();
-  if (runOptions.auditReport2) reportUnmatched();
-  if (runOptions.auditReport3) reportBrackets('(', ')', "()");
-  if (runOptions.auditReport4) reportBrackets('[', ']', "[]");
-  if (runOptions.auditReport5) printPatternReport();
+void runAudits(const RunOptions& options, const char* infoFolder, const InfoConfig& config,
+               const RomTable& table) {
+  InfoConfig current = config;
+  if (options.auditReport1) reportJolietLengths(table);
+  if (options.auditReport2) reportUnmatched(options, infoFolder, &current, table);
+  if (options.auditReport3) reportBrackets(table, '(', ')', "()", options.quiet);
+  if (options.auditReport4) reportBrackets(table, '[', ']', "[]", options.quiet);
+  if (options.auditReport5) printPatternReport(current, table);
 }

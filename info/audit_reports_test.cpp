@@ -13,25 +13,28 @@ class AuditTest : public InfoTest {
  protected:
   std::string audit() {
     testing::internal::CaptureStdout();
-    runAudits();
+    {
+      MessageLog log(options.quiet, options.logMessages, folders);
+      runAudits(options, folders.info, config, table);
+    }
     return testing::internal::GetCapturedStdout();
   }
 };
 
 TEST_F(AuditTest, JolietLengthsOfTheBuiltInTable) {
-  runOptions.auditReport1 = true;
+  options.auditReport1 = true;
   EXPECT_EQ(audit(), "Joliet CD filename length errors:\nNo errors found\n");
 }
 
 TEST_F(AuditTest, UnmatchedWithoutInfoFileTriesToReadIt) {
-  runOptions.auditReport2 = true;
+  options.auditReport2 = true;
   EXPECT_EQ(audit(), "Unmatched listings in NuvoInfo.cfg\n"
-                     "Cannot open " + std::string(infoFileDir) + "NuvoInfo.cfg, Using Default Settings\n"
+                     "Cannot open " + std::string(folders.info) + "NuvoInfo.cfg, Using Default Settings\n"
                      "NuvoInfo.cfg not found or no entries for [A7800]\n");
 }
 
 TEST_F(AuditTest, UnmatchedListsFullNames) {
-  runOptions.auditReport2 = true;
+  options.auditReport2 = true;
   readConfig("[A7800]\n(Atari:A\n(Froggo):F\n(PD):PD\n(Activision):Act\n(PAL):PAL\n");
   EXPECT_EQ(audit(),
             "Unmatched listings in NuvoInfo.cfg\n"
@@ -44,7 +47,7 @@ TEST_F(AuditTest, UnmatchedListsFullNames) {
             "Title Match Pro Wrestling (1989) (Absolute) [!]\n"
             "Tomcat - The F-14 (1989) (Absolute) [!]\n"
             "\n");
-  infoLoaded = false;
+  config.loaded = false;
   readConfig("[A7800]\n*:All\n");
   EXPECT_EQ(audit(), "Unmatched listings in NuvoInfo.cfg\n[None found]\n");
 }
@@ -64,36 +67,35 @@ TEST_F(AuditTest, BracketGroups) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::internal::CaptureStdout();
-    int depth = printBracketGroups(c.name, '(', ')');
+    int depth = printBracketGroups(c.name, '(', ')', options.quiet);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
     EXPECT_EQ(depth, c.depth);
   }
 }
 
 TEST_F(AuditTest, ReportsRunInOrderOverTheTable) {
-  runOptions.auditReport3 = true;
+  options.auditReport3 = true;
   std::string parentheses = audit();
   EXPECT_EQ(parentheses.rfind("(19xx)\n(Atari)\n(Prototype)\n(19xx)\n(Atari)\n(Prototype)\n(1988)\n", 0), 0u);
   EXPECT_EQ(parentheses.find("unmatched"), std::string::npos);
-  runOptions.auditReport3 = false;
-  runOptions.auditReport4 = true;
+  options.auditReport3 = false;
+  options.auditReport4 = true;
   std::string squares = audit();
   EXPECT_EQ(squares.rfind("[a1]\n[!]\n[!]\n[!]\n[b1]\n[b2]\n[a1]\n[!]\n", 0), 0u);
   EXPECT_EQ(squares.find("unmatched"), std::string::npos);
-  runOptions.auditReport1 = true;
-  runOptions.auditReport3 = true;
+  options.auditReport1 = true;
+  options.auditReport3 = true;
   EXPECT_EQ(audit(), "Joliet CD filename length errors:\nNo errors found\n" + parentheses + squares);
 }
 
 TEST_F(AuditTest, QuietKeepsBracketGroupsOutOfTheMessageLog) {
-  copyText(startDir, sizeof startDir, folder_.path().c_str());
-  runOptions.quiet = true;
-  runOptions.logMessages = true;
-  runOptions.auditReport1 = true;
-  runOptions.auditReport3 = true;
-  runOptions.auditReport4 = true;
+  copyText(folders.start, sizeof folders.start, folder_.path().c_str());
+  options.quiet = true;
+  options.logMessages = true;
+  options.auditReport1 = true;
+  options.auditReport3 = true;
+  options.auditReport4 = true;
   EXPECT_EQ(audit(), "");
-  closeMessageLog();
   std::ifstream log(folder_ / "7800Msgs.txt");
   std::stringstream text;
   text << log.rdbuf();

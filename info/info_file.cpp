@@ -5,19 +5,12 @@
 
 #include "core/ascii.h"
 #include "core/log.h"
-#include "core/run_options.h"
 #include "core/run_state.h"
 #include "core/text.h"
 #include "info/config_line_reader.h"
 #include "platform/platform.h"
 
-InfoPattern infoPatterns[maxInfoPatterns];
-bool infoLoaded = false;
-char imageExtension[imageExtensionSize];
-
 namespace {
-
-constexpr const char* defaultImageExtension = ".a78";
 
 // A line of 253 characters or more, its line end counted, is too long, so a
 // usable line holds 252 at most. A line longer than a piece is read in
@@ -47,13 +40,15 @@ bool isSectionHeader(const char* line) {
          std::strchr(line + 1, ':') == nullptr;
 }
 
-void setImageExtension(char* value) {
+void setImageExtension(char* value, std::string* imageExtension) {
   cutAtControl(value);
+  char extension[imageExtensionSize];
   if (value[0] == '.') {
-    copyText(imageExtension, sizeof imageExtension, value);
+    copyText(extension, sizeof extension, value);
   } else {
-    formatText(imageExtension, sizeof imageExtension, ".%s", value);
+    formatText(extension, sizeof extension, ".%s", value);
   }
+  *imageExtension = extension;
 }
 
 /// The fields after the folder: "extension;flags".
@@ -130,8 +125,9 @@ bool parsePatternLine(char* line, InfoPattern* record) {
 }
 
 struct ReadState {
+  const char* sectionTag;
+  InfoConfig* config;
   bool inSection = false;
-  int patternCount = 0;
 };
 
 /// Classifies one line. False once the last pattern record has been filled.
@@ -142,22 +138,23 @@ bool handleLine(char* line, ReadState* state) {
     return true;
   }
   if (length <= 2 || line[0] == '#') return true;
-  const char* tag = runOptions.sectionTag;
   if (!state->inSection || isSectionHeader(line)) {
-    state->inSection = startsWith(line, tag);
+    state->inSection = startsWith(line, state->sectionTag);
   } else if (startsWith(line, "EXT=")) {
-    setImageExtension(line + 4);
+    setImageExtension(line + 4, &state->config->imageExtension);
   } else if (std::strchr(line, ':') == nullptr) {
     logMessage("Cannot interpret \"%s\"\n", line);
   } else {
     char asRead[configLineSize];
     copyText(asRead, sizeof asRead, line);
-    if (!parsePatternLine(line, &infoPatterns[state->patternCount])) {
+    InfoPattern record;
+    if (!parsePatternLine(line, &record)) {
       logMessage("Cannot interpret \"%s\"\n", asRead);
       return true;
     }
-    ++state->patternCount;
-    if (state->patternCount == maxInfoPatterns) {
+    std::vector<InfoPattern>& patterns = state->config->patterns;
+    patterns.push_back(record);
+    if (patterns.size() == maxInfoPatterns) {
       logMessage("Only %d patterns allowed!\n", maxInfoPatterns);
       return false;
     }
@@ -165,38 +162,36 @@ bool handleLine(char* line, ReadState* state) {
   return true;
 }
 
-void readLines(FILE* file) {
+void readLines(FILE* file, ReadState* state) {
   char line[configLineSize];
-  ReadState state;
   while (readConfigLine(file, line)) {
-    if (!handleLine(line, &state)) return;
-  }
-}
-
-void resetInfo() {
-  for (InfoPattern& record : infoPatterns) record = InfoPattern{};
-  imageExtension[0] = '\0';
-}
-
-void readFileIn(const char* folder) {
-  char path[programDirSize + 16];
-  formatText(path, sizeof path, "%s%s", folder, infoFileName);
-  if (FILE* file = openFile(path, "r")) {
-    readLines(file);
-    std::fclose(file);
-    infoLoaded = true;
-  } else {
-    logMessage("Cannot open %s, Using Default Settings\n", path);
+    if (!handleLine(line, state)) return;
   }
 }
 
 }  // namespace
 
-void readInfoFile() {
-  if (infoLoaded) return;
-  resetInfo();
+const InfoPattern& InfoConfig::record(int index) const {
+  static const InfoPattern empty;
+  return index >= 0 && static_cast<std::size_t>(index) < patterns.size() ? patterns[static_cast<std::size_t>(index)]
+                                                                         : empty;
+}
+
+InfoConfig readInfoFile(const char* folder, const char* sectionTag) {
+  InfoConfig config;
   // Without a folder (reported once when the folders were worked out) the
-  // defaults hold: an empty folder must not mean the current one.
-  if (infoFileDir[0] != '\0') readFileIn(infoFileDir);
-  if (imageExtension[0] == '\0') copyText(imageExtension, sizeof imageExtension, defaultImageExtension);
+  // defaults hold.
+  if (folder[0] == '\0') return config;
+  char path[programDirSize + 16];
+  formatText(path, sizeof path, "%s%s", folder, infoFileName);
+  FILE* file = openFile(path, "r");
+  if (file == nullptr) {
+    logMessage("Cannot open %s, Using Default Settings\n", path);
+    return config;
+  }
+  ReadState state{sectionTag, &config};
+  readLines(file, &state);
+  std::fclose(file);
+  config.loaded = true;
+  return config;
 }

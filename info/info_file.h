@@ -2,11 +2,13 @@
 // sort the known images into folders, give them other extensions and keep
 // them out of the Miss list, and the image extension the sources look for.
 //
-// Only the section headed by runOptions.sectionTag is read. The records and
-// imageExtension are written here alone and stay unchanged for the run.
+// Only the section headed by the run's section tag is read. The driver reads
+// the file once and hands the resulting InfoConfig down as a value.
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 constexpr int maxInfoPatterns = 999;
 constexpr std::size_t infoTextSize = 256;
@@ -27,20 +29,25 @@ struct InfoPattern {
   bool inMissList = true;
 };
 
-/// Records past the last pattern line have empty texts and inMissList true.
-extern InfoPattern infoPatterns[maxInfoPatterns];
+/// What the section of NuvoInfo.cfg says.
+struct InfoConfig {
+  /// The pattern lines of the section, in file order, at most
+  /// maxInfoPatterns.
+  std::vector<InfoPattern> patterns;
+  /// True once the file has been opened and read, whatever it held.
+  bool loaded = false;
+  /// The extension list that image names are tested against: ".a78" unless
+  /// the section sets another with an "EXT=" line (at most 255 characters).
+  std::string imageExtension = ".a78";
 
-/// True once the file has been opened and read, whatever it held.
-extern bool infoLoaded;
+  /// Record `index`; past the last pattern line, a record with empty texts
+  /// and inMissList true.
+  const InfoPattern& record(int index) const;
+};
 
-/// The extension list that image names are tested against: ".a78" unless
-/// the section sets another with an "EXT=" line.
-extern char imageExtension[imageExtensionSize];
-
-/// Reads infoFileDir + "NuvoInfo.cfg" into infoPatterns and imageExtension
-/// and sets infoLoaded. Does nothing when infoLoaded is already true. A file
-/// that cannot be opened is reported ("Cannot open %s, Using Default
-/// Settings"), leaves no patterns, ".a78" and infoLoaded false, so a later
-/// call tries again. With infoFileDir empty the defaults hold, without a
-/// message.
-void readInfoFile();
+/// Reads `folder` + "NuvoInfo.cfg", the section headed by `sectionTag`
+/// ("[A7800]"). A file that cannot be opened is reported ("Cannot open %s,
+/// Using Default Settings") and gives the defaults with `loaded` false, so a
+/// later call may try again. With `folder` empty the defaults hold, without
+/// a message: an empty folder must not mean the current one.
+InfoConfig readInfoFile(const char* folder, const char* sectionTag);

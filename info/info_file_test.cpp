@@ -54,14 +54,13 @@ TEST_F(InfoFileTest, PatternLinesGiveRecords) {
   };
   for (const PatternLineCase& c : cases) {
     SCOPED_TRACE(c.line);
-    infoLoaded = false;
     std::string output = readConfig(std::string("[A7800]\n") + c.line);
     EXPECT_EQ(output, c.output);
-    EXPECT_STREQ(infoPatterns[0].pattern, c.pattern);
-    EXPECT_EQ(infoPatterns[0].folder, kept(c.folder));
-    EXPECT_STREQ(infoPatterns[0].extension, c.extension);
-    EXPECT_EQ(infoPatterns[0].inMissList, c.inMissList);
-    EXPECT_STREQ(infoPatterns[1].pattern, "");
+    EXPECT_STREQ(config.record(0).pattern, c.pattern);
+    EXPECT_EQ(config.record(0).folder, kept(c.folder));
+    EXPECT_STREQ(config.record(0).extension, c.extension);
+    EXPECT_EQ(config.record(0).inMissList, c.inMissList);
+    EXPECT_STREQ(config.record(1).pattern, "");
   }
 }
 
@@ -76,11 +75,10 @@ TEST_F(InfoFileTest, FolderTextsThatLeaveTheRenameFolderAreRefused) {
   };
   for (const char* line : refused) {
     SCOPED_TRACE(line);
-    infoLoaded = false;
     EXPECT_EQ(readConfig(std::string("[A7800]\n") + line + "Next:Fine\n"),
               "Cannot interpret \"" + std::string(line) + "\"\n");
-    EXPECT_STREQ(infoPatterns[0].pattern, "Next");
-    EXPECT_STREQ(infoPatterns[1].pattern, "");
+    EXPECT_STREQ(config.record(0).pattern, "Next");
+    EXPECT_STREQ(config.record(1).pattern, "");
   }
   const struct {
     const char* line;
@@ -93,9 +91,8 @@ TEST_F(InfoFileTest, FolderTextsThatLeaveTheRenameFolderAreRefused) {
   };
   for (const auto& c : stay) {
     SCOPED_TRACE(c.line);
-    infoLoaded = false;
     EXPECT_EQ(readConfig(std::string("[A7800]\n") + c.line), "");
-    EXPECT_EQ(infoPatterns[0].folder, kept(c.folder));
+    EXPECT_EQ(config.record(0).folder, kept(c.folder));
   }
 }
 
@@ -115,9 +112,8 @@ TEST_F(InfoFileTest, FolderTextsKeepTheSystemsSeparator) {
   bool windows = isPathSeparator('\\');
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    infoLoaded = false;
     EXPECT_EQ(readConfig(std::string("[A7800]\n") + c.line), "");
-    EXPECT_STREQ(infoPatterns[0].folder, windows ? c.windows : c.posix);
+    EXPECT_STREQ(config.record(0).folder, windows ? c.windows : c.posix);
   }
 }
 
@@ -142,11 +138,11 @@ TEST_F(InfoFileTest, OtherLinesAreClassifiedAndReported) {
   EXPECT_EQ(output,
             "Cannot interpret \"Just words\n\"\n"
             "Cannot interpret \"ext=zip\n\"\n");
-  EXPECT_TRUE(infoLoaded);
-  EXPECT_STREQ(imageExtension, ".bin");
-  EXPECT_STREQ(infoPatterns[0].pattern, "Seen");
-  EXPECT_STREQ(infoPatterns[1].pattern, "Also");
-  EXPECT_STREQ(infoPatterns[2].pattern, "");
+  EXPECT_TRUE(config.loaded);
+  EXPECT_EQ(config.imageExtension, ".bin");
+  EXPECT_STREQ(config.record(0).pattern, "Seen");
+  EXPECT_STREQ(config.record(1).pattern, "Also");
+  EXPECT_STREQ(config.record(2).pattern, "");
 }
 
 TEST_F(InfoFileTest, ImageExtensionValues) {
@@ -163,35 +159,26 @@ TEST_F(InfoFileTest, ImageExtensionValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
-    infoLoaded = false;
     EXPECT_EQ(readConfig(c.content), "");
-    EXPECT_STREQ(imageExtension, c.extension);
-    EXPECT_TRUE(infoLoaded);
+    EXPECT_EQ(config.imageExtension, c.extension);
+    EXPECT_TRUE(config.loaded);
   }
 }
 
 TEST_F(InfoFileTest, OtherSectionTagIsRead) {
-  copyText(runOptions.sectionTag, sizeof runOptions.sectionTag, "[Lynx]");
+  copyText(options.sectionTag, sizeof options.sectionTag, "[Lynx]");
   readConfig("[A7800]\nA:1\n[Lynx]\nL:2\n");
-  EXPECT_STREQ(infoPatterns[0].pattern, "L");
-  EXPECT_STREQ(infoPatterns[1].pattern, "");
+  EXPECT_STREQ(config.record(0).pattern, "L");
+  EXPECT_STREQ(config.record(1).pattern, "");
 }
 
 TEST_F(InfoFileTest, MissingFileUsesDefaultsAndIsTriedAgain) {
-  std::string expected = "Cannot open " + std::string(infoFileDir) + "NuvoInfo.cfg, Using Default Settings\n";
-  testing::internal::CaptureStdout();
-  readInfoFile();
-  readInfoFile();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), expected + expected);
-  EXPECT_FALSE(infoLoaded);
-  EXPECT_STREQ(imageExtension, ".a78");
-  EXPECT_STREQ(infoPatterns[0].pattern, "");
-}
-
-TEST_F(InfoFileTest, ReadsOnlyOnce) {
-  readConfig("[A7800]\nFirst:1\n");
-  EXPECT_EQ(readConfig("[A7800]\nSecond:2\n"), "");
-  EXPECT_STREQ(infoPatterns[0].pattern, "First");
+  std::string expected = "Cannot open " + std::string(folders.info) + "NuvoInfo.cfg, Using Default Settings\n";
+  EXPECT_EQ(read(), expected);
+  EXPECT_EQ(read(), expected);
+  EXPECT_FALSE(config.loaded);
+  EXPECT_EQ(config.imageExtension, ".a78");
+  EXPECT_STREQ(config.record(0).pattern, "");
 }
 
 TEST_F(InfoFileTest, LineLengthLimits) {
@@ -203,9 +190,9 @@ TEST_F(InfoFileTest, LineLengthLimits) {
   EXPECT_EQ(output, "Line [" + tooLong + "] too long in .cfg file\n" +
                         "Line [" + wholePiece + "] too long in .cfg file\n" +
                         "Line [" + std::string(254, 'y') + "] too long in .cfg file\n");
-  EXPECT_EQ(infoPatterns[0].folder, std::string(249, 'f') + pathSeparator);
-  EXPECT_STREQ(infoPatterns[1].pattern, "Tail");  // the rest of a long line is a line of its own
-  EXPECT_STREQ(infoPatterns[2].pattern, "");
+  EXPECT_EQ(config.record(0).folder, std::string(249, 'f') + pathSeparator);
+  EXPECT_STREQ(config.record(1).pattern, "Tail");  // the rest of a long line is a line of its own
+  EXPECT_STREQ(config.record(2).pattern, "");
 }
 
 TEST_F(InfoFileTest, StopsAtTheLastPatternRecord) {
@@ -214,16 +201,15 @@ TEST_F(InfoFileTest, StopsAtTheLastPatternRecord) {
     std::string content = "[A7800]\n";
     for (int i = 0; i < lines; ++i) content += "P" + std::to_string(i) + ":D\n";
     content += "EXT=late\n";
-    infoLoaded = false;
     EXPECT_EQ(readConfig(content), "Only 999 patterns allowed!\n");
-    EXPECT_STREQ(infoPatterns[998].pattern, "P998");
-    EXPECT_STREQ(imageExtension, ".a78");  // reading stopped before the EXT= line
+    EXPECT_STREQ(config.record(998).pattern, "P998");
+    EXPECT_EQ(config.imageExtension, ".a78");  // reading stopped before the EXT= line
   }
-  infoLoaded = false;
+  config.loaded = false;
   readConfig("[A7800]\nOnly:One\n");
-  EXPECT_STREQ(infoPatterns[1].pattern, "");  // a new read clears the old records
-  EXPECT_STREQ(infoPatterns[998].folder, "");
-  EXPECT_TRUE(infoPatterns[998].inMissList);
+  EXPECT_STREQ(config.record(1).pattern, "");  // a new read clears the old records
+  EXPECT_STREQ(config.record(998).folder, "");
+  EXPECT_TRUE(config.record(998).inMissList);
 }
 
 TEST_F(InfoFileTest, NulBytesEndTheLine) {
@@ -233,9 +219,9 @@ TEST_F(InfoFileTest, NulBytesEndTheLine) {
   content += "Next:Dir";  // and no final line end
   std::string output = readConfig(content);
   EXPECT_EQ(output, "Cannot interpret \"Name\"\nCannot interpret \"aaaaaaaaaa\"\n");
-  EXPECT_STREQ(infoPatterns[0].pattern, "Next");
-  EXPECT_EQ(infoPatterns[0].folder, kept("Dir\\"));
-  EXPECT_STREQ(infoPatterns[1].pattern, "");
+  EXPECT_STREQ(config.record(0).pattern, "Next");
+  EXPECT_EQ(config.record(0).folder, kept("Dir\\"));
+  EXPECT_STREQ(config.record(1).pattern, "");
 }
 
 TEST_F(InfoFileTest, HugeLinesAndManyLines) {
@@ -245,7 +231,7 @@ TEST_F(InfoFileTest, HugeLinesAndManyLines) {
   // 393 full pieces of 254; the last 178 characters are a line of their own.
   EXPECT_EQ(countOf(output, "too long in .cfg file\n"), 393);
   EXPECT_EQ(countOf(output, "Cannot interpret \"" + std::string(178, 'z') + "\n\"\n"), 1);
-  EXPECT_STREQ(infoPatterns[0].pattern, "After");
+  EXPECT_STREQ(config.record(0).pattern, "After");
   EXPECT_EQ(countOf(output, "Only 999 patterns allowed!\n"), 1);
   EXPECT_EQ(countOf(output, "Cannot interpret \"junk line\n\"\n"), 997 * 19);
 }
@@ -260,13 +246,13 @@ TEST_F(InfoFileTest, BinaryNoiseLeavesTerminatedRecords) {
     content += value < 256 ? static_cast<char>(value) : ":;\n\r["[value % 5];
   }
   readConfig(content);
-  EXPECT_TRUE(infoLoaded);
-  for (const InfoPattern& record : infoPatterns) {
+  EXPECT_TRUE(config.loaded);
+  for (const InfoPattern& record : config.patterns) {
     ASSERT_LT(strnlen(record.pattern, sizeof record.pattern), sizeof record.pattern);
     ASSERT_LT(strnlen(record.folder, sizeof record.folder), sizeof record.folder);
     ASSERT_LT(strnlen(record.extension, sizeof record.extension), sizeof record.extension);
   }
-  EXPECT_LT(strnlen(imageExtension, sizeof imageExtension), sizeof imageExtension);
+  EXPECT_LT(config.imageExtension.size(), imageExtensionSize);
 }
 
 }  // namespace

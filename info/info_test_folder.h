@@ -1,6 +1,6 @@
-// Test fixture: a fresh temporary folder that stands in for infoFileDir, so
-// each test writes its own NuvoInfo.cfg. Resets every piece of state the
-// info tests touch.
+// Test fixture: a fresh temporary folder that stands in for the info
+// folder, so each test writes its own NuvoInfo.cfg, with the options, the
+// configuration read and the built-in table the info tests use.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,22 +12,15 @@
 #include "core/run_state.h"
 #include "core/text.h"
 #include "info/info_file.h"
-#include "romdb/known_roms.h"
+#include "romdb/builtin_table.h"
 #include "support/temp_folder.h"
 
 class InfoTest : public testing::Test {
  protected:
   void SetUp() override {
-    runOptions = RunOptions{};
-    infoLoaded = false;
-    for (InfoPattern& record : infoPatterns) record = InfoPattern{};
-    imageExtension[0] = '\0';
-    initKnownRomArrays();
     ASSERT_TRUE(folder_.ok());
-    copyText(infoFileDir, sizeof infoFileDir, (folder_.path() + "/").c_str());
+    copyText(folders.info, sizeof folders.info, (folder_.path() + "/").c_str());
   }
-
-  void TearDown() override { infoLoaded = false; }
 
   /// Writes NuvoInfo.cfg byte for byte (binary, so CR and NUL stay).
   void writeConfig(const std::string& content) {
@@ -35,13 +28,22 @@ class InfoTest : public testing::Test {
     out << content;
   }
 
-  /// Writes the file, reads it and returns what was printed.
-  std::string readConfig(const std::string& content) {
-    writeConfig(content);
+  /// Reads the file into `config` and returns what was printed.
+  std::string read() {
     testing::internal::CaptureStdout();
-    readInfoFile();
+    config = readInfoFile(folders.info, options.sectionTag);
     return testing::internal::GetCapturedStdout();
   }
 
+  /// Writes the file, reads it and returns what was printed.
+  std::string readConfig(const std::string& content) {
+    writeConfig(content);
+    return read();
+  }
+
   TempFolder folder_{"nuvo_info_"};
+  RunOptions options;
+  RunFolders folders;
+  InfoConfig config;
+  BuiltInTable table;
 };

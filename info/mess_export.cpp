@@ -4,10 +4,7 @@
 #include <initializer_list>
 
 #include "core/log.h"
-#include "core/run_options.h"
 #include "core/text.h"
-#include "romdb/dat_table.h"
-#include "romdb/known_roms.h"
 
 namespace {
 
@@ -74,12 +71,11 @@ void takeOutNote(MessLine* line, char* brace) {
   *brace = '\0';
 }
 
-void buildLine(const char* entryText, MessLine* line) {
+void buildLine(const char* entryText, bool wholeNames, MessLine* line) {
   copyText(line->crc, sizeof line->crc, entryText);
   const char* name = std::strlen(entryText) > crcDigits ? entryText + crcDigits + 1 : "";
   copyText(line->name, sizeof line->name, name);
   if (char* angle = std::strchr(line->name, '<')) *angle = '\0';
-  bool wholeNames = runOptions.messWholeNames;
   if (!wholeNames) takeOutYear(line);
   if (char* mark = std::strstr(line->name, "[b")) {
     copyText(line->status, sizeof line->status, badDumpStatus);
@@ -90,29 +86,28 @@ void buildLine(const char* entryText, MessLine* line) {
 }
 
 // The entry as the built-in table writes it: CRC digits, a blank, the name.
-const char* entryText(int entry) {
-  if (!datTableActive()) return KnownRomTable[entry];
-  static char text[messLineSize];
-  formatText(text, sizeof text, "%08lx %s", static_cast<unsigned long>(entryCrc(entry)), fullName(entry));
-  return text;
+void entryText(const RomTable& table, int entry, char* text, std::size_t size) {
+  formatText(text, size, "%08lx %s", static_cast<unsigned long>(table.entryCrc(entry)), table.fullName(entry));
 }
 
 }  // namespace
 
-void formatMessLine(const char* entryText, char* text, std::size_t size) {
+void formatMessLine(const char* entryText, bool wholeNames, char* text, std::size_t size) {
   MessLine line;
-  buildLine(entryText, &line);
+  buildLine(entryText, wholeNames, &line);
   formatText(text, size, "%s= %s | %s | | %s%s\n", line.crc, line.name, line.year, line.status, "");
 }
 
-void exportMessCrcList() {
+void exportMessCrcList(const RunOptions& options, const RomTable& table) {
   logMessage("# This MESS CRC file was generated from Pellowin's Nuvo databases (%s)\n", programVersion);
   logMessage("# Please keep this notice intact if editing this file\n");
   logMessage("# crc= Game Name | Year | Manufacturer | Emulation Status\n");
   logMessage("\n%s\n", "[a7800]");
-  for (int entry = 0; entry < tableEntryCount(); ++entry) {
+  for (int entry = 0; entry < table.entryCount(); ++entry) {
+    char text[messLineSize];
+    entryText(table, entry, text, sizeof text);
     char line[messLineSize];
-    formatMessLine(entryText(entry), line, sizeof line);
+    formatMessLine(text, options.messWholeNames, line, sizeof line);
     logMessage("%s", line);
   }
 }

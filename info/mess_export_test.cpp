@@ -5,29 +5,31 @@
 
 #include <gtest/gtest.h>
 
-#include "core/run_options.h"
-#include "romdb/known_roms.h"
+#include "core/log.h"
+#include "romdb/builtin_table.h"
 
 namespace {
 
 class MessExportTest : public testing::Test {
  protected:
-  void SetUp() override {
-    runOptions = RunOptions{};
-    initKnownRomArrays();
-  }
-
-  static std::string exportList() {
+  std::string exportList() const {
     testing::internal::CaptureStdout();
-    exportMessCrcList();
+    {
+      MessageLog log(options.quiet, false, folders);
+      exportMessCrcList(options, table);
+    }
     return testing::internal::GetCapturedStdout();
   }
 
-  static std::string lineFor(const char* entryText) {
+  std::string lineFor(const char* entryText) const {
     char line[600];
-    formatMessLine(entryText, line, sizeof line);
+    formatMessLine(entryText, options.messWholeNames, line, sizeof line);
     return line;
   }
+
+  RunOptions options;
+  RunFolders folders;
+  BuiltInTable table;
 };
 
 TEST_F(MessExportTest, ListOfTheBuiltInTable) {
@@ -56,7 +58,7 @@ TEST_F(MessExportTest, ListOfTheBuiltInTable) {
 }
 
 TEST_F(MessExportTest, WholeNamesKeepYearAndMark) {
-  runOptions.messWholeNames = true;
+  options.messWholeNames = true;
   const struct {
     const char* entry;
     const char* line;
@@ -91,7 +93,7 @@ TEST_F(MessExportTest, UnusualNames) {
 }
 
 TEST_F(MessExportTest, QuietWithoutLogIsSilent) {
-  runOptions.quiet = true;
+  options.quiet = true;
   EXPECT_EQ(exportList(), "");
 }
 

@@ -4,8 +4,7 @@
 
 #include "core/ascii.h"
 #include "core/log.h"
-#include "info/info_file.h"
-#include "romdb/known_roms.h"
+#include <vector>
 
 namespace {
 
@@ -46,38 +45,39 @@ bool patternMatches(const char* pattern, const char* name) {
   return allPartsOccur(pattern, name);
 }
 
-int matchPattern(int entryIndex) {
-  if (!infoLoaded || entryIndex < 0 || entryIndex >= tableEntryCount()) return -1;
-  const char* name = displayName(entryIndex);
-  for (int i = 0; i < maxInfoPatterns; ++i) {
-    const char* pattern = infoPatterns[i].pattern;
+int matchPattern(const InfoConfig& config, const RomTable& table, int entryIndex) {
+  if (!config.loaded || entryIndex < 0 || entryIndex >= table.entryCount()) return -1;
+  const char* name = table.displayName(entryIndex);
+  for (std::size_t i = 0; i < config.patterns.size(); ++i) {
+    const char* pattern = config.patterns[i].pattern;
     if (pattern[0] == '\0') return -1;
-    if (patternMatches(pattern, name)) return i;
+    if (patternMatches(pattern, name)) return static_cast<int>(i);
   }
   return -1;
 }
 
-bool keptOutOfMissList(int entryIndex) {
-  int pattern = matchPattern(entryIndex);
-  return pattern >= 0 && !infoPatterns[pattern].inMissList;
+bool keptOutOfMissList(const InfoConfig& config, const RomTable& table, int entryIndex) {
+  int pattern = matchPattern(config, table, entryIndex);
+  return pattern >= 0 && !config.record(pattern).inMissList;
 }
 
-void printPatternReport() {
-  int matches[maxInfoPatterns] = {};
+void printPatternReport(const InfoConfig& config, const RomTable& table) {
+  std::vector<int> matches(config.patterns.size());
   int unmatched = 0;
-  for (int entry = 0; entry < tableEntryCount(); ++entry) {
-    int found = matchPattern(entry);
+  for (int entry = 0; entry < table.entryCount(); ++entry) {
+    int found = matchPattern(config, table, entry);
     if (found < 0) {
       ++unmatched;
     } else {
-      ++matches[found];
+      ++matches[static_cast<std::size_t>(found)];
     }
   }
   logMessage("\n");
   logMessage(" Matches  Pattern\n");
   logMessage("\n");
-  for (int i = 0; i < maxInfoPatterns; ++i) {
-    if (infoPatterns[i].pattern[0] != '\0') logMessage("%5d     %s\n", matches[i], infoPatterns[i].pattern);
+  for (std::size_t i = 0; i < config.patterns.size(); ++i) {
+    const char* pattern = config.patterns[i].pattern;
+    if (pattern[0] != '\0') logMessage("%5d     %s\n", matches[i], pattern);
   }
   if (unmatched != 0) {
     logMessage("\n");

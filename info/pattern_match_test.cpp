@@ -55,11 +55,11 @@ TEST_F(MatchPatternTest, FirstMatchWinsAndAnEmptyPatternStops) {
       "Atari:Atari\n"
       ":stop\n"
       "*:All\n");
-  EXPECT_EQ(matchPattern(2), 1);   // Ace of Aces (1988) (Atari) (PAL)
-  EXPECT_EQ(matchPattern(3), 2);   // Ace of Aces (1988) (Atari)
-  EXPECT_EQ(matchPattern(36), -1);  // Double Dragon (1989) (Activision)
-  infoLoaded = false;
-  EXPECT_EQ(matchPattern(2), -1);
+  EXPECT_EQ(matchPattern(config, table, 2), 1);   // Ace of Aces (1988) (Atari) (PAL)
+  EXPECT_EQ(matchPattern(config, table, 3), 2);   // Ace of Aces (1988) (Atari)
+  EXPECT_EQ(matchPattern(config, table, 36), -1);  // Double Dragon (1989) (Activision)
+  config.loaded = false;
+  EXPECT_EQ(matchPattern(config, table, 2), -1);
 }
 
 TEST_F(MatchPatternTest, ReportCountsEachEntryOnce) {
@@ -71,7 +71,7 @@ TEST_F(MatchPatternTest, ReportCountsEachEntryOnce) {
       ":stop\n"
       "*:All\n");
   testing::internal::CaptureStdout();
-  printPatternReport();
+  printPatternReport(config, table);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\n Matches  Pattern\n\n"
             "   49     (PAL)\n"
@@ -83,7 +83,7 @@ TEST_F(MatchPatternTest, ReportCountsEachEntryOnce) {
 
 TEST_F(MatchPatternTest, ReportWithoutInfoFile) {
   testing::internal::CaptureStdout();
-  printPatternReport();
+  printPatternReport(config, table);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\n Matches  Pattern\n\n\n130 Unmatched Entries (use audit2 to list)\n");
 }

@@ -34,6 +34,9 @@ bool listFolder(const char* folder, std::vector<DirEntry>* entries);
 /// A directory search on one name: false when nothing of that name exists.
 bool findEntry(const char* name, DirEntry* entry);
 
+/// True when `path` names a folder (not a file of that name).
+bool isFolder(const char* path);
+
 bool getCurrentFolder(char* buffer, std::size_t size);
 bool setCurrentFolder(const char* path);
 

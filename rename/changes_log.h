@@ -2,6 +2,8 @@
 // renaming, with its present name and the name it is given.
 #pragma once
 
+#include "core/run_state.h"
+
 /// Logs the change of `fileName` to `newBaseName` when changes[-] or
 /// changesnew[-] is on (changesnew only when the name changes).
-void logChange(const char* fileName, const char* newBaseName);
+void logChange(const RunState& run, const char* fileName, const char* newBaseName);

@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "core/log.h"
-#include "core/run_options.h"
+#include "core/build_constants.h"
 #include "core/text.h"
-#include "info/info_file.h"
 #include "platform/platform.h"
 #include "rename/rename.h"
 
@@ -13,9 +12,9 @@ namespace {
 
 bool creationFailed(const char* path) { return createFolder(path) == 0; }
 
-bool folderSeenBefore(int record) {
-  for (int i = 0; i < record; ++i) {
-    if (std::strcmp(infoPatterns[i].folder, infoPatterns[record].folder) == 0) return true;
+bool folderSeenBefore(const InfoConfig& config, std::size_t record) {
+  for (std::size_t i = 0; i < record; ++i) {
+    if (std::strcmp(config.patterns[i].folder, config.patterns[record].folder) == 0) return true;
   }
   return false;
 }
@@ -41,15 +40,14 @@ bool createNested(const char* renameFolder, const char* folder) {
 
 }  // namespace
 
-int createDestinationFolders() {
-  char renameFolder[32];
-  copyText(renameFolder, sizeof renameFolder, renDirName());  // the next call overwrites it
+int createDestinationFolders(const InfoConfig& config, bool quiet) {
+  const char* renameFolder = renDirName;
   if (creationFailed(renameFolder)) return 0;
   int toggle = 0;
-  for (int i = 0; i < maxInfoPatterns; ++i) {
-    const char* folder = infoPatterns[i].folder;
-    if (folder[0] == '\0' || folderSeenBefore(i)) continue;
-    if (!runOptions.quiet) {
+  for (std::size_t i = 0; i < config.patterns.size(); ++i) {
+    const char* folder = config.patterns[i].folder;
+    if (folder[0] == '\0' || folderSeenBefore(config, i)) continue;
+    if (!quiet) {
       logMessage("Creating %-25s  %s", folder, toggle == 0 ? "" : "\n");
       toggle ^= 1;
     }

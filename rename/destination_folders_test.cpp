@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string>
 
-#include "core/run_options.h"
 #include "core/text.h"
 #include "info/info_file.h"
 #include "platform/platform.h"
@@ -22,8 +21,6 @@ namespace {
 class DestinationFoldersTest : public testing::Test {
  protected:
   void SetUp() override {
-    runOptions = RunOptions{};
-    for (InfoPattern& record : infoPatterns) record = InfoPattern{};
     ASSERT_TRUE(folder_.ok());
     ASSERT_NE(getcwd(oldCwd_, sizeof oldCwd_), nullptr);
     ASSERT_EQ(chdir(folder_.path().c_str()), 0);
@@ -39,10 +36,12 @@ class DestinationFoldersTest : public testing::Test {
 TEST_F(DestinationFoldersTest, FolderPathsThatDoNotFitAreSkipped) {
   std::string outer(200, 'o'), inner(53, 'i');  // 7800Ren/ + 200 fits, + / + 53 does not
   const std::string sep = pathSeparator;  // folder texts are kept with it
-  copyText(infoPatterns[0].folder, sizeof infoPatterns[0].folder, (outer + sep + inner + sep).c_str());
-  copyText(infoPatterns[1].folder, sizeof infoPatterns[1].folder, ("Next" + sep).c_str());
+  InfoConfig config;
+  config.patterns.resize(2);
+  copyText(config.patterns[0].folder, sizeof config.patterns[0].folder, (outer + sep + inner + sep).c_str());
+  copyText(config.patterns[1].folder, sizeof config.patterns[1].folder, ("Next" + sep).c_str());
   testing::internal::CaptureStdout();
-  EXPECT_EQ(createDestinationFolders(), 1);
+  EXPECT_EQ(createDestinationFolders(config, false), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Creating " + outer + sep + inner + sep + "  " +
                 "Cannot create 7800Ren" + sep + outer + sep + inner + ": the folder name is too long ... skipping\n" +

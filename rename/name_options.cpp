@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/ascii.h"
-#include "core/run_options.h"
 #include "core/text.h"
 
 namespace {
@@ -40,8 +39,8 @@ void shortenInto(char* result, std::size_t size, char* work, std::size_t limit, 
 
 }  // namespace
 
-const char* jolietName(const char* name) {
-  static char result[jolietLimit + 1];
+std::string jolietName(const char* name) {
+  char result[jolietLimit + 1];
   char work[nameBufferSize];
   copyText(work, sizeof work, name);
   removeChars(work, " ");
@@ -49,8 +48,8 @@ const char* jolietName(const char* name) {
   return result;
 }
 
-const char* fatxName(const char* name) {
-  static char result[fatxLimit + 1];
+std::string fatxName(const char* name) {
+  char result[fatxLimit + 1];
   char work[nameBufferSize];
   copyText(work, sizeof work, name);
   removeChars(work, "+,;=");
@@ -60,13 +59,13 @@ const char* fatxName(const char* name) {
   return result;
 }
 
-void applySeparator(char* name) {
-  if (runOptions.noSeparator) {
+void applySeparator(char* name, const RunOptions& options) {
+  if (options.noSeparator) {
     removeChars(name, " ");
     return;
   }
   for (char* c = name; *c != '\0'; ++c) {
-    if (*c == ' ') *c = runOptions.separatorChar;
+    if (*c == ' ') *c = options.separatorChar;
   }
 }
 
@@ -74,16 +73,17 @@ void mergeBracketGroups(char* text) {
   while (char* pair = std::strstr(text, "][")) std::memmove(pair, pair + 2, std::strlen(pair + 2) + 1);
 }
 
-const char* lowerCopy(const char* text) {
-  static char result[nameBufferSize];
-  copyText(result, sizeof result, text);
-  for (char* c = result; *c != '\0'; ++c) *c = asciiLower(*c);
+std::string lowerCopy(const char* text) {
+  std::string result(text);
+  for (char& c : result) c = asciiLower(c);
   return result;
 }
 
-char* applyNameOptions(char* name) {
-  if (runOptions.forceJoliet && std::strlen(name) > jolietStart) copyText(name, nameBufferSize, jolietName(name));
-  if (runOptions.forceXbox) copyText(name, nameBufferSize, fatxName(name));
-  if (runOptions.separatorGiven) applySeparator(name);
+char* applyNameOptions(char* name, const RunOptions& options) {
+  if (options.forceJoliet && std::strlen(name) > jolietStart) {
+    copyText(name, nameBufferSize, jolietName(name).c_str());
+  }
+  if (options.forceXbox) copyText(name, nameBufferSize, fatxName(name).c_str());
+  if (options.separatorGiven) applySeparator(name, options);
   return name;
 }

@@ -1,38 +1,96 @@
 // The steps an identified image goes to, one per run mode (the driver hands
-// the run's step to identification): renaming, where a known file gets its
-// known name inside the rename folder (rename), in its own folder (inplace),
-// or is moved under its own name (move); counting (list); and collecting,
-// which gathers every image into one folder. Collisions go through temporary
-// "{Nuvo}" names (in place) or the duplicates folder with numbered names. No
-// move ever replaces a file.
+// the run's step to the scanner): renaming, where a known file gets its
+// known name inside the rename folder (rename), in its own folder
+// (inplace), or is moved under its own name (move); counting (list); and
+// collecting, which gathers every image into one folder. Collisions go
+// through temporary "{Nuvo}" names (in place) or the duplicates folder with
+// numbered names. No move ever replaces a file.
 #pragma once
 
-#include "scan/identify.h"
+#include <map>
+#include <set>
+#include <string>
+
+#include "core/run_state.h"
+#include "info/info_file.h"
+#include "platform/platform.h"
+#include "romdb/rom_table.h"
+#include "scan/scanner.h"
 
 /// Paths composed here hold at most 259 characters.
 constexpr unsigned renamePathSize = 260;
 
-/// The step of rename, move and inplace runs: a known image's file is renamed
-/// or moved, logged in the changes log and counted; other images are left
-/// alone. Nothing is moved once a required folder could not be made.
-void renameIdentified(const IdentifiedImage& image);
+/// Moves files to numbered variants of a path while the plain one is
+/// taken. Remembers, per path, how many variants from the first on this
+/// run knows to be taken: files are only ever added to the duplicates
+/// folder, so those are not asked for again.
+class NumberedMoves {
+ public:
+  /// Moves fileName to targetPath; while that target is taken, tries its
+  /// numbered variants.
+  void move(const char* targetPath, const char* fileName);
+
+ private:
+  std::map<std::string, int> takenVariants_;
+};
+
+/// The step of rename, move and inplace runs: a known image's file is
+/// renamed or moved, logged in the changes log and counted; other images
+/// are left alone. Nothing is moved once a required folder could not be
+/// made.
+class RenameStep : public ImageStep {
+ public:
+  RenameStep(RunState& run, RomTable& table, const InfoConfig& config) : run_(run), table_(table), config_(config) {}
+  void take(const IdentifiedImage& image) override;
+
+ private:
+  bool prepareOnce();
+  const char* chooseExtension(const IdentifiedImage& image, int pattern, std::string* kept) const;
+  bool composeTarget(char* target, const IdentifiedImage& image) const;
+  bool composeDuplicate(char* duplicate, const char* fileName, int entry) const;
+  bool moveToDuplicates(const char* target, const char* fileName, int entry);
+  MoveResult parkUnderMarker(const char* target, const char* fileName);
+  void unparkIfUnplaced(const char* fileName);
+  MoveResult moveToTarget(const char* target, const char* fileName);
+  bool placeFile(const char* target, const char* fileName, int entry);
+
+  RunState& run_;
+  RomTable& table_;
+  const InfoConfig& config_;
+  bool setupDone_ = false;
+  // Made (or found) once per run: rename runs stay in the start folder.
+  bool dupesFolderReady_ = false;
+  // The targets this run has moved a file to (or found a file already under).
+  std::set<std::string> filledTargets_;
+  // The files this run parked under "{Nuvo}" names, by that name, with the
+  // name each had before.
+  std::map<std::string, std::string> parkedFrom_;
+  NumberedMoves numbered_;
+};
 
 /// The step of list runs: a known image is logged in the changes log and
 /// counted; no file is touched.
-void listIdentified(const IdentifiedImage& image);
+class ListStep : public ImageStep {
+ public:
+  ListStep(const RunState& run, RomTable& table) : run_(run), table_(table) {}
+  void take(const IdentifiedImage& image) override;
+
+ private:
+  const RunState& run_;
+  RomTable& table_;
+};
 
 /// The step of collect runs: every image's file goes to the collect folder
 /// (collectImageFile).
-void collectIdentified(const IdentifiedImage& image);
+class CollectStep : public ImageStep {
+ public:
+  void take(const IdentifiedImage& image) override;
+};
 
-/// Moves fileName to targetPath; while that target is taken, tries its
-/// numbered variants.
-void moveNumbered(const char* targetPath, const char* fileName);
-
-/// The next numbered variant of a path (its last two characters count up:
-/// .a78, .a79 ... .a99; .zip, .zi0 ... .z99), in a shared static buffer, or
-/// nullptr after "Out of temp filenames!".
-const char* nextNumberedName(const char* path);
+/// The next numbered variant of a path, in place (its last two characters
+/// count up: .a78, .a79 ... .a99; .zip, .zi0 ... .z99); false after "Out of
+/// temp filenames!".
+bool nextNumberedName(std::string* path);
 
 /// Moves the file into the collect folder (collectFolder: "h:\temp\" on
 /// Windows, $HOME/temp/ on POSIX), with up to ten tries, each with one more

@@ -1,7 +1,6 @@
 // Numbered names, the collect folder, folder creation and the too-long
 // report.
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "core/log.h"
@@ -13,22 +12,17 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Per duplicate path: how many of its numbered variants, from the first on,
-// this run knows to be taken.
-std::map<std::string, int> takenVariants;
-
 }  // namespace
 
-const char* nextNumberedName(const char* path) {
-  static char result[renamePathSize];
-  copyText(result, sizeof result, path);
-  std::size_t length = std::strlen(result);
-  if (length < 2) return nullptr;
+bool nextNumberedName(std::string* path) {
+  std::string& result = *path;
+  std::size_t length = result.size();
+  if (length < 2) return false;
   char& last = result[length - 1];
   char& before = result[length - 2];
   if (last == '9' && before == '9') {
     logMessage("Out of temp filenames!\n");
-    return nullptr;
+    return false;
   }
   char tens = isDigit(before) ? before : '0';
   if (isDigit(last)) {
@@ -41,21 +35,20 @@ const char* nextNumberedName(const char* path) {
   }
   // A non-digit before the last character stays while the tens digit is 0.
   if (tens != '0') before = tens;
-  return result;
+  return true;
 }
 
 // Moves fileName to the numbered variants of targetPath in turn, the plain
 // path being variant 0. The run remembers, per path, how many variants from
-// the first on are taken (filled by this run or found taken): files are
-// only ever added to the duplicates folder, so those are not asked for
-// again, and a path whose numbers ran out goes straight to the message.
-void moveNumbered(const char* targetPath, const char* fileName) {
-  int& taken = takenVariants[targetPath];
-  const char* current = targetPath;
+// the first on are taken (filled by this run or found taken), and a path
+// whose numbers ran out goes straight to the message.
+void NumberedMoves::move(const char* targetPath, const char* fileName) {
+  int& taken = takenVariants_[targetPath];
+  std::string current = targetPath;
   for (int variant = 0;; ++variant) {
-    if (variant > 0 && (current = nextNumberedName(current)) == nullptr) return;
+    if (variant > 0 && !nextNumberedName(&current)) return;
     if (variant < taken) continue;
-    MoveResult result = moveFile(fileName, current);
+    MoveResult result = moveFile(fileName, current.c_str());
     // An access-denied name may still be free: nothing is learnt past it.
     bool nowTaken = result == MoveResult::Moved || result == MoveResult::AlreadyExists;
     if (nowTaken && taken == variant) taken = variant + 1;
@@ -88,11 +81,6 @@ void collectImageFile(const char* fileName) {
 
 // A file of the folder's name is reported like any other failure: moves
 // into it could only fail.
-bool isFolder(const char* path) {
-  DirEntry entry;
-  return findEntry(path, &entry) && entry.isDirectory;
-}
-
 int createFolder(const char* path) {
   FolderResult result = createFolderAt(path);
   if (result == FolderResult::Created || result == FolderResult::FailedWithoutCode) return 1;

@@ -4,11 +4,9 @@
 #include <vector>
 
 #include "core/log.h"
-#include "core/run_options.h"
 #include "core/staged_file.h"
 #include "core/text.h"
 #include "romdb/collection_database.h"
-#include "romdb/known_roms.h"
 
 namespace {
 
@@ -23,15 +21,15 @@ void stripLineEnd(char* line) {
 
 // The Have list is searched forward only, from the entry that matched the
 // previous line: it must stand in table order, as the program writes it.
-void readHaveList(FILE* file) {
+void readHaveList(FILE* file, RomTable& table) {
   char line[200];
   int start = 0;
   while (std::fgets(line, sizeof line, file) != nullptr) {
     if (isControlOrBlank(static_cast<unsigned char>(line[0])) || std::strlen(line) < 3) continue;
     stripLineEnd(line);
-    for (int i = start; i < tableEntryCount(); ++i) {
-      if (std::strcmp(displayName(i), line) == 0) {
-        haveCount[i] = 1;
+    for (int i = start; i < table.entryCount(); ++i) {
+      if (std::strcmp(table.displayName(i), line) == 0) {
+        table.markOwned(i);
         start = i;
         break;
       }
@@ -41,30 +39,27 @@ void readHaveList(FILE* file) {
 
 }  // namespace
 
-void loadOwnership() {
-  if (readDatabase()) {
-    if (!runOptions.messExport) logMessage("Found %s, Ignoring %s\n", databaseName(), haveListName);
+void loadOwnership(const RunState& run, RomTable& table) {
+  if (readDatabase(run, table)) {
+    if (!run.options.messExport) {
+      logMessage("Found %s, Ignoring %s\n", table.databaseFileName().c_str(), haveListName);
+    }
     return;
   }
-  FILE* file = openOutputFile(haveListName, "r");
+  FILE* file = openOutputFile(run.folders, haveListName, "r");
   if (file == nullptr) return;
-  readHaveList(file);
+  readHaveList(file, table);
   std::fclose(file);
 }
 
-void loadCollection() {
-  initKnownRomArrays();
-  loadOwnership();
-}
-
-void writeMissList(bool (*keptOut)(int entry)) {
+void writeMissList(const RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut) {
   // Each entry is matched against the patterns once, for the count and the list.
-  const int entries = tableEntryCount();
+  const int entries = table.entryCount();
   std::vector<bool> listed(static_cast<std::size_t>(entries));
   int missing = 0, excluded = 0;
   for (int i = 0; i < entries; ++i) {
-    listed[i] = haveCount[i] == 0 && !keptOut(i);
-    if (haveCount[i] != 0) continue;
+    listed[i] = table.haveCount(i) == 0 && !keptOut(i);
+    if (table.haveCount(i) != 0) continue;
     if (listed[i]) ++missing; else ++excluded;
   }
   char excludedText[32] = "";
@@ -72,7 +67,7 @@ void writeMissList(bool (*keptOut)(int entry)) {
   char heading[200];
   formatText(heading, sizeof heading, "You are missing %d of %d known %s %s (%s)%s\n\n", missing,
              entries - excluded, systemName, romWord, programVersion, excludedText);
-  FILE* file = openOutputFile("7800Miss", "w");
+  FILE* file = openOutputFile(run.folders, "7800Miss", "w");
   logMessage("%s", heading);
   if (file == nullptr) return;
   std::fprintf(file, " %s", heading);
@@ -82,7 +77,7 @@ void writeMissList(bool (*keptOut)(int entry)) {
   std::size_t used = 0;
   for (int i = 0; i < entries; ++i) {
     if (!listed[i]) continue;
-    const char* name = displayName(i);
+    const char* name = table.displayName(i);
     std::size_t length = std::strlen(name);
     if (used + length + 1 > piece.size()) {
       std::fwrite(piece.data(), 1, used, file);

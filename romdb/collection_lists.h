@@ -1,20 +1,23 @@
 // What the user has and lacks: the Have list (also the memory of ownership
 // when there is no database), the Miss list and the two Dupes lists, all in
-// startDir, entries always in table order.
+// the start folder, entries always in table order.
 #pragma once
+
+#include <functional>
+
+#include "core/run_state.h"
+#include "romdb/rom_table.h"
 
 /// Marks owned entries from the collection database or, without one, from
 /// the Have list.
-void loadOwnership();
-
-/// Fills the table's parallel arrays, then loads ownership.
-void loadCollection();
+void loadOwnership(const RunState& run, RomTable& table);
 
 /// Writes "7800Miss.txt" and logs its heading. Entries for which
 /// `keptOut` holds are neither listed nor counted as missing; the heading
 /// says how many they are.
-void writeMissList(bool (*keptOut)(int entry));
+void writeMissList(const RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut);
 
 /// Writes the Have list, the collection database and the Dupes lists in one
-/// pass over the table. Writes nothing when nothing is owned.
-void writeHaveAndDatabase();
+/// pass over the table. Writes nothing when nothing is owned. Sets
+/// run.failed when the Have list or the database cannot be written.
+void writeHaveAndDatabase(RunState& run, const RomTable& table);

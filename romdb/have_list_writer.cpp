@@ -1,98 +1,99 @@
 // The end of a rename, move, in-place or list run: the Have list, the
 // collection database and the Dupes lists, in one pass over the table.
 #include <cstdio>
+#include <string>
 
 #include "core/log.h"
-#include "core/run_options.h"
-#include "core/run_state.h"
 #include "core/staged_file.h"
 #include "core/text.h"
 #include "romdb/collection_database.h"
 #include "romdb/collection_lists.h"
-#include "romdb/known_roms.h"
 
 namespace {
 
 struct DupesLists {
+  const RunFolders& folders;
   FILE* global = nullptr;   // previous + this session, rewritten
   FILE* session = nullptr;  // this session, appended
   bool sessionStarted = false;
   int total = 0;
 };
 
-void writeDupes(int index, DupesLists* dupes) {
-  if (haveCount[index] > 1) {
+void writeDupes(const RomTable& table, int index, DupesLists* dupes) {
+  const char* name = table.displayName(index);
+  if (table.haveCount(index) > 1) {
     ++dupes->total;
-    if (dupes->total == 1) dupes->global = openOutputFile("7800DupesG", "w");
-    if (dupes->global != nullptr) std::fprintf(dupes->global, "%s [%ld copies]\n", displayName(index), long(haveCount[index]));
+    if (dupes->total == 1) dupes->global = openOutputFile(dupes->folders, "7800DupesG", "w");
+    if (dupes->global != nullptr) std::fprintf(dupes->global, "%s [%ld copies]\n", name, long(table.haveCount(index)));
   }
-  if (runCount[index] > 1) {
+  if (table.runCount(index) > 1) {
     if (!dupes->sessionStarted) {
       dupes->sessionStarted = true;
       logMessage("Multiple copies of the following were found (this session):\n");
-      dupes->session = openOutputFile("7800DupesL", "a");
+      dupes->session = openOutputFile(dupes->folders, "7800DupesL", "a");
     }
     char line[400];
-    formatText(line, sizeof line, "%s [%ld copies]\n", displayName(index), long(runCount[index]));
+    formatText(line, sizeof line, "%s [%ld copies]\n", name, long(table.runCount(index)));
     logMessage("%s", line);
     if (dupes->session != nullptr) std::fputs(line, dupes->session);
   }
 }
 
 // A file the run exists to write: without it the run has failed.
-void failWriting(const char* path) {
-  logMessage("Cannot write %s, keeping the old file\n", path);
-  runFailed = true;
+void failWriting(RunState& run, const std::string& path) {
+  logMessage("Cannot write %s, keeping the old file\n", path.c_str());
+  run.failed = true;
 }
 
 // The database's folder may be a per-user folder not made yet.
-bool openDatabase(StagedFile* database) {
-  if (prepareDatabaseFolder() && openStagedFile(databaseName(), "wb", database)) return true;
-  failWriting(outputPathOf(databaseName()));
+bool openDatabase(RunState& run, const std::string& name, StagedFile* database) {
+  if (prepareDatabaseFolder(run.folders) && openStagedFile(run.folders, name.c_str(), "wb", database)) return true;
+  failWriting(run, outputPathOf(run.folders, name.c_str()));
   return false;
 }
 
-int countOwned() {
+int countOwned(const RomTable& table) {
   int owned = 0;
-  const int entries = tableEntryCount();
-  for (int i = 0; i < entries; ++i) owned += haveCount[i] != 0;
+  const int entries = table.entryCount();
+  for (int i = 0; i < entries; ++i) owned += table.haveCount(i) != 0;
   return owned;
 }
 
 }  // namespace
 
-void writeHaveAndDatabase() {
+void writeHaveAndDatabase(RunState& run, const RomTable& table) {
+  const std::string databaseName = table.databaseFileName();
   // A run killed while these were staged left their temporary files behind;
   // a run that writes nothing (owns nothing, NODB) must still clear them.
-  discardStagedFiles("7800Have");
-  discardStagedFiles(databaseName());
-  int owned = countOwned();
+  discardStagedFiles(run.folders, "7800Have");
+  discardStagedFiles(run.folders, databaseName.c_str());
+  int owned = countOwned(table);
   if (owned == 0) return;  // earlier runs' files stay as they are
   StagedFile have, database;
-  if (!openStagedFile("7800Have", "w", &have)) {
-    failWriting("7800Have.txt");
+  if (!openStagedFile(run.folders, "7800Have", "w", &have)) {
+    failWriting(run, "7800Have.txt");
     return;
   }
-  bool databaseOpen = !runOptions.noDatabase && openDatabase(&database);
-  if (databaseOpen) writeDatabaseHeader(database.file);
+  bool databaseOpen = !run.noDatabase && openDatabase(run, databaseName, &database);
+  if (databaseOpen) writeDatabaseHeader(database.file, table);
 
   char heading[200];
-  formatText(heading, sizeof heading, "You have %d of %d known %s %s (%s)\n\n", owned, tableEntryCount(), systemName,
-             romWord, programVersion);
+  formatText(heading, sizeof heading, "You have %d of %d known %s %s (%s)\n\n", owned, table.entryCount(),
+             systemName, romWord, programVersion);
   logMessage("%s", heading);
   std::fprintf(have.file, " %s", heading);
-  if (runOptions.noDatabase) logMessage("NODB specified, %s was not updated\n", databaseName());
+  if (run.noDatabase) logMessage("NODB specified, %s was not updated\n", databaseName.c_str());
 
-  DupesLists dupes;
-  const int entries = tableEntryCount();
+  DupesLists dupes{run.folders};
+  const int entries = table.entryCount();
   for (int i = 0; i < entries; ++i) {
-    if (haveCount[i] == 0) continue;
-    std::fprintf(have.file, "%s\n", displayName(i));
-    if (databaseOpen) writeDatabaseRecord(database.file, i);
-    writeDupes(i, &dupes);
+    if (table.haveCount(i) == 0) continue;
+    std::fprintf(have.file, "%s\n", table.displayName(i));
+    if (databaseOpen) writeDatabaseRecord(database.file, table, i);
+    writeDupes(table, i, &dupes);
   }
-  if (!commitStagedFile(&have)) runFailed = true;
-  if (databaseOpen && !commitStagedFile(&database)) runFailed = true;
+  if (!commitStagedFile(&have)) run.failed = true;
+  if (databaseOpen && !commitStagedFile(&database)) run.failed = true;
   if (dupes.global != nullptr) std::fclose(dupes.global);
   if (dupes.session != nullptr) std::fclose(dupes.session);
   if (dupes.total != 0) logMessage("%d duplicates in total were found (previous + this session)\n", dupes.total);

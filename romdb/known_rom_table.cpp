@@ -2,7 +2,7 @@
 // 128-byte header, a blank, and the name. Sorted by name in byte order, a
 // name that begins a longer one sorting after it; the Have list and the
 // database reader rely on this order.
-#include "romdb/known_roms.h"
+#include "romdb/builtin_table.h"
 
 const char* const KnownRomTable[knownRomCount] = {
     "6ddfb54c 3D Asteroids (19xx) (Atari) (Prototype) [a1]",

@@ -3,9 +3,7 @@
 #include <cstring>
 
 #include "core/log.h"
-#include "core/run_options.h"
 #include "core/text.h"
-#include "romdb/known_roms.h"
 
 namespace {
 
@@ -36,11 +34,11 @@ TableCounts classesOf(const char* name) {
   return found;
 }
 
-TableCounts countClasses() {
+TableCounts countClasses(const RomTable& table) {
   TableCounts counts;
-  const int entries = tableEntryCount();
+  const int entries = table.entryCount();
   for (int entry = 0; entry < entries; ++entry) {
-    TableCounts found = classesOf(fullName(entry));
+    TableCounts found = classesOf(table.fullName(entry));
     counts.redumps += found.redumps;
     counts.hacks += found.hacks;
     counts.badDumps += found.badDumps;
@@ -51,11 +49,11 @@ TableCounts countClasses() {
 
 }  // namespace
 
-void printStatistics() {
-  if (runOptions.messExport) return;
-  TableCounts counts = countClasses();
+void printStatistics(const RunOptions& options, const RomTable& table) {
+  if (options.messExport) return;
+  TableCounts counts = countClasses(table);
   char unclassified[48] = "";
   if (counts.unclassified != 0) formatText(unclassified, sizeof unclassified, " (%d unclassed)", counts.unclassified);
-  logMessage("\nStats: %d entries%s, %d redumps, %d hacks/trainers, %d bad/overdumps\n", tableEntryCount(),
+  logMessage("\nStats: %d entries%s, %d redumps, %d hacks/trainers, %d bad/overdumps\n", table.entryCount(),
              unclassified, counts.redumps, counts.hacks, counts.badDumps);
 }

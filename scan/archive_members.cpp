@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "archive/rar_reader.h"
 #include "archive/zip_reader.h"
-#include "core/image_buffer.h"
 #include "core/log.h"
 #include "scan/archive_reports.h"
 #include "scan/identify.h"
@@ -16,66 +16,68 @@ namespace {
 // A member larger than any candidate image is reported as identification
 // would report it, without being read: memory stays bounded whatever size
 // an archive claims.
-bool tooLargeToBeAnImage(std::uint32_t size, const char* archiveName) {
-  if (size <= candidateSizeLimit()) return false;
+bool tooLargeToBeAnImage(const Scanner& scanner, std::uint32_t size, const char* archiveName) {
+  if (size <= scanner.table.rules().largestCandidate) return false;
   logMessage("Unrecognized image size in %s\n", archiveName);
   return true;
 }
 
-void identifyMember(std::uint32_t size, const char* archiveName) {
-  imageFromArchive = true;
-  identifyImage(size, archiveName);
-  imageFromArchive = false;
+void identifyMember(Scanner& scanner, std::uint32_t size, const char* archiveName, Container container,
+                    const char* memberName) {
+  const char* extension = container == Container::Zip ? ".zip" : ".rar";
+  identifyImage(scanner, size, ImageSource{archiveName, container, extension, memberName});
 }
 
 }  // namespace
 
-void readZipMember(const ZipEntry* entry, const char* archiveName, ZipArchive** handle, bool closeFirst) {
+void readZipMember(Scanner& scanner, const ZipEntry* entry, const char* archiveName, ZipArchive** handle,
+                   bool closeFirst) {
   std::uint32_t size = entry->uncompressedSize;  // the entry goes with the handle
-  if (tooLargeToBeAnImage(size, archiveName) || !reserveImageBuffer(size)) return;
-  imageFromArchive = true;
+  if (tooLargeToBeAnImage(scanner, size, archiveName) || !scanner.buffer.reserve(size)) return;
   ZipProblem problem;
-  if (zipReadEntry(entry, *handle, imageBuffer.data, &problem) != ZipStatus::Ok) {
-    reportZipProblem(archiveName, problem);
+  if (zipReadEntry(entry, *handle, scanner.buffer.data(), &problem) != ZipStatus::Ok) {
+    reportZipProblem(scanner.run, archiveName, problem);
     logMessage("Error reading %s ... skipping\n", archiveName);
-    imageFromArchive = false;
     return;
   }
+  // The member's name goes with the entry when the archive is closed first.
+  std::string memberName = entry->name;
   if (closeFirst) {
     zipClose(*handle);
     *handle = nullptr;
   }
-  identifyMember(size, archiveName);
+  identifyMember(scanner, size, archiveName, Container::Zip, memberName.c_str());
 }
 
 namespace {
 
 // What became of one extraction, turned into the messages and the
 // identification of the member under the archive's name.
-void identifyRarMember(const char* memberName, std::uint32_t listedSize, const char* archiveName,
+void identifyRarMember(Scanner& scanner, const char* memberName, std::uint32_t listedSize, const char* archiveName,
                        RarMemberStatus status, unsigned char* data, std::uint32_t delivered) {
   if (status != RarMemberStatus::Extracted) {
     logMessage("Error reading %s ... skipping\n", archiveName);
     if (status == RarMemberStatus::UnsupportedVersion) logMessage("Cannot process RAR3 format for %s\n", memberName);
-    imageFromArchive = false;
     return;
   }
-  if (delivered != listedSize) logRarError("unrar: error unpacking", archiveName);
-  if (!reserveImageBuffer(listedSize)) {
+  if (delivered != listedSize) logRarError(scanner.run.folders, "unrar: error unpacking", archiveName);
+  if (!scanner.buffer.reserve(listedSize)) {
     std::free(data);
     return;
   }
   // Only the bytes the member delivered are copied; the rest of the image
   // reads as zeros.
   std::uint32_t copied = delivered < listedSize ? delivered : listedSize;
-  std::memcpy(imageBuffer.data, data, copied);
-  std::memset(imageBuffer.data + copied, 0, listedSize - copied);
+  unsigned char* image = scanner.buffer.data();
+  std::memcpy(image, data, copied);
+  std::memset(image + copied, 0, listedSize - copied);
   std::free(data);
-  identifyMember(listedSize, archiveName);
+  identifyMember(scanner, listedSize, archiveName, Container::Rar, memberName);
 }
 
 // The image members of one archive, by their place in its listing.
 struct RarImages {
+  Scanner* scanner = nullptr;
   std::vector<const RarEntry*> entries;  // nullptr where no image is wanted
   const char* archiveName = nullptr;
 };
@@ -83,29 +85,32 @@ struct RarImages {
 bool wantsImage(void* context, std::size_t index) {
   auto* images = static_cast<RarImages*>(context);
   const RarEntry* entry = images->entries[index];
-  return entry != nullptr && !tooLargeToBeAnImage(entry->unpackedSize, images->archiveName);
+  return entry != nullptr && !tooLargeToBeAnImage(*images->scanner, entry->unpackedSize, images->archiveName);
 }
 
 void takeImage(void* context, std::size_t index, RarMemberStatus status, unsigned char* data,
                std::uint32_t delivered) {
   auto* images = static_cast<RarImages*>(context);
   const RarEntry* entry = images->entries[index];
-  identifyRarMember(entry->name, entry->unpackedSize, images->archiveName, status, data, delivered);
+  identifyRarMember(*images->scanner, entry->name, entry->unpackedSize, images->archiveName, status, data,
+                    delivered);
 }
 
 }  // namespace
 
-void readRarMember(const char* memberName, std::uint32_t listedSize, const char* archiveName) {
-  if (tooLargeToBeAnImage(listedSize, archiveName)) return;
+void readRarMember(Scanner& scanner, const char* memberName, std::uint32_t listedSize, const char* archiveName) {
+  if (tooLargeToBeAnImage(scanner, listedSize, archiveName)) return;
   unsigned char* data = nullptr;
   std::uint32_t delivered = 0;
-  auto limit = static_cast<std::uint32_t>(candidateSizeLimit());
+  auto limit = static_cast<std::uint32_t>(scanner.table.rules().largestCandidate);
   RarMemberStatus status = rarExtractMember(archiveName, memberName, limit, &data, &delivered);
-  identifyRarMember(memberName, listedSize, archiveName, status, data, delivered);
+  identifyRarMember(scanner, memberName, listedSize, archiveName, status, data, delivered);
 }
 
-void readRarMembers(const RarEntry* head, const std::vector<bool>& images, const char* archiveName) {
+void readRarMembers(Scanner& scanner, const RarEntry* head, const std::vector<bool>& images,
+                    const char* archiveName) {
   RarImages wanted;
+  wanted.scanner = &scanner;
   wanted.archiveName = archiveName;
   for (const RarEntry* entry = head; entry != nullptr && wanted.entries.size() < images.size(); entry = entry->next) {
     wanted.entries.push_back(images[wanted.entries.size()] ? entry : nullptr);
@@ -114,5 +119,6 @@ void readRarMembers(const RarEntry* head, const std::vector<bool>& images, const
   sink.context = &wanted;
   sink.wants = wantsImage;
   sink.take = takeImage;
-  rarExtractMembers(archiveName, wanted.entries.size(), static_cast<std::uint32_t>(candidateSizeLimit()), sink);
+  auto limit = static_cast<std::uint32_t>(scanner.table.rules().largestCandidate);
+  rarExtractMembers(archiveName, wanted.entries.size(), limit, sink);
 }

@@ -4,7 +4,6 @@
 
 #include "core/build_constants.h"
 #include "core/log.h"
-#include "core/run_options.h"
 
 const char* zipHintText(ZipHint hint) {
   switch (hint) {
@@ -15,25 +14,26 @@ const char* zipHintText(ZipHint hint) {
   return zipHintCorrupt;
 }
 
-void reportZipProblem(const char* archiveName, const ZipProblem& problem) {
+void reportZipProblem(const RunState& run, const char* archiveName, const ZipProblem& problem) {
   if (problem.message == nullptr) return;
-  if (!runOptions.quiet) logMessage("Error in zipfile %s\n%s\n", archiveName, zipHintText(problem.hint));
-  FILE* log = openOutputFile("Nuvo_ZIP", "a");
+  if (!run.options.quiet) logMessage("Error in zipfile %s\n%s\n", archiveName, zipHintText(problem.hint));
+  FILE* log = openOutputFile(run.folders, "Nuvo_ZIP", "a");
   if (log == nullptr) return;
   std::fprintf(log, "Error in zipfile %s: %s\n", archiveName, problem.message);
   std::fclose(log);
 }
 
-void logRarError(const char* message, const char* archiveName) {
-  FILE* log = openOutputFile("Nuvo_RAR", "a");
+void logRarError(const RunFolders& folders, const char* message, const char* archiveName) {
+  FILE* log = openOutputFile(folders, "Nuvo_RAR", "a");
   if (log == nullptr) return;
   std::fprintf(log, "%s %s\n", message, archiveName);
   logMessage("%s %s\n", message, archiveName);
   std::fclose(log);
 }
 
-void reportDistroOrMultiple(int imageCount, const char* archiveName, bool programFound) {
-  if (runOptions.list || runOptions.scan) return;  // for rename and move runs only
+void reportDistroOrMultiple(const RunOptions& options, int imageCount, const char* archiveName,
+                            bool programFound) {
+  if (options.list || options.scan) return;  // for rename and move runs only
   if (programFound) {
     if (imageCount == 0) return;
     logMessage("Please don't rename emulator distros ... skipping %s\n", archiveName);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "archive/zip_reader.h"
+#include "core/run_state.h"
 
 /// The advice of the console message for each kind of ZIP problem.
 constexpr const char* zipHintFilesystem = "Your filesystem seems to be corrupt, please check it";
@@ -18,15 +19,15 @@ const char* zipHintText(ZipHint hint);
 /// zipfile NAME" and the hint on the console (nothing when quiet, not even
 /// in the message log), and "Error in zipfile NAME: MESSAGE" in the ZIP
 /// error log "Nuvo_ZIP.txt" always.
-void reportZipProblem(const char* archiveName, const ZipProblem& problem);
+void reportZipProblem(const RunState& run, const char* archiveName, const ZipProblem& problem);
 
 /// One line "MESSAGE ARCHIVE" in the RAR error log "Nuvo_RAR.txt", echoed
 /// as a message when the log could be opened.
-void logRarError(const char* message, const char* archiveName);
+void logRarError(const RunFolders& folders, const char* message, const char* archiveName);
 
 /// In rename and move runs: the messages for an emulator distribution or an
 /// archive with several images.
-void reportDistroOrMultiple(int imageCount, const char* archiveName, bool programFound);
+void reportDistroOrMultiple(const RunOptions& options, int imageCount, const char* archiveName, bool programFound);
 
 /// "NO Atari 7800 ROMS found in ARCHIVE".
 void reportNoImages(const char* archiveName);

@@ -7,22 +7,19 @@
 #include <string>
 
 #include "archive/zip_reader.h"
-#include "core/run_options.h"
 #include "core/run_state.h"
 #include "core/text.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-// startDir in a fresh folder, where the ZIP error log lands.
+// The start folder in a fresh folder, where the ZIP error log lands.
 class ZipReportTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.ok());
-    copyText(startDir, sizeof startDir, folder.path().c_str());
-    runOptions = RunOptions{};
+    copyText(run.folders.start, sizeof run.folders.start, folder.path().c_str());
   }
-  void TearDown() override { runOptions = RunOptions{}; }
 
   std::string write(const std::string& name, const std::string& bytes) const {
     std::ofstream(folder / name, std::ios::binary) << bytes;
@@ -44,16 +41,18 @@ class ZipReportTest : public testing::Test {
     ZipProblem problem;
     testing::internal::CaptureStdout();
     EXPECT_NE(zipOpen(path.c_str(), &archive, &problem), ZipStatus::Ok);
-    reportZipProblem(path.c_str(), problem);
+    reportZipProblem(run, path.c_str(), problem);
     zipClose(archive);
     return testing::internal::GetCapturedStdout();
   }
 
   TempFolder folder{"nuvo-zip-report-"};
+  RunOptions options;
+  RunState run{options};
 };
 
 TEST_F(ZipReportTest, QuietKeepsConsoleSilentButStillLogs) {
-  runOptions.quiet = true;
+  options.quiet = true;
   std::string path = write("empty.zip", "");
   EXPECT_EQ(openAndReport(path), "");
   EXPECT_EQ(errorLog(), "Error in zipfile " + path + ": Empty file\n");
@@ -67,10 +66,10 @@ TEST_F(ZipReportTest, MissingFileIsFilesystemError) {
 
 // A problem without a message (memory ran out) is not reported at all.
 TEST_F(ZipReportTest, ErrorLogKeepsGrowingAcrossErrors) {
-  runOptions.quiet = true;
-  reportZipProblem("one.zip", ZipProblem{"Empty file", ZipHint::Corrupt});
-  reportZipProblem("none.zip", ZipProblem{nullptr, ZipHint::Corrupt});
-  reportZipProblem("two.zip", ZipProblem{"Reading ECD", ZipHint::Corrupt});
+  options.quiet = true;
+  reportZipProblem(run, "one.zip", ZipProblem{"Empty file", ZipHint::Corrupt});
+  reportZipProblem(run, "none.zip", ZipProblem{nullptr, ZipHint::Corrupt});
+  reportZipProblem(run, "two.zip", ZipProblem{"Reading ECD", ZipHint::Corrupt});
   EXPECT_EQ(errorLog(), "Error in zipfile one.zip: Empty file\nError in zipfile two.zip: Reading ECD\n");
 }
 

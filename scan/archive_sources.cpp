@@ -7,58 +7,57 @@
 #include "archive/rar_reader.h"
 #include "archive/zip_reader.h"
 #include "core/file_names.h"
-#include "core/image_buffer.h"
 #include "core/log.h"
-#include "core/run_options.h"
 #include "core/text.h"
-#include "info/info_file.h"
 #include "scan/archive_members.h"
 #include "scan/archive_reports.h"
 #include "scan/identify.h"
 
 namespace {
 
-bool listOrScan() { return runOptions.list || runOptions.scan; }
-
 // Folders and empty files are not counted; neither are program members in
 // collect runs.
 struct MemberTally {
+  explicit MemberTally(const Scanner& scanner)
+      : collect(scanner.options().collectMode), imageExtension(scanner.config.imageExtension.c_str()) {}
+  bool collect;
+  const char* imageExtension;
   int images = 0;
   bool program = false;
   // True when the member is an image that counts.
   bool count(const char* name, bool hasData) {
     if (!hasData) return false;
-    if (!runOptions.collectMode && hasExtension(".exe", name)) program = true;
+    if (!collect && hasExtension(".exe", name)) program = true;
     if (!hasExtension(imageExtension, name)) return false;
     ++images;
     return true;
   }
-  bool leaveAlone() const { return !runOptions.collectMode && (images > 1 || program); }
+  bool leaveAlone() const { return !collect && (images > 1 || program); }
 };
 
-// The first entry whose name ends in imageExtension, or nullptr when the
-// listing ends (or fails, reported) before one.
-const ZipEntry* firstImageEntry(ZipArchive* zip, const char* name) {
+// The first entry whose name ends in the image extension, or nullptr when
+// the listing ends (or fails, reported) before one.
+const ZipEntry* firstImageEntry(Scanner& scanner, ZipArchive* zip, const char* name) {
   const ZipEntry* entry = nullptr;
   ZipProblem problem;
   while (zipNextEntry(zip, &entry, &problem) == ZipStatus::Ok) {
-    if (hasExtension(imageExtension, entry->name)) return entry;
+    if (hasExtension(scanner.config.imageExtension.c_str(), entry->name)) return entry;
   }
-  reportZipProblem(name, problem);
+  reportZipProblem(scanner.run, name, problem);
   return nullptr;
 }
 
 // The rename pass takes the first image member, whatever its size or CRC.
-void renameZipArchive(const char* name) {
+void renameZipArchive(Scanner& scanner, const char* name) {
   ZipArchive* zip = nullptr;
   ZipProblem problem;
   zipOpen(name, &zip, &problem);
-  reportZipProblem(name, problem);
-  const ZipEntry* entry = zip != nullptr ? firstImageEntry(zip, name) : nullptr;
+  reportZipProblem(scanner.run, name, problem);
+  const ZipEntry* entry = zip != nullptr ? firstImageEntry(scanner, zip, name) : nullptr;
   if (entry == nullptr) {
     reportNoImages(name);  // reaches the message log even when quiet
   } else {
-    readZipMember(entry, name, &zip, true);
+    readZipMember(scanner, entry, name, &zip, true);
   }
   zipClose(zip);
 }
@@ -66,61 +65,59 @@ void renameZipArchive(const char* name) {
 // The first pass: counts the images and the program members, and in list
 // and scan runs identifies every image. A listing that fails is reported
 // and ends the pass.
-MemberTally tallyZipMembers(ZipArchive** zip, const char* name) {
-  MemberTally tally;
+MemberTally tallyZipMembers(Scanner& scanner, ZipArchive** zip, const char* name) {
+  MemberTally tally(scanner);
   const ZipEntry* entry = nullptr;
   ZipProblem problem;
   while (zipNextEntry(*zip, &entry, &problem) == ZipStatus::Ok) {
     bool image = tally.count(entry->name, entry->fileNameLength != 0 && entry->crc32 != 0);
-    if (image && listOrScan()) readZipMember(entry, name, zip, false);
+    if (image && scanner.listOrScan()) readZipMember(scanner, entry, name, zip, false);
   }
-  reportZipProblem(name, problem);
+  reportZipProblem(scanner.run, name, problem);
   return tally;
 }
 
 }  // namespace
 
-void loadZipArchive(const char* name) {
-  copyText(archiveExtension, sizeof archiveExtension, ".zip");
+void loadZipArchive(Scanner& scanner, const char* name) {
   ZipArchive* zip = nullptr;
   ZipProblem problem;
   if (zipOpen(name, &zip, &problem) != ZipStatus::Ok) {
-    reportZipProblem(name, problem);
+    reportZipProblem(scanner.run, name, problem);
     logMessage("%s is not a ZIP file\n", name);
     return;
   }
-  MemberTally tally = tallyZipMembers(&zip, name);
+  MemberTally tally = tallyZipMembers(scanner, &zip, name);
   zipClose(zip);
   if (tally.leaveAlone()) {
-    reportDistroOrMultiple(tally.images, name, tally.program);
+    reportDistroOrMultiple(scanner.options(), tally.images, name, tally.program);
     return;
   }
-  if (listOrScan()) return;  // every image was identified in the first pass
-  renameZipArchive(name);
+  if (scanner.listOrScan()) return;  // every image was identified in the first pass
+  renameZipArchive(scanner, name);
 }
 
-void loadRarArchive(const char* name) {
-  copyText(archiveExtension, sizeof archiveExtension, ".rar");
+void loadRarArchive(Scanner& scanner, const char* name) {
   RarEntry* head = nullptr;
   if (rarListArchive(name, &head) == 0) {
     logMessage("%s is not a RAR file\n", name);
     rarFreeList(head);
     return;
   }
-  MemberTally tally;
+  MemberTally tally(scanner);
   std::vector<bool> images;
   for (RarEntry* entry = head; entry != nullptr; entry = entry->next) {
     images.push_back(tally.count(entry->name, entry->unpackedSize != 0 && entry->fileCrc != 0));
   }
-  if (listOrScan()) readRarMembers(head, images, name);
+  if (scanner.listOrScan()) readRarMembers(scanner, head, images, name);
   if (tally.leaveAlone()) {
-    reportDistroOrMultiple(tally.images, name, tally.program);
-  } else if (!listOrScan()) {
+    reportDistroOrMultiple(scanner.options(), tally.images, name, tally.program);
+  } else if (!scanner.listOrScan()) {
     RarEntry* entry = head;
-    while (entry != nullptr && !hasExtension(imageExtension, entry->name)) entry = entry->next;
+    while (entry != nullptr && !hasExtension(tally.imageExtension, entry->name)) entry = entry->next;
     if (entry != nullptr) {
-      readRarMember(entry->name, entry->unpackedSize, name);
-    } else if (!runOptions.quiet) {
+      readRarMember(scanner, entry->name, entry->unpackedSize, name);
+    } else if (!scanner.options().quiet) {
       reportNoImages(name);
     }
   }

@@ -3,9 +3,11 @@
 // gives the archive the known name of the one image it holds.
 #pragma once
 
+#include "scan/scanner.h"
+
 /// Lists a ZIP archive, identifies its images (list and scan runs) or hands
 /// its one image to renaming (rename and move runs).
-void loadZipArchive(const char* name);
+void loadZipArchive(Scanner& scanner, const char* name);
 
 /// The same for a RAR archive.
-void loadRarArchive(const char* name);
+void loadRarArchive(Scanner& scanner, const char* name);

@@ -6,10 +6,8 @@
 #include "core/ascii.h"
 #include "core/file_bytes.h"
 #include "core/file_names.h"
-#include "core/image_buffer.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "info/info_file.h"
 #include "platform/platform.h"
 #include "scan/identify.h"
 
@@ -17,11 +15,11 @@ namespace {
 
 // The extension a plain file keeps on renaming: lower-cased, at most 6
 // characters with its dot.
-void setPlainExtension(const char* name) {
+void plainExtension(const char* name, char (&kept)[8]) {
   const char* extension = extensionOf(name);
   std::size_t i = 0;
-  for (; extension[i] != '\0' && i < 6; ++i) archiveExtension[i] = asciiLower(extension[i]);
-  archiveExtension[i] = '\0';
+  for (; extension[i] != '\0' && i < 6; ++i) kept[i] = asciiLower(extension[i]);
+  kept[i] = '\0';
 }
 
 // Reads the gzip magic and the trailer's ISIZE. False when the file cannot
@@ -43,31 +41,32 @@ bool readGzipFacts(const char* name, bool* isGzip, std::uint32_t* size) {
 
 }  // namespace
 
-void loadPlainFile(const char* name, std::uint32_t size) {
-  if (!hasExtension(imageExtension, name)) return;
+void loadPlainFile(Scanner& scanner, const char* name, std::uint32_t size) {
+  if (!hasExtension(scanner.config.imageExtension.c_str(), name)) return;
   // Identification refuses anything this large before looking at a byte, so
   // it is reported the same way without reading (and buffering) it all.
-  if (size > candidateSizeLimit()) {
+  if (size > scanner.table.rules().largestCandidate) {
     logMessage("Unrecognized image size in %s\n", name);
     return;
   }
-  if (!reserveImageBuffer(size)) return;
+  if (!scanner.buffer.reserve(size)) return;
   FILE* file = openFile(name, "rb");
   if (file == nullptr) {
     logMessage("Cannot open %s\n", name);
     return;
   }
-  std::size_t got = std::fread(imageBuffer.data, 1, size, file);
+  unsigned char* data = scanner.buffer.data();
+  std::size_t got = std::fread(data, 1, size, file);
   std::fclose(file);
   // A file that shrank since the directory was read is identified with
   // zeros behind what is left, never with an older image's bytes.
-  if (got < size) std::memset(imageBuffer.data + got, 0, size - got);
-  setPlainExtension(name);
-  identifyImage(size, name);
+  if (got < size) std::memset(data + got, 0, size - got);
+  char extension[8];
+  plainExtension(name, extension);
+  identifyImage(scanner, size, ImageSource{name, Container::Plain, extension, nullptr});
 }
 
-void loadGzipFile(const char* name) {
-  copyText(archiveExtension, sizeof archiveExtension, ".gz");
+void loadGzipFile(Scanner& scanner, const char* name) {
   bool isGzip = false;
   std::uint32_t size = 0;
   if (!readGzipFacts(name, &isGzip, &size)) return;
@@ -75,27 +74,25 @@ void loadGzipFile(const char* name) {
     logMessage("%s is not a GZ file\n", name);
     return;
   }
-  if (size > imageSizeLimit()) return;
+  if (size > scanner.table.rules().largestGzipContent) return;
   gzFile gz = gzopen(name, "rb");
   if (gz == nullptr) {
     logMessage("Error reading %s ... skipping\n", name);
     return;
   }
-  if (!reserveImageBuffer(size)) {
+  if (!scanner.buffer.reserve(size)) {
     gzclose(gz);
     return;
   }
-  int got = size == 0 ? 0 : gzread(gz, imageBuffer.data, size);
+  unsigned char* data = scanner.buffer.data();
+  int got = size == 0 ? 0 : gzread(gz, data, size);
   gzclose(gz);
   if (got <= 0) {
-    imageFromArchive = false;
     logMessage("Error reading %s ... skipping\n", name);
     return;
   }
   // A stream cut short or damaged part way is identified with zeros behind
   // what it delivered.
-  if (std::uint32_t(got) < size) std::memset(imageBuffer.data + got, 0, size - got);
-  imageFromArchive = true;
-  identifyImage(size, name);
-  imageFromArchive = false;
+  if (std::uint32_t(got) < size) std::memset(data + got, 0, size - got);
+  identifyImage(scanner, size, ImageSource{name, Container::Gzip, ".gz", nullptr});
 }

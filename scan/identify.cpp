@@ -4,21 +4,12 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "core/build_constants.h"
 #include "core/file_names.h"
-#include "core/image_buffer.h"
 #include "core/log.h"
-#include "core/run_options.h"
-#include "romdb/dat_table.h"
-#include "romdb/known_roms.h"
 #include "scan/multipart.h"
 
-bool imageFromArchive = false;
-char archiveExtension[8] = "";
-
 namespace {
-
-FILE* scanLog = nullptr;
-ImageStep imageStep = nullptr;
 
 constexpr std::size_t acceptedSizes[] = {8320, 16512, 32896, 45440, 49280, 65664, 131200, 147584};
 
@@ -31,11 +22,11 @@ bool isAcceptedSize(std::size_t size) {
 
 bool hasA78Header(const unsigned char* image) { return std::memcmp(image + 1, "ATARI7800", 9) == 0; }
 
-void writeScanLogLine(unsigned long crc, const char* name) {
-  if (scanLog == nullptr) scanLog = openOutputFile(scanLogName(), "a");
-  if (scanLog == nullptr) return;  // the next image tries again
+void writeScanLogLine(Scanner& scanner, unsigned long crc, const char* name) {
+  if (scanner.scanLog == nullptr) scanner.scanLog = openOutputFile(scanner.run.folders, scanLogName, "a");
+  if (scanner.scanLog == nullptr) return;  // the next image tries again
   int nameLength = static_cast<int>(cutAtLastDot(name));
-  std::fprintf(scanLog, "\"%08lx %.*s\",\n", crc, nameLength, name);
+  std::fprintf(scanner.scanLog, "\"%08lx %.*s\",\n", crc, nameLength, name);
 }
 
 // What identification found: whether the file is an image at all, the CRC
@@ -46,30 +37,30 @@ struct Match {
   int entry = -1;
 };
 
-void handOn(const Match& match, const char* name) {
+void handOn(Scanner& scanner, const Match& match, const ImageSource& source) {
   char crcText[16];
   std::snprintf(crcText, sizeof crcText, "%08lx", match.crc);
-  if (imageStep == nullptr) return;
-  imageStep(IdentifiedImage{crcText, name, imageFromArchive, archiveExtension, match.entry});
+  if (scanner.step != nullptr) scanner.step->take(IdentifiedImage{source, crcText, match.entry});
 }
 
 // Scan runs log every image; scannew without deep only the unknown ones.
-void logScanned(const Match& match, const char* name) {
-  if (!runOptions.scan) return;
-  if (runOptions.scanNewOnly && !runOptions.deep && match.entry >= 0) return;
-  writeScanLogLine(match.crc, name);
+void logScanned(Scanner& scanner, const Match& match, const char* name) {
+  const RunOptions& options = scanner.options();
+  if (!options.scan) return;
+  if (options.scanNewOnly && !options.deep && match.entry >= 0) return;
+  writeScanLogLine(scanner, match.crc, name);
 }
 
 unsigned long crcOf(const unsigned char* data, std::size_t size) {
   return crc32(0L, data, static_cast<uInt>(size));
 }
 
-Match matchBuiltIn(const unsigned char* image, std::size_t size) {
+Match matchHeaderedOnly(const RomTable& table, const unsigned char* image, std::size_t size) {
   Match match;
   if (!hasA78Header(image) || !isAcceptedSize(size)) return match;
   match.accepted = true;
   match.crc = crcOf(image + a78HeaderSize, size - a78HeaderSize);
-  match.entry = findKnownRom(static_cast<std::uint32_t>(match.crc));
+  match.entry = table.findData(static_cast<std::uint32_t>(match.crc), size - a78HeaderSize);
   return match;
 }
 
@@ -77,12 +68,12 @@ Match matchBuiltIn(const unsigned char* image, std::size_t size) {
 // header; the data is tried first. A headered image that matches neither is
 // an unknown image under its data CRC; a file without the header is no image
 // unless its whole content matches.
-Match matchDat(const unsigned char* image, std::size_t size) {
+Match matchDataOrWhole(const RomTable& table, const unsigned char* image, std::size_t size) {
   Match match;
   bool headered = size > a78HeaderSize && hasA78Header(image);
   if (headered) {
     match.crc = crcOf(image + a78HeaderSize, size - a78HeaderSize);
-    match.entry = findDatEntry(static_cast<std::uint32_t>(match.crc), size - a78HeaderSize);
+    match.entry = table.findData(static_cast<std::uint32_t>(match.crc), size - a78HeaderSize);
     match.accepted = true;
     if (match.entry >= 0) return match;
   }
@@ -90,38 +81,32 @@ Match matchDat(const unsigned char* image, std::size_t size) {
   unsigned long whole = headered ? crc32_combine(crcOf(image, a78HeaderSize), match.crc,
                                                  static_cast<z_off_t>(size - a78HeaderSize))
                                  : crcOf(image, size);
-  int entry = findDatEntry(static_cast<std::uint32_t>(whole), size);
+  int entry = headered ? table.findWholeFile(static_cast<std::uint32_t>(whole), size)
+                       : table.findData(static_cast<std::uint32_t>(whole), size);
   if (entry >= 0) return Match{true, whole, entry};
   return match;
 }
 
-// A DAT lists sizes of its own: anything from one byte to the bound may be
-// an entry.
-std::size_t smallestCandidateSize() { return datTableActive() ? 1 : smallestImageSize; }
-
 }  // namespace
 
-void setImageStep(ImageStep step) { imageStep = step; }
-
-void identifyImage(std::size_t size, const char* name) {
-  if (size < smallestCandidateSize() || size > candidateSizeLimit()) {
+void identifyImage(Scanner& scanner, std::size_t size, const ImageSource& source) {
+  const MatchRules& rules = scanner.table.rules();
+  const char* name = source.fileName;
+  if (size < rules.smallestCandidate || size > rules.largestCandidate) {
     logMessage("Unrecognized image size in %s\n", name);
     return;
   }
-  if (!imageFromArchive && (runOptions.list || runOptions.scan) && hasExtension(".1.078", name)) {
-    size = joinMultipart(name, size);
+  const RunOptions& options = scanner.options();
+  if (!source.fromContainer() && (options.list || options.scan) && hasExtension(".1.078", name)) {
+    size = joinMultipart(scanner.buffer, name, size);
   }
-  const unsigned char* image = imageBuffer.data;
-  Match match = datTableActive() ? matchDat(image, size) : matchBuiltIn(image, size);
+  const unsigned char* image = scanner.buffer.data();
+  Match match = rules.needsHeaderAndAcceptedSize ? matchHeaderedOnly(scanner.table, image, size)
+                                                 : matchDataOrWhole(scanner.table, image, size);
   if (!match.accepted) {
     logMessage("NOT in %s Format --> %s\n", systemName, name);
     return;
   }
-  handOn(match, name);
-  logScanned(match, name);
-}
-
-void closeScanLog() {
-  if (scanLog != nullptr) std::fclose(scanLog);
-  scanLog = nullptr;
+  handOn(scanner, match, source);
+  logScanned(scanner, match, name);
 }

@@ -6,7 +6,6 @@
 
 #include "core/ascii.h"
 #include "core/file_names.h"
-#include "core/image_buffer.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "platform/platform.h"
@@ -23,21 +22,21 @@ std::uint32_t partSize(const char* name) {
 
 // Appends the whole KiB of one part at `total`; a remainder of exactly 512
 // bytes is a header at the start of the part and is passed over.
-std::size_t appendPart(FILE* part, std::uint32_t size, std::size_t total) {
+std::size_t appendPart(ImageBuffer& buffer, FILE* part, std::uint32_t size, std::size_t total) {
   if (size <= partHeaderSize) return total;
   std::uint32_t remainder = size % 1024;
   if (remainder == partHeaderSize) {
     unsigned char header[partHeaderSize];
     if (std::fread(header, 1, sizeof header, part) != sizeof header) return total;
   }
-  std::size_t room = imageBuffer.capacity + imageBufferSpare;
+  std::size_t room = buffer.capacity() + imageBufferSpare;
   std::size_t wanted = size - remainder;
   if (total >= room) return total;
   if (wanted > room - total) wanted = room - total;
-  return total + std::fread(imageBuffer.data + total, 1, wanted, part);
+  return total + std::fread(buffer.data() + total, 1, wanted, part);
 }
 
-void writeJoinedFile(const char* name, bool letterScheme, std::size_t total) {
+void writeJoinedFile(const ImageBuffer& buffer, const char* name, bool letterScheme, std::size_t total) {
   char joined[520];
   copyText(joined, sizeof joined, name);
   std::size_t cut = cutAtLastDot(joined);
@@ -46,13 +45,13 @@ void writeJoinedFile(const char* name, bool letterScheme, std::size_t total) {
   appendText(joined, sizeof joined, ".smd");
   FILE* file = openFile(joined, "wb");
   if (file == nullptr) return;  // the joined image is still identified
-  std::fwrite(imageBuffer.data, 1, total, file);
+  std::fwrite(buffer.data(), 1, total, file);
   std::fclose(file);
 }
 
 }  // namespace
 
-std::size_t joinMultipart(const char* name, std::size_t size) {
+std::size_t joinMultipart(ImageBuffer& buffer, const char* name, std::size_t size) {
   bool letterScheme = containsText(name, "A.078") || containsText(name, "a.078");
   if (letterScheme ? !(asciiUpper(name[0]) == 'S' && asciiUpper(name[1]) == 'F') : !containsText(name, ".1")) return size;
   char work[512];
@@ -73,10 +72,10 @@ std::size_t joinMultipart(const char* name, std::size_t size) {
     std::uint32_t bytes = partSize(work);
     // Straight to the console: neither logged nor silenced by quiet.
     std::printf("len: %d\n", static_cast<int>(bytes));
-    total = appendPart(part, bytes, total);
+    total = appendPart(buffer, part, bytes, total);
     std::fclose(part);
   }
   if (!found) return size;
-  writeJoinedFile(name, letterScheme, total);
+  writeJoinedFile(buffer, name, letterScheme, total);
   return total;
 }

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 
+#include "core/image_buffer.h"
+
 /// Joins the further parts of the set whose first part (`size` bytes) is at
-/// the start of the ImageBuffer. Returns the joined size, or `size` when the
+/// the start of `buffer`. Returns the joined size, or `size` when the
 /// name fits neither scheme or no further part exists. The joined image
 /// never runs past the buffer's allocated room: a set that would is cut
 /// short there (it could not be an accepted image anyway).
-std::size_t joinMultipart(const char* name, std::size_t size);
+std::size_t joinMultipart(ImageBuffer& buffer, const char* name, std::size_t size);

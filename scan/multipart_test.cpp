@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/image_buffer.h"
-#include "core/run_options.h"
 #include "platform/platform.h"
 #include "support/program_runner.h"
 #include "support/temp_folder.h"
@@ -20,24 +19,21 @@ namespace {
 class Multipart : public testing::Test {
  protected:
   void SetUp() override {
-    runOptions = RunOptions{};
     ASSERT_TRUE(folder.ok());
     previous = fs::current_path();
     fs::current_path(folder.path());
-    ASSERT_TRUE(reserveImageBuffer(walkBufferSize));
-    std::memset(imageBuffer.data, 'F', 1024);
+    ASSERT_TRUE(buffer.reserve(walkBufferSize));
+    std::memset(buffer.data(), 'F', 1024);
   }
-  void TearDown() override {
-    releaseImageBuffer();
-    fs::current_path(previous);
-  }
+  void TearDown() override { fs::current_path(previous); }
   std::size_t join(const char* name) {
     testing::internal::CaptureStdout();
-    std::size_t size = joinMultipart(name, 1024);
+    std::size_t size = joinMultipart(buffer, name, 1024);
     console = testing::internal::GetCapturedStdout();
     return size;
   }
   TempFolder folder{"nuvo-multipart-"};
+  ImageBuffer buffer;
   fs::path previous;
   std::string console;
 };

@@ -7,24 +7,13 @@
 
 #include "core/file_names.h"
 #include "core/log.h"
-#include "core/run_options.h"
-#include "core/run_state.h"
 #include "core/text.h"
-#include "info/info_file.h"
 #include "platform/platform.h"
 #include "scan/archive_sources.h"
 #include "scan/file_sources.h"
 #include "scan/identify.h"
 
 namespace {
-
-// The way back from any depth, kept off the stack: the folder the walk
-// started in and the names entered since. A level of the walk itself holds
-// little more than its folder's entries, which live on the heap, so deep
-// trees cost little stack.
-std::string walkStart;
-std::vector<std::string> enteredNames;
-bool walkLost = false;
 
 bool canOpen(const char* name) {
   FILE* file = openFile(name, "rb");
@@ -33,53 +22,9 @@ bool canOpen(const char* name) {
   return true;
 }
 
-bool walksSubFolders() {
-  return runOptions.listSubdirs || runOptions.scanSubdirs || runOptions.collectMode;
-}
-
 bool isMarked(const FolderMark& mark) {
   FolderMark here;
   return markCurrentFolder(&here) && here == mark;
-}
-
-// The long way back: from the start folder through every name entered.
-bool reenterFromStart() {
-  if (walkStart.empty() || !enterFolder(walkStart.c_str())) return false;
-  for (const std::string& name : enteredNames) {
-    if (!enterFolder(name.c_str())) return false;
-  }
-  return true;
-}
-
-// Leaves a sub-folder by "..", which needs no path (a path may be too long
-// to be had at depth); when that does not lead back to the marked folder
-// (a folder moved during the walk), the long way.
-bool returnTo(const FolderMark& mark) {
-  if (enterFolder("..") && isMarked(mark)) return true;
-  return reenterFromStart() && isMarked(mark);
-}
-
-void walkHere(const char* folder);
-
-void enterSubFolder(const char* folder, const char* name) {
-  FolderMark mark;
-  // A folder we could not come back to is not entered at all.
-  if (!markCurrentFolder(&mark)) return;
-  // The Scanning text is plain text: a "%" in a name is printed as it is.
-  logMessage("Scanning %s%s%s%s*%s", folder, pathSeparator, name, pathSeparator, imageExtension);
-  logMessage("\n");
-  if (!enterFolder(name)) return;
-  enteredNames.push_back(name);
-  if (noScanMarkerFound()) {
-    logMessage("Skipping %s%s%s (noscan file found)\n", folder, pathSeparator, name);
-  } else {
-    walkHere(".");
-  }
-  enteredNames.pop_back();
-  if (!returnTo(mark)) {
-    logMessage("Cannot return from %s%s%s ... stopping the walk\n", folder, pathSeparator, name);
-    walkLost = true;
-  }
 }
 
 // A temporary copy left by a run that was stopped during a move across
@@ -92,16 +37,84 @@ void removeUnfinishedCopy(const char* name) {
   }
 }
 
-void handleFile(const DirEntry& entry) {
-  const char* name = entry.name.c_str();
-  if (isUnfinishedCopyName(name)) {
-    removeUnfinishedCopy(name);
-  } else if (!markerOnlyPass || containsText(name, "{Nuvo}")) {
-    dispatchFile(name, entry.size);
+// One walk: the scanner every file goes to, and the way back from any
+// depth, kept off the stack: the folder the walk started in and the names
+// entered since. A level of the walk itself holds little more than its
+// folder's entries, which live on the heap, so deep trees cost little stack.
+class Walker {
+ public:
+  explicit Walker(Scanner& scanner) : scanner_(scanner) {
+    std::vector<char> start(4096);
+    start_ = getCurrentFolder(start.data(), start.size()) ? start.data() : "";
+  }
+
+  void walkHere(const char* folder);
+
+ private:
+  bool walksSubFolders() const {
+    const RunOptions& options = scanner_.options();
+    return options.listSubdirs || options.scanSubdirs || options.collectMode;
+  }
+  void enterSubFolder(const char* folder, const char* name);
+  bool reenterFromStart() const;
+  bool returnTo(const FolderMark& mark) const;
+  void handleFile(const DirEntry& entry);
+
+  Scanner& scanner_;
+  std::string start_;
+  std::vector<std::string> enteredNames_;
+  bool lost_ = false;
+};
+
+// The long way back: from the start folder through every name entered.
+bool Walker::reenterFromStart() const {
+  if (start_.empty() || !enterFolder(start_.c_str())) return false;
+  for (const std::string& name : enteredNames_) {
+    if (!enterFolder(name.c_str())) return false;
+  }
+  return true;
+}
+
+// Leaves a sub-folder by "..", which needs no path (a path may be too long
+// to be had at depth); when that does not lead back to the marked folder
+// (a folder moved during the walk), the long way.
+bool Walker::returnTo(const FolderMark& mark) const {
+  if (enterFolder("..") && isMarked(mark)) return true;
+  return reenterFromStart() && isMarked(mark);
+}
+
+void Walker::enterSubFolder(const char* folder, const char* name) {
+  FolderMark mark;
+  // A folder we could not come back to is not entered at all.
+  if (!markCurrentFolder(&mark)) return;
+  // The Scanning text is plain text: a "%" in a name is printed as it is.
+  logMessage("Scanning %s%s%s%s*%s", folder, pathSeparator, name, pathSeparator,
+             scanner_.config.imageExtension.c_str());
+  logMessage("\n");
+  if (!enterFolder(name)) return;
+  enteredNames_.push_back(name);
+  if (noScanMarkerFound()) {
+    logMessage("Skipping %s%s%s (noscan file found)\n", folder, pathSeparator, name);
+  } else {
+    walkHere(".");
+  }
+  enteredNames_.pop_back();
+  if (!returnTo(mark)) {
+    logMessage("Cannot return from %s%s%s ... stopping the walk\n", folder, pathSeparator, name);
+    lost_ = true;
   }
 }
 
-void walkHere(const char* folder) {
+void Walker::handleFile(const DirEntry& entry) {
+  const char* name = entry.name.c_str();
+  if (isUnfinishedCopyName(name)) {
+    removeUnfinishedCopy(name);
+  } else if (!scanner_.run.markerOnlyPass || containsText(name, "{Nuvo}")) {
+    dispatchFile(scanner_, name, entry.size);
+  }
+}
+
+void Walker::walkHere(const char* folder) {
   std::vector<DirEntry> entries;
   if (!listFolder(folder, &entries)) return;
   std::sort(entries.begin(), entries.end(),
@@ -113,7 +126,7 @@ void walkHere(const char* folder) {
     if (entry.isDirectory) {
       if (entry.isHidden || !walksSubFolders()) continue;
       enterSubFolder(folder, entry.name.c_str());
-      if (walkLost) return;
+      if (lost_) return;
     } else {
       handleFile(entry);
     }
@@ -122,12 +135,9 @@ void walkHere(const char* folder) {
 
 }  // namespace
 
-void walkFolder(const char* folder) {
-  std::vector<char> start(4096);
-  walkStart = getCurrentFolder(start.data(), start.size()) ? start.data() : "";
-  enteredNames.clear();
-  walkLost = false;
-  walkHere(folder);
+void walkFolder(Scanner& scanner, const char* folder) {
+  Walker walker(scanner);
+  walker.walkHere(folder);
 }
 
 bool noScanMarkerFound() {
@@ -136,15 +146,14 @@ bool noScanMarkerFound() {
   return canOpen("_noscan.Nuvo") || canOpen(marker);
 }
 
-void dispatchFile(const char* name, std::uint32_t size) {
-  imageFromArchive = false;
+void dispatchFile(Scanner& scanner, const char* name, std::uint32_t size) {
   if (hasExtension(".zip", name)) {
-    loadZipArchive(name);
+    loadZipArchive(scanner, name);
   } else if (hasExtension(".rar", name)) {
-    loadRarArchive(name);
+    loadRarArchive(scanner, name);
   } else if (hasExtension(".gz", name)) {
-    loadGzipFile(name);
+    loadGzipFile(scanner, name);
   } else {
-    loadPlainFile(name, size);
+    loadPlainFile(scanner, name, size);
   }
 }

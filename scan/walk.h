@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "scan/scanner.h"
+
 /// Walks the current folder; `folder` is always ".". Entries are read in
 /// full first and handed on in byte order of their names, so a file that
 /// renaming gives a new name is never met twice and every log comes out
@@ -15,11 +17,11 @@
 /// against the folder's identity, so depth is limited by neither the path
 /// length nor the stack; the current folder is restored after each, and a
 /// walk that cannot find its way back stops.
-void walkFolder(const char* folder);
+void walkFolder(Scanner& scanner, const char* folder);
 
 /// True when "_noscan.Nuvo" or "_noscan.Nuvo7800" exists in the current
 /// folder.
 bool noScanMarkerFound();
 
 /// Hands one file to its source by extension: ZIP, RAR, gzip or plain.
-void dispatchFile(const char* name, std::uint32_t size);
+void dispatchFile(Scanner& scanner, const char* name, std::uint32_t size);

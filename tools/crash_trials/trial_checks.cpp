@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "romdb/known_roms.h"
+#include "romdb/builtin_table.h"
 #include "support/a78_image.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "romdb/known_roms.h"
+#include "romdb/builtin_table.h"
 #include "support/a78_image.h"
 #include "support/program_runner.h"
 #include "support/zip_writer.h"

@@ -1,0 +1,113 @@
+#include "archive/fetched_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "archive/zip_reader.h"
+#include "core/file_names.h"
+
+namespace {
+
+// Room for `size` bytes, not zeroed; false when it cannot be had.
+bool makeRoom(std::unique_ptr<unsigned char[]>* room, std::size_t size) {
+  room->reset(new (std::nothrow) unsigned char[size == 0 ? 1 : size]);
+  return *room != nullptr;
+}
+
+// The whole file, read until its end: its real length, whatever a
+// directory entry said.
+const char* readWholeFile(FILE* file, std::size_t limit, std::unique_ptr<unsigned char[]>* data,
+                          std::size_t* size) {
+  // The length the system gives is only where the first read aims; the
+  // reading goes on to the real end of the file.
+  std::size_t room = 65536;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    long length = std::ftell(file);
+    if (length > 0 && static_cast<unsigned long>(length) < limit) room = std::size_t(length) + 1;
+  }
+  std::rewind(file);
+  std::size_t used = 0;
+  if (!makeRoom(data, room)) return "out of memory";
+  for (;;) {
+    if (used == room) {
+      if (used >= limit) return "file too large";
+      std::unique_ptr<unsigned char[]> larger;
+      std::size_t grown = std::min(used * 2, limit);
+      if (!makeRoom(&larger, grown)) return "out of memory";
+      std::copy(data->get(), data->get() + used, larger.get());
+      *data = std::move(larger);
+      room = grown;
+    }
+    std::size_t got = std::fread(data->get() + used, 1, room - used, file);
+    used += got;
+    if (got == 0) break;
+  }
+  *size = used;
+  return std::ferror(file) ? "read error" : nullptr;
+}
+
+bool isZip(const unsigned char* data, std::size_t size) { return size >= 2 && data[0] == 'P' && data[1] == 'K'; }
+
+// Counts the wanted members and keeps the first one's name.
+const char* findMember(ZipArchive* zip, const char* extensions, std::string* member) {
+  int found = 0;
+  const ZipEntry* entry = nullptr;
+  ZipStatus status;
+  while ((status = zipNextEntry(zip, &entry, nullptr)) == ZipStatus::Ok) {
+    if (!hasExtension(extensions, entry->name)) continue;
+    if (found++ == 0) *member = entry->name;
+  }
+  if (status != ZipStatus::End) return "damaged ZIP archive";
+  if (found == 0) return "the ZIP archive holds no .dat or .xml file";
+  return found > 1 ? "the ZIP archive holds more than one .dat or .xml file" : nullptr;
+}
+
+const char* readMember(ZipArchive* zip, const std::string& member, std::size_t limit,
+                       std::unique_ptr<unsigned char[]>* data, std::size_t* size) {
+  const ZipEntry* entry = nullptr;
+  while (zipNextEntry(zip, &entry, nullptr) == ZipStatus::Ok) {
+    if (member != entry->name) continue;
+    if (entry->uncompressedSize > limit) return "file too large";
+    if (!makeRoom(data, entry->uncompressedSize)) return "out of memory";
+    *size = entry->uncompressedSize;
+    if (zipReadEntry(entry, zip, data->get(), nullptr) != ZipStatus::Ok) return "damaged ZIP archive";
+    return nullptr;
+  }
+  return "damaged ZIP archive";
+}
+
+// The archive is listed twice: once to find its one member, once to read
+// it, since an entry lasts only until the next one is listed.
+const char* readZipMember(const char* path, const char* extensions, std::size_t limit,
+                          std::unique_ptr<unsigned char[]>* data, std::size_t* size, std::string* member) {
+  ZipArchive* zip = nullptr;
+  if (zipOpen(path, &zip, nullptr) != ZipStatus::Ok) return "damaged ZIP archive";
+  const char* fault = findMember(zip, extensions, member);
+  zipClose(zip);
+  if (fault != nullptr) return fault;
+  if (zipOpen(path, &zip, nullptr) != ZipStatus::Ok) return "damaged ZIP archive";
+  fault = readMember(zip, *member, limit, data, size);
+  zipClose(zip);
+  return fault;
+}
+
+}  // namespace
+
+const char* fetchFileOrZipMember(const char* path, const char* memberExtensions, std::size_t limit,
+                                 FetchedFile* file) {
+  file->name_ = path;
+  if (mapFile(path, limit, &file->mapped_)) {
+    if (!isZip(file->data(), file->size())) return nullptr;
+    unmapFile(&file->mapped_);
+    return readZipMember(path, memberExtensions, limit, &file->read_, &file->readSize_, &file->name_);
+  }
+  FILE* opened = openFile(path, "rb");
+  if (opened == nullptr) return "cannot open it";
+  const char* fault = readWholeFile(opened, limit, &file->read_, &file->readSize_);
+  std::fclose(opened);
+  if (fault != nullptr || !isZip(file->data(), file->size())) return fault;
+  file->read_.reset();
+  file->readSize_ = 0;
+  return readZipMember(path, memberExtensions, limit, &file->read_, &file->readSize_, &file->name_);
+}

@@ -1,3 +1,0 @@
-#include "core/run_options.h"
-
-RunOptions runOptions;

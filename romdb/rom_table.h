@@ -1,0 +1,95 @@
+// The table of known images a run uses, behind one interface: the built-in
+// table of 130 entries (romdb/builtin_table.h) or the entries of a DAT file
+// (romdb/dat_table.h). The table owns its entries, their names and the two
+// counters of each entry: copies the user owns and copies this run found.
+// Every list, report and statistic walks it from the first entry to the
+// last; identification asks it what it lets through and what it knows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// The A78 format: a 128-byte header, and the size range let through to
+/// the header test by the built-in table, up to its largest image.
+constexpr std::size_t a78HeaderSize = 128;
+constexpr std::size_t smallestImageSize = 8320;
+constexpr std::size_t largestCandidateSize = 148608;
+constexpr std::size_t largestImageSize = 147584;
+
+/// What identification lets through for a table, and how it looks images up.
+struct MatchRules {
+  /// Sizes of a file handed to identification (every source reads no more
+  /// than largestCandidate).
+  std::size_t smallestCandidate = 0;
+  std::size_t largestCandidate = 0;
+  /// The largest gzip content read.
+  std::size_t largestGzipContent = 0;
+  /// An image needs the A78 header and one of the eight accepted sizes, and
+  /// only its data's CRC is looked up.
+  bool needsHeaderAndAcceptedSize = false;
+  /// The whole file's CRC and size are looked up too, so a file without the
+  /// header is known when its whole content is an entry.
+  bool matchesWholeFiles = false;
+};
+
+class RomTable {
+ public:
+  virtual ~RomTable() = default;
+  RomTable(const RomTable&) = delete;
+  RomTable& operator=(const RomTable&) = delete;
+
+  int entryCount() const { return static_cast<int>(have_.size()); }
+
+  /// The entry's CRC-32.
+  virtual std::uint32_t entryCrc(int entry) const = 0;
+  /// The entry's full name: the built-in text after its CRC, or a DAT
+  /// entry's game name as the DAT writes it. Owned by the table.
+  virtual const char* fullName(int entry) const = 0;
+  /// The entry's name as the file name and the lists use it: without
+  /// {...} and <...> annotations, or a DAT game name made safe as a file
+  /// name. Owned by the table.
+  virtual const char* displayName(int entry) const = 0;
+
+  virtual const MatchRules& rules() const = 0;
+  /// The first entry whose data (behind a header, or the whole file when
+  /// it has none) has this CRC and size; -1 when none.
+  virtual int findData(std::uint32_t crc, std::uint64_t size) const = 0;
+  /// The first entry listing a whole headered file of this CRC and size;
+  /// -1 when none (always for tables that do not match whole files).
+  virtual int findWholeFile(std::uint32_t crc, std::uint64_t size) const = 0;
+
+  /// The collection database of this table: its file name, version and
+  /// record layout (big-endian numbers).
+  virtual std::string databaseFileName() const = 0;
+  virtual unsigned char databaseVersion() const = 0;
+  virtual std::size_t databaseRecordSize() const = 0;
+  virtual void putDatabaseRecord(int entry, unsigned char* record) const = 0;
+  /// The entry a record names, or -1; `hint` is where the previous record
+  /// matched, since records are written in table order.
+  virtual int findDatabaseRecord(const unsigned char* record, int hint) const = 0;
+
+  std::int32_t haveCount(int entry) const { return have_[static_cast<std::size_t>(entry)]; }
+  std::int32_t runCount(int entry) const { return run_[static_cast<std::size_t>(entry)]; }
+  /// Marks an entry as owned from an earlier run (the database or the Have
+  /// list): one copy.
+  void markOwned(int entry) { have_[static_cast<std::size_t>(entry)] = 1; }
+  /// One more copy owned and found in this run. The built-in table's
+  /// counters stop at 127, as they always have; a DAT's go on.
+  void countFound(int entry);
+
+ protected:
+  RomTable(int entries, bool countersStopAt127);
+
+ private:
+  void raise(std::int32_t* counter) const;
+
+  std::vector<std::int32_t> have_;
+  std::vector<std::int32_t> run_;
+  bool countersStopAt127_;
+};
+
+/// Reads and writes big-endian 32-bit numbers of database records.
+std::uint32_t readBe32(const unsigned char* bytes);
+void putBe32(unsigned char* bytes, std::uint32_t value);

@@ -1,0 +1,71 @@
+// One walk's context, handed to the walk, every source and identification:
+// the run's state, the table and the configuration in use, the step that
+// each identified image goes to, the image buffer and the scan log. The
+// driver makes one per run; nothing of it outlives the run.
+#pragma once
+
+#include <cstdio>
+
+#include "core/image_buffer.h"
+#include "core/run_state.h"
+#include "info/info_file.h"
+#include "romdb/rom_table.h"
+
+/// How a source found the image it hands on.
+enum class Container { Plain, Gzip, Zip, Rar };
+
+/// What a source knows about the image it hands to identification; it
+/// travels with the image to the run's step.
+struct ImageSource {
+  /// The file found (an archive's own name for its members).
+  const char* fileName = "";
+  Container container = Container::Plain;
+  /// The extension the found file keeps on renaming (".zip", ".rar", ".gz"
+  /// or a plain file's own, lower-cased, at most 6 characters).
+  const char* extension = "";
+  /// The member's name inside an archive; null for plain and gzip files.
+  const char* memberName = nullptr;
+
+  /// The image came out of a ZIP, RAR or gzip file.
+  bool fromContainer() const { return container != Container::Plain; }
+};
+
+/// What identification hands to the run's step for each accepted image.
+struct IdentifiedImage {
+  const ImageSource& source;
+  const char* crcText;  ///< the CRC-32, eight lower-case hex digits
+  int entry;            ///< the entry of the table in use, or -1 for an unknown image
+};
+
+/// Where each accepted image goes: renaming, counting or collecting. The
+/// image and its texts are valid for the length of the call.
+class ImageStep {
+ public:
+  virtual ~ImageStep() = default;
+  virtual void take(const IdentifiedImage& image) = 0;
+};
+
+class Scanner {
+ public:
+  /// `step` may be null, as in scan runs, where images are only logged.
+  Scanner(RunState& runState, const RomTable& romTable, const InfoConfig& infoConfig, ImageStep* imageStep)
+      : run(runState), table(romTable), config(infoConfig), step(imageStep) {}
+  ~Scanner() {
+    if (scanLog != nullptr) std::fclose(scanLog);
+  }
+  Scanner(const Scanner&) = delete;
+  Scanner& operator=(const Scanner&) = delete;
+
+  /// List and scan runs look at every image of an archive; the others
+  /// rename archives holding one.
+  bool listOrScan() const { return run.options.list || run.options.scan; }
+  const RunOptions& options() const { return run.options; }
+
+  RunState& run;
+  const RomTable& table;
+  const InfoConfig& config;
+  ImageStep* step;
+  ImageBuffer buffer;
+  /// Opened by the first scan log line, closed with the scanner.
+  FILE* scanLog = nullptr;
+};
