@@ -22,11 +22,7 @@ constexpr std::size_t databaseBaseLimit = 120;
 void refuse(const char* path, const char* why) { logMessage("Cannot read DAT file %s: %s\n", path, why); }
 
 bool sameIgnoringCase(const std::string& text, const char* other) {
-  if (text.size() != std::strlen(other)) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (asciiLower(text[i]) != asciiLower(other[i])) return false;
-  }
-  return true;
+  return text.size() == std::strlen(other) && asciiEqualIgnoringCase(text.data(), other, text.size());
 }
 
 std::string baseNameWithoutExtension(const std::string& path) {

@@ -3,6 +3,8 @@
 // so the wanted one starts with the window and tables its predecessors left.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "archive/rar20_decoder.h"
 #include "archive/rar_archive.h"
@@ -10,9 +12,6 @@
 #include "core/ascii.h"
 
 namespace {
-
-// The program's one decoder state (about 40 KB), kept out of the stack.
-Rar20Decoder decoder;
 
 constexpr std::size_t nameCompareLimit = 512;
 
@@ -36,7 +35,7 @@ std::uint32_t readFromArchive(void* context, unsigned char* dst, std::uint32_t c
 // Decodes one member whose version is supported. output is nullptr for
 // members that are only gone through (those before the wanted one of a
 // solid archive).
-void processMember(RarArchive* a, unsigned char* window, RarOutput* output) {
+void processMember(RarArchive* a, Rar20Decoder* decoder, unsigned char* window, RarOutput* output) {
   if (a->header.method == rarStoredMethod) {
     if (output == nullptr) return;  // passed over by its size, never read
     if (!startPackedData(a)) return;  // nothing delivered
@@ -47,7 +46,7 @@ void processMember(RarArchive* a, unsigned char* window, RarOutput* output) {
   RarPackedSource source = {};
   source.read = readFromArchive;
   source.context = a;
-  unpackMember(&decoder, window, a->header.flags, a->header.unpackedSize, output, source);
+  unpackMember(decoder, window, a->header.flags, a->header.unpackedSize, output, source);
 }
 
 // A new block of the current member's unpacked size for its bytes; false
@@ -62,7 +61,7 @@ bool allocateOutput(const RarArchive& a, std::uint32_t maxSize, RarOutput* outpu
 }
 
 // Scans to the wanted member and extracts it into *output (allocated here).
-RarMemberStatus extractFrom(RarArchive* a, unsigned char* window, const char* memberName,
+RarMemberStatus extractFrom(RarArchive* a, Rar20Decoder* decoder, unsigned char* window, const char* memberName,
                             std::uint32_t maxSize, RarOutput* output) {
   bool solid = (a->mainFlags & rarSolidArchive) != 0;
   while (readNextFileBlock(a)) {
@@ -70,11 +69,11 @@ RarMemberStatus extractFrom(RarArchive* a, unsigned char* window, const char* me
     if (!wanted && !solid) continue;
     if (!versionSupported(a->header)) return RarMemberStatus::UnsupportedVersion;
     if (!wanted) {
-      processMember(a, window, nullptr);
+      processMember(a, decoder, window, nullptr);
       continue;
     }
     if (!allocateOutput(*a, maxSize, output)) return RarMemberStatus::Failed;
-    processMember(a, window, output);
+    processMember(a, decoder, window, output);
     return RarMemberStatus::Extracted;
   }
   return RarMemberStatus::Failed;
@@ -84,6 +83,7 @@ RarMemberStatus extractFrom(RarArchive* a, unsigned char* window, const char* me
 // member of a solid stream could not be decoded: no later member can be.
 struct OnePass {
   RarArchive archive;
+  Rar20Decoder* decoder = nullptr;
   const char* path = nullptr;
   unsigned char* window = nullptr;
   std::uint32_t maxSize = 0;
@@ -98,7 +98,7 @@ void passOver(OnePass* p) {
     p->broken = true;
     return;
   }
-  processMember(&p->archive, p->window, nullptr);
+  processMember(&p->archive, p->decoder, p->window, nullptr);
 }
 
 RarMemberStatus extractWanted(OnePass* p, RarOutput* output) {
@@ -109,9 +109,9 @@ RarMemberStatus extractWanted(OnePass* p, RarOutput* output) {
   }
   // Each member of a non-solid archive starts from the state a call of
   // rarExtractMember would give it, whatever its flags claim.
-  if (!p->solid) resetDecoder(&decoder, p->window);
+  if (!p->solid) resetDecoder(p->decoder, p->window);
   if (allocateOutput(p->archive, p->maxSize, output)) {
-    processMember(&p->archive, p->window, output);
+    processMember(&p->archive, p->decoder, p->window, output);
     return RarMemberStatus::Extracted;
   }
   std::free(output->data);
@@ -148,6 +148,9 @@ std::size_t walkMembers(OnePass* p, std::size_t memberCount, const RarMemberSink
   return index;
 }
 
+// A decoder's state (about 40 KB) for one extraction, kept off the stack.
+std::unique_ptr<Rar20Decoder> newDecoder() { return std::unique_ptr<Rar20Decoder>(new (std::nothrow) Rar20Decoder); }
+
 }  // namespace
 
 void rarExtractMembers(const char* path, std::size_t memberCount, std::uint32_t maxSize,
@@ -156,11 +159,13 @@ void rarExtractMembers(const char* path, std::size_t memberCount, std::uint32_t 
   pass.path = path;
   pass.maxSize = maxSize;
   std::size_t reached = 0;
-  bool open = openRarArchive(&pass.archive, path);
+  std::unique_ptr<Rar20Decoder> decoder = newDecoder();
+  pass.decoder = decoder.get();
+  bool open = decoder != nullptr && openRarArchive(&pass.archive, path);
   if (open) pass.window = static_cast<unsigned char*>(std::calloc(1, rarWindowSize));
   if (pass.window != nullptr) {
     pass.solid = (pass.archive.mainFlags & rarSolidArchive) != 0;
-    resetDecoder(&decoder, pass.window, true);
+    resetDecoder(pass.decoder, pass.window, true);
     reached = walkMembers(&pass, memberCount, sink);
   }
   std::free(pass.window);
@@ -184,8 +189,9 @@ RarMemberStatus rarExtractMember(const char* path, const char* memberName, std::
                                  unsigned char** data, std::uint32_t* delivered) {
   *data = nullptr;
   *delivered = 0;
+  std::unique_ptr<Rar20Decoder> decoder = newDecoder();
   RarArchive archive;
-  if (!openRarArchive(&archive, path)) return RarMemberStatus::Failed;
+  if (decoder == nullptr || !openRarArchive(&archive, path)) return RarMemberStatus::Failed;
   // Fresh zeroed memory: the reset below need not clear it again.
   auto* window = static_cast<unsigned char*>(std::calloc(1, rarWindowSize));
   if (window == nullptr) {
@@ -194,9 +200,9 @@ RarMemberStatus rarExtractMember(const char* path, const char* memberName, std::
   }
   // Every call starts from one defined state, so a member that claims to
   // continue a solid stream but comes first decodes the same way each time.
-  resetDecoder(&decoder, window, true);
+  resetDecoder(decoder.get(), window, true);
   RarOutput output;
-  RarMemberStatus status = extractFrom(&archive, window, memberName, maxSize, &output);
+  RarMemberStatus status = extractFrom(&archive, decoder.get(), window, memberName, maxSize, &output);
   std::free(window);
   closeRarArchive(&archive);
   if (status != RarMemberStatus::Extracted) {

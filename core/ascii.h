@@ -13,3 +13,12 @@ constexpr char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<
 
 /// c in lower case when it is one of A-Z; any other byte as it is.
 constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+/// True when the `length` bytes at `a` and at `b` are equal apart from the
+/// case of A-Z: the one comparison of names and extensions without case.
+inline bool asciiEqualIgnoringCase(const char* a, const char* b, unsigned long length) {
+  for (unsigned long i = 0; i < length; ++i) {
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
+}

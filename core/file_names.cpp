@@ -9,11 +9,7 @@ namespace {
 bool endsWithSegment(const char* name, std::size_t nameLength, const char* segment, std::size_t length) {
   if (length == 1) return true;  // a lone "." matches every name
   if (nameLength < length) return false;
-  const char* tail = name + nameLength - length;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (asciiLower(tail[i]) != asciiLower(segment[i])) return false;
-  }
-  return true;
+  return asciiEqualIgnoringCase(name + nameLength - length, segment, length);
 }
 
 }  // namespace

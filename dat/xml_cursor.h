@@ -86,11 +86,9 @@ inline std::size_t readXmlName(XmlCursor& r) {
 /// CR among them); one of an attribute value at "<", "&", its quote and
 /// every control.
 inline std::size_t xmlPlainRunEnd(const XmlCursor& r, unsigned char stop, bool attribute) {
-  ByteStops stops;
+  ByteStops<3> stops;
   stops.passTabAndLineFeed = !attribute;
-  stops.a = '<';
-  stops.b = '&';
-  stops.c = stop;
+  stops.bytes = {'<', '&', stop};
   return findByteStop(r.data, r.pos, r.length, stops);
 }
 
