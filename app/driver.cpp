@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/dat_loading.h"
@@ -136,6 +137,8 @@ void runModeBranch(RunState& run, InformationBox& box) {
   box.start();
   findStateFolders(run);
   InfoConfig config = readInfoFile(run.folders.info, options.sectionTag);
+  // A DAT's own extensions are admitted unless the configuration says which.
+  if (!config.extensionGiven && !table->imageExtensions().empty()) config.imageExtension = table->imageExtensions();
   loadOwnership(run, *table);
   printStatistics(options, *table);
   if (options.messExport) {
@@ -157,10 +160,9 @@ int exitStatus(Branch branch, const RunState& run) {
   return run.failed ? exitFailed : exitDone;
 }
 
-}  // namespace
-
-int runProgram(int argc, const char* const* argv) {
-  CommandLine line = parseOptions(argc, argv);
+// The run itself: everything it makes lives here, so that memory running
+// out anywhere ends it with a message, never silently.
+int runBranches(const CommandLine& line) {
   RunState run(line.options);
   if (!getCurrentFolder(run.folders.start, sizeof run.folders.start)) run.folders.start[0] = '\0';
   MessageLog log(run.options.quiet, run.options.logMessages, run.folders);
@@ -174,4 +176,17 @@ int runProgram(int argc, const char* const* argv) {
   }
   std::fflush(stdout);
   return exitStatus(branch, run);
+}
+
+}  // namespace
+
+int runProgram(int argc, const char* const* argv) {
+  CommandLine line = parseOptions(argc, argv);
+  try {
+    return runBranches(line);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fputs("Out of memory: the run stops here\n", stderr);
+    return exitFailed;
+  }
 }

@@ -37,6 +37,24 @@ bool findEntry(const char* name, DirEntry* entry);
 /// True when `path` names a folder (not a file of that name).
 bool isFolder(const char* path);
 
+enum class FileKind { Regular, Folder, Other };
+
+/// What a path names, links followed: its kind (Other: a FIFO, socket or
+/// device, which would block or mean nothing when read) and its size.
+struct FileFacts {
+  FileKind kind = FileKind::Other;
+  std::uint64_t size = 0;
+};
+
+/// The facts of `path`. False when it cannot be had (it does not exist, a
+/// folder on the way cannot be searched ...): *reason then holds the
+/// system's own words for why.
+bool fileFacts(const char* path, FileFacts* facts, std::string* reason);
+
+/// The system's own words for why the last failed call of this thread
+/// failed ("No such file or directory").
+std::string lastErrorText();
+
 bool getCurrentFolder(char* buffer, std::size_t size);
 bool setCurrentFolder(const char* path);
 

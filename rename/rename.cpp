@@ -25,52 +25,45 @@ bool RenameStep::prepareOnce() {
   return true;
 }
 
-const char* RenameStep::chooseExtension(const IdentifiedImage& image, int pattern, std::string* kept) const {
+std::string RenameStep::chooseExtension(const IdentifiedImage& image, int pattern) const {
   if (image.source.fromContainer()) return image.source.extension;
   const char* patternExtension = config_.record(pattern).extension;
-  if (pattern >= 0 && patternExtension[0] != '\0') {
-    *kept = std::string(".") + patternExtension;
-  } else {
-    *kept = lowerCopy(extensionOf(image.source.fileName));
-  }
-  return kept->c_str();
+  if (pattern >= 0 && patternExtension[0] != '\0') return std::string(".") + patternExtension;
+  return lowerCopy(extensionOf(image.source.fileName));
 }
 
 // The target: "." or the rename folder, then the file's own name (move) or
-// the pattern folder, the transformed known name and the extension. False
-// when it does not fit.
-bool RenameStep::composeTarget(char* target, const IdentifiedImage& image) const {
+// the pattern folder, the transformed known name and the extension. Null
+// when it can be used, else why not.
+const char* RenameStep::composeTarget(const IdentifiedImage& image, std::string* target) const {
   const RunOptions& options = run_.options;
-  formatText(target, renamePathSize, "%s%s", options.inPlace ? "." : renDirName, pathSeparator);
-  if (options.moveFiles) return appendText(target, renamePathSize, image.source.fileName);
+  std::string folder = folderPrefix(options.inPlace ? "." : renDirName);
+  if (options.moveFiles) return ::composeTarget(folder.c_str(), "", image.source.fileName, target);
   int pattern = (options.infoDirs && config_.loaded) ? matchPattern(config_, table_, image.entry) : -1;
-  if (pattern >= 0) appendText(target, renamePathSize, config_.record(pattern).folder);
   char name[nameBufferSize];
   // A DAT's names may be longer than any built-in one: never cut, like paths.
-  if (!copyText(name, sizeof name, table_.displayName(image.entry))) return false;
-  bool fits = appendText(target, renamePathSize, applyNameOptions(name, options));
-  std::string extension;
-  return appendText(target, renamePathSize, chooseExtension(image, pattern, &extension)) && fits;
+  if (!copyText(name, sizeof name, table_.displayName(image.entry))) return "too long";
+  std::string fileName = std::string(applyNameOptions(name, options)) + chooseExtension(image, pattern);
+  return ::composeTarget(folder.c_str(), config_.record(pattern).folder, fileName, target);
 }
 
 // The duplicates folder, then the file's own name (move) or the plain known
-// name and the file's own extension. False when it does not fit.
-bool RenameStep::composeDuplicate(char* duplicate, const char* fileName, int entry) const {
-  if (run_.options.moveFiles) {
-    return formatText(duplicate, renamePathSize, "%s%s%s", dupesDirName, pathSeparator, fileName);
-  }
-  return formatText(duplicate, renamePathSize, "%s%s%s%s", dupesDirName, pathSeparator, table_.displayName(entry),
-                    extensionOf(fileName));
+// name and the file's own extension. Null when it can be used.
+const char* RenameStep::composeDuplicate(const char* fileName, int entry, std::string* duplicate) const {
+  std::string folder = folderPrefix(dupesDirName);
+  if (run_.options.moveFiles) return ::composeTarget(folder.c_str(), "", fileName, duplicate);
+  std::string name = std::string(table_.displayName(entry)) + extensionOf(fileName);
+  return ::composeTarget(folder.c_str(), "", name, duplicate);
 }
 
 // A taken name goes to the duplicates folder under the plain known name and
 // the file's own extension, numbered while taken. False when that folder
 // cannot be made.
-bool RenameStep::moveToDuplicates(const char* target, const char* fileName, int entry) {
-  logMessage("File %s already exists (Original: %s)\n", target, fileName);
-  char duplicate[renamePathSize];
-  if (!composeDuplicate(duplicate, fileName, entry)) {
-    reportNameTooLong(fileName);
+bool RenameStep::moveToDuplicates(const std::string& target, const char* fileName, int entry) {
+  logMessage("File %s already exists (Original: %s)\n", target.c_str(), fileName);
+  std::string duplicate;
+  if (const char* why = composeDuplicate(fileName, entry, &duplicate)) {
+    reportUnusableName(fileName, why);
     return true;
   }
   if (!dupesFolderReady_ && !createFolder(dupesDirName)) return false;
@@ -82,11 +75,11 @@ bool RenameStep::moveToDuplicates(const char* target, const char* fileName, int 
 // In place, a taken name may belong to a file that is about to move away:
 // park this one under "{Nuvo}" and let the driver's second walk finish it.
 // A parked name that does not fit leaves the file where it is.
-MoveResult RenameStep::parkUnderMarker(const char* target, const char* fileName) {
+MoveResult RenameStep::parkUnderMarker(const std::string& target, const char* fileName) {
   char parked[renamePathSize];
-  const char* behind = std::strchr(target, pathSeparator[0]);
-  if (!formatText(parked, sizeof parked, ".%s{Nuvo}%s", pathSeparator, behind ? behind + 1 : target)) {
-    reportNameTooLong(fileName);
+  const char* behind = std::strchr(target.c_str(), pathSeparator[0]);
+  if (!formatText(parked, sizeof parked, ".%s{Nuvo}%s", pathSeparator, behind ? behind + 1 : target.c_str())) {
+    reportUnusableName(fileName, "too long");
     return MoveResult::Failed;
   }
   run_.secondPassWanted = true;
@@ -109,15 +102,15 @@ void RenameStep::unparkIfUnplaced(const char* fileName) {
 // walk never meets a file it has just placed, and only ever adds files to
 // the rename folder. So a later copy is told the name is taken without
 // asking the file system.
-MoveResult RenameStep::moveToTarget(const char* target, const char* fileName) {
+MoveResult RenameStep::moveToTarget(const std::string& target, const char* fileName) {
   if (filledTargets_.count(target) != 0) return MoveResult::AlreadyExists;
-  MoveResult result = moveFile(fileName, target);
+  MoveResult result = moveFile(fileName, target.c_str());
   if (result == MoveResult::Moved) filledTargets_.insert(target);
   return result;
 }
 
 // Moves the file; false only when the duplicates folder could not be made.
-bool RenameStep::placeFile(const char* target, const char* fileName, int entry) {
+bool RenameStep::placeFile(const std::string& target, const char* fileName, int entry) {
   MoveResult result = moveToTarget(target, fileName);
   if (result == MoveResult::AlreadyExists && run_.options.inPlace && !run_.markerOnlyPass) {
     result = parkUnderMarker(target, fileName);
@@ -133,9 +126,9 @@ void RenameStep::take(const IdentifiedImage& image) {
   if (entry < 0 || !prepareOnce()) return;
   const char* fileName = image.source.fileName;
   logChange(run_, fileName, table_.displayName(entry));
-  char target[renamePathSize];
-  if (!composeTarget(target, image)) {
-    reportNameTooLong(fileName);
+  std::string target;
+  if (const char* why = composeTarget(image, &target)) {
+    reportUnusableName(fileName, why);
   } else if (!placeFile(target, fileName, entry)) {
     return;
   }
@@ -143,7 +136,7 @@ void RenameStep::take(const IdentifiedImage& image) {
   if (run_.markerOnlyPass) {
     unparkIfUnplaced(fileName);
   } else {
-    table_.countFound(entry);
+    for (int owned : image.entries) table_.countFound(owned);
   }
 }
 
@@ -151,7 +144,7 @@ void ListStep::take(const IdentifiedImage& image) {
   int entry = image.entry;
   if (entry < 0) return;
   logChange(run_, image.source.fileName, table_.displayName(entry));
-  table_.countFound(entry);
+  for (int owned : image.entries) table_.countFound(owned);
 }
 
 void CollectStep::take(const IdentifiedImage& image) { collectImageFile(image.source.fileName); }

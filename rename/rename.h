@@ -15,10 +15,8 @@
 #include "info/info_file.h"
 #include "platform/platform.h"
 #include "romdb/rom_table.h"
+#include "rename/target_name.h"
 #include "scan/scanner.h"
-
-/// Paths composed here hold at most 259 characters.
-constexpr unsigned renamePathSize = 260;
 
 /// Moves files to numbered variants of a path while the plain one is
 /// taken. Remembers, per path, how many variants from the first on this
@@ -27,8 +25,8 @@ constexpr unsigned renamePathSize = 260;
 class NumberedMoves {
  public:
   /// Moves fileName to targetPath; while that target is taken, tries its
-  /// numbered variants.
-  void move(const char* targetPath, const char* fileName);
+  /// numbered variants (each checked as a file name before it is used).
+  void move(const std::string& targetPath, const char* fileName);
 
  private:
   std::map<std::string, int> takenVariants_;
@@ -45,14 +43,14 @@ class RenameStep : public ImageStep {
 
  private:
   bool prepareOnce();
-  const char* chooseExtension(const IdentifiedImage& image, int pattern, std::string* kept) const;
-  bool composeTarget(char* target, const IdentifiedImage& image) const;
-  bool composeDuplicate(char* duplicate, const char* fileName, int entry) const;
-  bool moveToDuplicates(const char* target, const char* fileName, int entry);
-  MoveResult parkUnderMarker(const char* target, const char* fileName);
+  std::string chooseExtension(const IdentifiedImage& image, int pattern) const;
+  const char* composeTarget(const IdentifiedImage& image, std::string* target) const;
+  const char* composeDuplicate(const char* fileName, int entry, std::string* duplicate) const;
+  bool moveToDuplicates(const std::string& target, const char* fileName, int entry);
+  MoveResult parkUnderMarker(const std::string& target, const char* fileName);
   void unparkIfUnplaced(const char* fileName);
-  MoveResult moveToTarget(const char* target, const char* fileName);
-  bool placeFile(const char* target, const char* fileName, int entry);
+  MoveResult moveToTarget(const std::string& target, const char* fileName);
+  bool placeFile(const std::string& target, const char* fileName, int entry);
 
   RunState& run_;
   RomTable& table_;
@@ -101,6 +99,6 @@ void collectImageFile(const char* fileName);
 /// dir".
 int createFolder(const char* path);
 
-/// Reports that a path composed for fileName does not fit renamePathSize;
-/// the file then stays where it is. Paths are never used cut.
-void reportNameTooLong(const char* fileName);
+/// The folder part of a target: the rename folder or the duplicates folder
+/// with the separator, or "." and the separator in place.
+std::string folderPrefix(const char* folder);

@@ -1,5 +1,4 @@
-// Numbered names, the collect folder, folder creation and the too-long
-// report.
+// Numbered names, the collect folder and folder creation.
 #include <cstring>
 #include <string>
 
@@ -11,6 +10,13 @@
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The name behind a path's last separator.
+std::string_view lastNameOf(const std::string& path) {
+  std::size_t start = path.size();
+  while (start > 0 && !isPathSeparator(path[start - 1])) --start;
+  return std::string_view(path).substr(start);
+}
 
 }  // namespace
 
@@ -42,12 +48,16 @@ bool nextNumberedName(std::string* path) {
 // path being variant 0. The run remembers, per path, how many variants from
 // the first on are taken (filled by this run or found taken), and a path
 // whose numbers ran out goes straight to the message.
-void NumberedMoves::move(const char* targetPath, const char* fileName) {
+void NumberedMoves::move(const std::string& targetPath, const char* fileName) {
   int& taken = takenVariants_[targetPath];
   std::string current = targetPath;
   for (int variant = 0;; ++variant) {
     if (variant > 0 && !nextNumberedName(&current)) return;
     if (variant < taken) continue;
+    if (const char* why = unusableFileName(lastNameOf(current))) {
+      reportUnusableName(fileName, why);
+      return;
+    }
     MoveResult result = moveFile(fileName, current.c_str());
     // An access-denied name may still be free: nothing is learnt past it.
     bool nowTaken = result == MoveResult::Moved || result == MoveResult::AlreadyExists;
@@ -62,22 +72,20 @@ void collectImageFile(const char* fileName) {
     logMessage("Cannot move %s: there is no collect folder (no home folder) ... skipping\n", fileName);
     return;
   }
-  char prefix[renamePathSize];
-  if (!copyText(prefix, sizeof prefix, folder.c_str())) {
-    reportNameTooLong(fileName);
-    return;
-  }
+  std::string name = fileName;
   for (int attempt = 0; attempt < 10; ++attempt) {
-    char target[renamePathSize];
-    if (!formatText(target, sizeof target, "%s%s", prefix, fileName)) {
-      reportNameTooLong(fileName);
+    std::string target;
+    if (const char* why = composeTarget(folder.c_str(), "", name, &target)) {
+      reportUnusableName(fileName, why);
       return;
     }
-    logMessage("Moving [%s] to [%s]\n", fileName, target);
-    if (moveFile(fileName, target) == MoveResult::Moved) return;
-    appendText(prefix, sizeof prefix, "_");
+    logMessage("Moving [%s] to [%s]\n", fileName, target.c_str());
+    if (moveFile(fileName, target.c_str()) == MoveResult::Moved) return;
+    name.insert(0, 1, '_');
   }
 }
+
+std::string folderPrefix(const char* folder) { return std::string(folder) + pathSeparator; }
 
 // A file of the folder's name is reported like any other failure: moves
 // into it could only fail.
@@ -89,6 +97,3 @@ int createFolder(const char* path) {
   return 0;
 }
 
-void reportNameTooLong(const char* fileName) {
-  logMessage("Cannot rename %s: the new name is too long ... skipping\n", fileName);
-}

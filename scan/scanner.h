@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "core/image_buffer.h"
 #include "core/run_state.h"
@@ -33,8 +34,13 @@ struct ImageSource {
 /// What identification hands to the run's step for each accepted image.
 struct IdentifiedImage {
   const ImageSource& source;
-  const char* crcText;  ///< the CRC-32, eight lower-case hex digits
-  int entry;            ///< the entry of the table in use, or -1 for an unknown image
+  const char* crcText;  ///< the CRC-32 that matched, eight lower-case hex digits
+  /// The entry the image is named after, or -1 for an unknown image.
+  int entry;
+  /// Every entry the image is, in table order (the named one among them):
+  /// a DAT may list one image under several entries, or as a headered and
+  /// as a headerless dump.
+  const std::vector<int>& entries;
 };
 
 /// Where each accepted image goes: renaming, counting or collecting. The

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/build_constants.h"
 #include "core/file_names.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -59,6 +60,7 @@ class Walker {
   bool reenterFromStart() const;
   bool returnTo(const FolderMark& mark) const;
   void handleFile(const DirEntry& entry);
+  bool inStagingPlace() const;
 
   Scanner& scanner_;
   std::string start_;
@@ -105,10 +107,24 @@ void Walker::enterSubFolder(const char* folder, const char* name) {
   }
 }
 
+// The folders a move stages copies in: the rename and duplicates folders
+// below the start folder, and the collect folder.
+bool Walker::inStagingPlace() const {
+  if (!enteredNames_.empty() && (enteredNames_[0] == renDirName || enteredNames_[0] == dupesDirName)) return true;
+  std::string collect = collectFolder();
+  std::vector<char> here(4096);
+  if (collect.empty() || !getCurrentFolder(here.data(), here.size())) return false;
+  while (collect.size() > 1 && isPathSeparator(collect.back())) collect.pop_back();
+  return collect == here.data();
+}
+
 void Walker::handleFile(const DirEntry& entry) {
   const char* name = entry.name.c_str();
   if (isUnfinishedCopyName(name)) {
-    removeUnfinishedCopy(name);
+    // Only where a move stages its copies is such a file one of ours; a
+    // file of that shape anywhere else is a stranger's, left alone, and
+    // never taken for an image.
+    if (inStagingPlace()) removeUnfinishedCopy(name);
   } else if (!scanner_.run.markerOnlyPass || containsText(name, "{Nuvo}")) {
     dispatchFile(scanner_, name, entry.size);
   }
