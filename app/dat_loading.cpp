@@ -1,6 +1,7 @@
 #include "app/dat_loading.h"
 
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -15,15 +16,34 @@ namespace {
 void refuse(const char* path, const char* why) { logMessage("Cannot read DAT file %s: %s\n", path, why); }
 
 // The second half of a large DAT is read on a thread of its own; without
-// one, it is read at once and the result is the same.
+// one, it is read at once and the result is the same. Memory that runs out
+// on that thread is reported on the caller's, where the run can end with a
+// message instead of the program ending without one.
 class ThreadBeside : public WorkBeside {
  public:
   void start(void (*work)(void*), void* argument) override {
-    if (!startWorkThread(&thread_, work, argument)) work(argument);
+    work_ = work;
+    argument_ = argument;
+    if (!startWorkThread(&thread_, runWork, this)) runWork(this);
   }
-  void wait() override { joinWorkThread(&thread_); }
+  void wait() override {
+    joinWorkThread(&thread_);
+    if (outOfMemory_) throw std::bad_alloc();
+  }
 
  private:
+  static void runWork(void* self) {
+    auto* beside = static_cast<ThreadBeside*>(self);
+    try {
+      beside->work_(beside->argument_);
+    } catch (const std::bad_alloc&) {
+      beside->outOfMemory_ = true;
+    }
+  }
+
+  void (*work_)(void*) = nullptr;
+  void* argument_ = nullptr;
+  bool outOfMemory_ = false;
   WorkThread thread_;
 };
 

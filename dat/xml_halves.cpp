@@ -139,7 +139,14 @@ bool readInHalves(const unsigned char* data, std::size_t length, std::size_t spl
   } else {
     readSecondHalf(&second);
   }
-  bool ok = readXmlItems(first, split);
+  bool ok = false;
+  try {
+    ok = readXmlItems(first, split);
+  } catch (...) {
+    // The second half must be done with its buffers before they go.
+    if (beside != nullptr) beside->wait();
+    throw;
+  }
   if (beside != nullptr) beside->wait();
   if (ok && first.pos == split && first.open.size() == 1) {
     ok = joinHalves(first, second);
