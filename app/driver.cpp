@@ -85,7 +85,7 @@ void walkFolders(Scanner& scanner) {
 // What becomes of each identified image: scan runs only log it.
 std::unique_ptr<ImageStep> chooseImageStep(RunState& run, RomTable& table, const InfoConfig& config) {
   const RunOptions& options = run.options;
-  if (options.collectMode) return std::make_unique<CollectStep>();
+  if (options.collectMode) return std::make_unique<CollectStep>(run);
   if (options.list) return std::make_unique<ListStep>(run, table);
   if (options.renameFiles) return std::make_unique<RenameStep>(run, table, config);
   return nullptr;
@@ -104,8 +104,8 @@ void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
     }
   }
   // List runs write the lists as the renaming modes do: list stays one mode
-  // in the run-mode count.
-  if (options.renameFiles || options.list) {
+  // in the run-mode count. A run that had to stop records nothing.
+  if ((options.renameFiles || options.list) && !run.stopped) {
     writeMissList(run, table, [&](int entry) { return keptOutOfMissList(config, table, entry); });
     writeHaveAndDatabase(run, table);
   }

@@ -16,7 +16,7 @@ DirEntry describe(const WIN32_FIND_DATAA& data) {
   // points (cloud placeholders, deduplicated files) hold the file itself.
   entry.isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
                  IsReparseTagNameSurrogate(data.dwReserved0);
-  entry.size = data.nFileSizeLow;
+  entry.size = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   return entry;
 }
 

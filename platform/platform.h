@@ -24,7 +24,25 @@ struct DirEntry {
   /// Neither a file nor a folder (POSIX: a FIFO, socket or device), which
   /// would block or mean nothing when read as an image.
   bool isSpecial = false;
-  std::uint32_t size = 0;    // low 32 bits of the file size
+  /// The file's size where the listing tells it without a further call
+  /// (Win32); 0 where it does not (POSIX: the walk's open handle tells).
+  std::uint64_t size = 0;
+  /// The entry's inode where the listing gives it (POSIX), else 0: the walk
+  /// checks that the folder it enters is the one it listed.
+  std::uint64_t index = 0;
+};
+
+/// What a file's contents were read from: its device or volume and inode or
+/// file index, with its size and modification time.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // in the system's own units
+  bool operator==(const FileIdentity& o) const {
+    return volume == o.volume && index == o.index && size == o.size && modified == o.modified;
+  }
+  bool operator!=(const FileIdentity& o) const { return !(*this == o); }
 };
 
 /// All entries of a folder except "." and "..", in the order the system
@@ -63,6 +81,33 @@ bool setCurrentFolder(const char* path);
 /// Relative to the current folder, so it works at any depth.
 bool enterFolder(const char* nativeName);
 
+/// A file of the current folder opened by the walk, and the identity of
+/// what it reads, taken from the open handle.
+struct OpenedFile {
+  void* system = nullptr;
+  FileIdentity identity;
+};
+
+enum class OpenResult {
+  Opened,
+  NotAFile,  ///< a link, a folder, a FIFO or device: not opened, nothing said
+  Failed,    ///< *reason holds the system's words
+};
+
+/// Opens `name` of the current folder for reading without following a
+/// link, and without blocking on a FIFO put in its place since the listing.
+OpenResult openListedFile(const char* name, OpenedFile* file, std::string* reason);
+
+/// Reads on from where the last read ended; the bytes read (fewer at the
+/// end of the file or on a read error).
+std::size_t readOpenedFile(OpenedFile* file, unsigned char* dest, std::size_t count);
+
+/// The opened file as a stream, for readers that take a FILE*; it stays the
+/// file's until closeOpenedFile.
+FILE* streamOfOpenedFile(OpenedFile* file);
+
+void closeOpenedFile(OpenedFile* file);
+
 /// Identifies a folder (device and inode; volume and file index), so that
 /// a walk can tell it is back where it was.
 struct FolderMark {
@@ -74,10 +119,28 @@ struct FolderMark {
 /// Marks the current folder; false when it cannot be identified.
 bool markCurrentFolder(FolderMark* mark);
 
+/// A listed sub-folder, opened without following a link.
+struct OpenedFolder {
+  void* system = nullptr;
+  std::string name;
+  FolderMark mark;
+};
+
+/// Opens the sub-folder `entry` of the current folder: never through a link
+/// or a reparse point, and only when it is still the folder listed (where
+/// the listing gave its identity). False, with nothing open, otherwise.
+bool openListedFolder(const DirEntry& entry, OpenedFolder* folder);
+
+/// Makes the opened folder the current one: the folder opened, whatever
+/// its name names by now.
+bool enterOpenedFolder(OpenedFolder* folder);
+
+void closeOpenedFolder(OpenedFolder* folder);
+
 /// Full path of the running executable, in the system's own form.
 bool getExecutablePath(char* buffer, std::size_t size);
 
-enum class MoveResult { Moved, AlreadyExists, AccessDenied, Failed };
+enum class MoveResult { Moved, AlreadyExists, AccessDenied, Failed, Changed };
 
 /// Moves a file without ever replacing an existing one. Moving a file onto
 /// its own name succeeds and changes nothing; onto the same file under a
@@ -87,6 +150,23 @@ enum class MoveResult { Moved, AlreadyExists, AccessDenied, Failed };
 /// (see isUnfinishedCopyName) in the target folder, made durable, put in
 /// place without replacing, and only then is the source removed.
 MoveResult moveFile(const char* from, const char* to);
+
+/// moveFile, but only while `from` still names the file of `expected` (its
+/// identity as it was read): otherwise Changed and nothing moves, since a
+/// name may not be given to contents that did not earn it. The identity is
+/// looked at just before the move. For any other failure *reason gets the
+/// system's own words.
+MoveResult moveReadFile(const char* from, const char* to, const FileIdentity& expected, std::string* reason);
+
+/// Calls a test can hook in where a race with another program would strike,
+/// to change the tree at that very moment: before the walk opens a listed
+/// folder, and before a file's identity is checked for its move. Both null
+/// in the program.
+struct RaceSeam {
+  void (*beforeEnteringFolder)(const char* name) = nullptr;
+  void (*beforeMovingFile)(const char* from) = nullptr;
+};
+extern RaceSeam raceSeam;
 
 /// True for the temporary name a copy across file systems has until it is
 /// whole ("~Nuvo7800-copy-" and numbers, ending in ".part": never an image

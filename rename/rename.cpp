@@ -14,11 +14,16 @@
 // Runs once, at the first known image of the run. False when the rename
 // folder cannot be made.
 bool RenameStep::prepareOnce() {
-  if (setupDone_) return true;
+  if (setupDone_) return !run_.stopped;
   setupDone_ = true;
   const RunOptions& options = run_.options;
-  if (!options.inPlace && !createFolder(renDirName)) {
-    run_.failed = true;  // nothing can be renamed or moved
+  std::string reason;
+  if (!options.inPlace && !createFolder(renDirName, &reason)) {
+    // Nothing can be renamed or moved: the run ends here, before it records
+    // anything (a read-only collection, say).
+    logMessage("Cannot make the rename folder %s: %s ... stopping the run\n", renDirName, reason.c_str());
+    run_.failed = true;
+    run_.stopped = true;
     return false;
   }
   if (!options.moveFiles && options.infoDirs && config_.loaded) createDestinationFolders(config_, options.quiet);
@@ -57,25 +62,29 @@ const char* RenameStep::composeDuplicate(const char* fileName, int entry, std::s
 }
 
 // A taken name goes to the duplicates folder under the plain known name and
-// the file's own extension, numbered while taken. False when that folder
-// cannot be made.
-bool RenameStep::moveToDuplicates(const std::string& target, const char* fileName, int entry) {
+// the file's own extension, numbered while taken.
+RenameStep::Placement RenameStep::moveToDuplicates(const std::string& target, const IdentifiedImage& image) {
+  const char* fileName = image.source.fileName;
   logMessage("File %s already exists (Original: %s)\n", target.c_str(), fileName);
   std::string duplicate;
-  if (const char* why = composeDuplicate(fileName, entry, &duplicate)) {
+  if (const char* why = composeDuplicate(fileName, image.entry, &duplicate)) {
     reportUnusableName(fileName, why);
-    return true;
+    return Placement::Stays;
   }
-  if (!dupesFolderReady_ && !createFolder(dupesDirName)) return false;
+  std::string reason;
+  if (!dupesFolderReady_ && !createFolder(dupesDirName, &reason)) {
+    return report(fileName, dupesDirName, MoveResult::Failed, reason);
+  }
   dupesFolderReady_ = true;
-  numbered_.move(duplicate, fileName);
-  return true;
+  MoveResult result = numbered_.move(duplicate, fileName, image.source.identity, &reason);
+  return result == MoveResult::Moved ? Placement::Placed : report(fileName, duplicate, result, reason);
 }
 
 // In place, a taken name may belong to a file that is about to move away:
 // park this one under "{Nuvo}" and let the driver's second walk finish it.
 // A parked name that does not fit leaves the file where it is.
-MoveResult RenameStep::parkUnderMarker(const std::string& target, const char* fileName) {
+MoveResult RenameStep::parkUnderMarker(const std::string& target, const IdentifiedImage& image, std::string* reason) {
+  const char* fileName = image.source.fileName;
   char parked[renamePathSize];
   const char* behind = std::strchr(target.c_str(), pathSeparator[0]);
   if (!formatText(parked, sizeof parked, ".%s{Nuvo}%s", pathSeparator, behind ? behind + 1 : target.c_str())) {
@@ -83,7 +92,7 @@ MoveResult RenameStep::parkUnderMarker(const std::string& target, const char* fi
     return MoveResult::Failed;
   }
   run_.secondPassWanted = true;
-  MoveResult result = moveFile(fileName, parked);
+  MoveResult result = moveIdentified(fileName, parked, image.source.identity, reason);
   if (result == MoveResult::Moved) parkedFrom_[parked + std::strlen(pathSeparator) + 1] = fileName;
   return result;
 }
@@ -102,23 +111,37 @@ void RenameStep::unparkIfUnplaced(const char* fileName) {
 // walk never meets a file it has just placed, and only ever adds files to
 // the rename folder. So a later copy is told the name is taken without
 // asking the file system.
-MoveResult RenameStep::moveToTarget(const std::string& target, const char* fileName) {
+MoveResult RenameStep::moveToTarget(const std::string& target, const IdentifiedImage& image, std::string* reason) {
   if (filledTargets_.count(target) != 0) return MoveResult::AlreadyExists;
-  MoveResult result = moveFile(fileName, target.c_str());
+  MoveResult result = moveIdentified(image.source.fileName, target.c_str(), image.source.identity, reason);
   if (result == MoveResult::Moved) filledTargets_.insert(target);
   return result;
 }
 
-// Moves the file; false only when the duplicates folder could not be made.
-bool RenameStep::placeFile(const std::string& target, const char* fileName, int entry) {
-  MoveResult result = moveToTarget(target, fileName);
+RenameStep::Placement RenameStep::placeFile(const std::string& target, const IdentifiedImage& image) {
+  std::string reason;
+  MoveResult result = moveToTarget(target, image, &reason);
   if (result == MoveResult::AlreadyExists && run_.options.inPlace && !run_.markerOnlyPass) {
-    result = parkUnderMarker(target, fileName);
+    result = parkUnderMarker(target, image, &reason);
   }
-  if (result == MoveResult::AlreadyExists || result == MoveResult::AccessDenied) {
-    return moveToDuplicates(target, fileName, entry);
+  if (result == MoveResult::AlreadyExists || result == MoveResult::AccessDenied) return moveToDuplicates(target, image);
+  return result == MoveResult::Moved ? Placement::Placed : report(image.source.fileName, target, result, reason);
+}
+
+// A move that did not happen is never silent: a file that changed since it
+// was read is left alone with a word; anything else fails the run.
+RenameStep::Placement RenameStep::report(const char* fileName, const std::string& target, MoveResult result,
+                                         const std::string& reason) {
+  if (result == MoveResult::Changed) {
+    logMessage("%s changed since it was read: not moved ... skipping\n", fileName);
+  } else if (result == MoveResult::Failed) {
+    logMessage("Cannot move %s to %s: %s ... skipping\n", fileName, target.c_str(), reason.c_str());
+    run_.failed = true;
+  } else {
+    logMessage("Cannot move %s: no free name left for %s ... skipping\n", fileName, target.c_str());
+    run_.failed = true;
   }
-  return true;  // moved, or another failure: the file stays where it is
+  return Placement::NotPlaced;
 }
 
 void RenameStep::take(const IdentifiedImage& image) {
@@ -127,15 +150,16 @@ void RenameStep::take(const IdentifiedImage& image) {
   const char* fileName = image.source.fileName;
   logChange(run_, fileName, table_.displayName(entry));
   std::string target;
+  Placement placement = Placement::Stays;
   if (const char* why = composeTarget(image, &target)) {
     reportUnusableName(fileName, why);
-  } else if (!placeFile(target, fileName, entry)) {
-    return;
+  } else {
+    placement = placeFile(target, image);
   }
   // The second walk meets files this run has already counted.
   if (run_.markerOnlyPass) {
     unparkIfUnplaced(fileName);
-  } else {
+  } else if (placement != Placement::NotPlaced) {
     for (int owned : image.entries) table_.countFound(owned);
   }
 }
@@ -147,4 +171,6 @@ void ListStep::take(const IdentifiedImage& image) {
   for (int owned : image.entries) table_.countFound(owned);
 }
 
-void CollectStep::take(const IdentifiedImage& image) { collectImageFile(image.source.fileName); }
+void CollectStep::take(const IdentifiedImage& image) {
+  collectImageFile(run_, image.source.fileName, image.source.identity);
+}

@@ -9,11 +9,24 @@
 
 #include "core/image_buffer.h"
 #include "core/run_state.h"
+#include "platform/platform.h"
 #include "info/info_file.h"
 #include "romdb/rom_table.h"
 
 /// How a source found the image it hands on.
 enum class Container { Plain, Gzip, Zip, Rar };
+
+/// A file the walk has opened for a source: its name in the current folder,
+/// the handle it is read through and the identity of what that handle
+/// reads, which the step checks again before it moves the file.
+struct FoundFile {
+  const char* name = "";
+  OpenedFile* handle = nullptr;
+  FileIdentity identity;
+  /// Closes the handle: before identification, so that renaming can give
+  /// the file its new name. Closing twice does nothing.
+  void close() const { closeOpenedFile(handle); }
+};
 
 /// What a source knows about the image it hands to identification; it
 /// travels with the image to the run's step.
@@ -26,6 +39,9 @@ struct ImageSource {
   const char* extension = "";
   /// The member's name inside an archive; null for plain and gzip files.
   const char* memberName = nullptr;
+  /// The identity of the file the image was read from; null where the
+  /// source could not take one.
+  const FileIdentity* identity = nullptr;
 
   /// The image came out of a ZIP, RAR or gzip file.
   bool fromContainer() const { return container != Container::Plain; }
@@ -72,6 +88,9 @@ class Scanner {
   const InfoConfig& config;
   ImageStep* step;
   ImageBuffer buffer;
+  /// A whole file read in one piece for a source that parses it (a gzip or
+  /// an archive), beside the image buffer its image is unpacked into.
+  ImageBuffer fileBuffer;
   /// Opened by the first scan log line, closed with the scanner.
   FILE* scanLog = nullptr;
 };
