@@ -72,9 +72,8 @@ class Scanner {
   /// `step` may be null, as in scan runs, where images are only logged.
   Scanner(RunState& runState, const RomTable& romTable, const InfoConfig& infoConfig, ImageStep* imageStep)
       : run(runState), table(romTable), config(infoConfig), step(imageStep) {}
-  ~Scanner() {
-    if (scanLog != nullptr) std::fclose(scanLog);
-  }
+  /// Closes the scan log, saying so when its lines did not all reach it.
+  ~Scanner();
   Scanner(const Scanner&) = delete;
   Scanner& operator=(const Scanner&) = delete;
 
