@@ -12,6 +12,7 @@
 #include "core/staged_file.h"
 #include "core/text.h"
 #include "romdb/collection_database.h"
+#include "romdb/ownership_journal.h"
 
 namespace {
 
@@ -89,12 +90,15 @@ void markListed(const HaveList& list, RomTable& table) {
 }  // namespace
 
 void loadOwnership(const RunState& run, RomTable& table) {
-  if (readDatabase(run, table)) {
-    if (!run.options.messExport) {
-      logMessage("Found %s, Ignoring %s\n", table.databaseFileName().c_str(), haveListName);
-    }
-    return;
+  bool fromDatabase = readDatabase(run, table);
+  if (fromDatabase && !run.options.messExport) {
+    logMessage("Found %s, Ignoring %s\n", table.databaseFileName().c_str(), haveListName);
   }
+  if (!fromDatabase) loadHaveList(run, table);
+  mergeJournal(run, table);
+}
+
+void loadHaveList(const RunState& run, RomTable& table) {
   FILE* file = openOutputFile(run.folders, haveListName, "r");
   if (file == nullptr) return;
   HaveList list = readHaveList(file);

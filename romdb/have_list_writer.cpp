@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "romdb/collection_database.h"
 #include "romdb/collection_lists.h"
+#include "romdb/ownership_journal.h"
 
 namespace {
 
@@ -123,7 +124,11 @@ void writeHaveAndDatabase(RunState& run, const RomTable& table) {
     std::fwrite(kept.data(), 1, kept.size(), database.file);
   }
   if (!commitStagedFile(&have)) run.failed = true;
-  if (databaseOpen && !commitStagedFile(&database)) run.failed = true;
+  if (databaseOpen && !commitStagedFile(&database)) {
+    run.failed = true;
+  } else if (databaseOpen) {
+    removeJournal(run, table);  // the database holds it all now
+  }
   dupes.commit(&dupes.global);
   dupes.commit(&dupes.session);
   if (dupes.total != 0) logMessage("%d duplicates in total were found (previous + this session)\n", dupes.total);

@@ -65,6 +65,8 @@ class ImageStep {
  public:
   virtual ~ImageStep() = default;
   virtual void take(const IdentifiedImage& image) = 0;
+  /// The walk has handed over every image of a folder.
+  virtual void folderDone() {}
 };
 
 class Scanner {
