@@ -37,15 +37,24 @@ sanitize-test:
 	cd build-asan && status=0 && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error -j $(JOBS) || status=$$?; \
 	  sh $(CURDIR)/tools/skipped-tests.sh Testing/Temporary/LastTest.log; exit $$status
 
-# Cross-build of the Windows program with mingw-w64.
+# Cross-build of the Windows program with mingw-w64. tools/windows-deps.sh
+# prints the prefix of the static libraries it links besides zlib, building
+# them first when its cache lacks them (NUVO_DEPS_CACHE moves the cache).
 windows:
-	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DNUVO_TESTS=OFF $(CMAKE_FLAGS)
+	prefix=$$(NUVO_DEPS_JOBS=$(JOBS) bash tools/windows-deps.sh) && \
+	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DNUVO_TESTS=OFF \
+	  -DNUVO_DEPS_PREFIX="$$prefix" $(CMAKE_FLAGS)
 	cmake --build build-win -j $(JOBS)
 
-# The end-to-end tests against the Windows program under wine.
+# The end-to-end tests against the Windows program under wine, after a check
+# that it needs no DLL beyond Windows' own; then the archive libraries it
+# links, against archives of outside 7z tools.
 windows-test: windows build
+	sh tools/windows-imports.sh build-win/nuvo7800.exe build-win/library_check.exe
 	. tools/wine-env.sh && NUVO_EXE=$(CURDIR)/build-win/nuvo7800.exe NUVO_RUNNER=wine \
-	  $(BUILD)/e2e_tests --gtest_brief=1
+	  $(BUILD)/e2e_tests --gtest_brief=1 && \
+	  NUVO_LIBRARY_CHECK=$(CURDIR)/build-win/library_check.exe NUVO_RUNNER=wine \
+	  $(BUILD)/library_check_tests --gtest_brief=1
 
 # Writes the seed inputs of every fuzz target into fuzz/seeds. The ZIP, RAR
 # and DAT seeds are kept in git (the archive damage tests read them too);
