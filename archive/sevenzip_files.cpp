@@ -87,19 +87,23 @@ bool skipTimes(SevenZipCursor* c, const FileProperties& f) {
   return true;
 }
 
-// libarchive takes the byte behind the all-defined byte as the external
-// byte, before the flags.
-bool readAttributes(SevenZipCursor* c, const FileProperties& f, std::vector<std::uint32_t>* attributes) {
-  const unsigned char* head = nullptr;
-  if (!attributes->empty() || !c->take(2, &head)) return false;
+// In the format's order: the all-defined byte or the defined flags, the
+// external byte, a value for each defined one. libarchive (3.6) takes the
+// byte behind the all-defined byte as the external byte, before the flags,
+// and so misreads a list that is not all defined; the layout notes that.
+bool readAttributes(SevenZipCursor* c, const FileProperties& f, SevenZipLayout* layout) {
+  unsigned char all = 0;
+  unsigned char external = 0;
+  if (!layout->attributes.empty() || !c->byte(&all)) return false;
   std::vector<unsigned char> defined(f.count, 1);
-  if (head[0] == 0 && !c->bits(f.count, defined.data())) return false;
-  attributes->assign(f.count, 0);
+  if ((all == 0 && !c->bits(f.count, defined.data())) || !c->byte(&external) || external != 0) return false;
+  layout->attributes.assign(f.count, 0);
+  layout->partialAttributes = all == 0;
   for (std::uint64_t i = 0; i < f.count; ++i) {
     const unsigned char* p = nullptr;
     if (!defined[i]) continue;
     if (!c->take(4, &p)) return false;
-    (*attributes)[i] = p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+    layout->attributes[i] = p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
   }
   return true;
 }
@@ -129,7 +133,7 @@ bool readProperty(unsigned char type, SevenZipCursor* c, FileProperties* f, Seve
     case id::anti: return readEmptyFlags(c, *f, &f->anti);
     case id::name: return readNames(c, f, &layout->names);
     case 0x12: case 0x13: case 0x14: return skipTimes(c, *f);
-    case id::attributes: return readAttributes(c, *f, &layout->attributes);
+    case id::attributes: return readAttributes(c, *f, layout);
     default: return c->skip(c->left());
   }
 }

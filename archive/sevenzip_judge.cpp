@@ -2,7 +2,8 @@
 // folder takes one main coder, or a main coder with one filter behind it
 // (any filter behind LZMA and LZMA2, only BCJ and BCJ2 behind the others),
 // or one of the two forms of BCJ2 that 7-Zip writes; it fails on anything
-// else, which is reported here as unsupported, by name.
+// else, which is reported here as unsupported, by name; so are the
+// arrangements it sets up but cannot decode.
 #include "archive/sevenzip_limits.h"
 #include "archive/sevenzip_methods.h"
 
@@ -10,13 +11,29 @@ namespace {
 
 bool isLzma(const SevenZipCoder& c) { return c.id == sevenZipLzmaId || c.id == sevenZipLzma2Id; }
 
+// The unit a branch filter converts: liblzma keeps back a last incomplete
+// one until the stream before it ends. libarchive puts these filters behind
+// a raw LZMA decoder, which never sees the end of a stream without an end
+// marker (7-Zip writes none), so a folder whose size is not a whole number
+// of units fails; ARMT always keeps back its last two bytes. 0: no unit.
+std::uint64_t heldBackUnit(std::uint64_t filter) {
+  switch (filter) {
+    case 0x03030501: case 0x03030205: case 0x03030805: return 4;  // ARM, PPC, SPARC
+    case 0x03030401: return 16;                                     // IA64
+    case 0x03030701: return UINT64_MAX;                             // ARMT
+    default: return 0;
+  }
+}
+
 // The filter behind a main coder. libarchive 3.6 sets up BCJ behind PPMd
 // but fails on every such archive 7-Zip writes, as bsdtar shows.
-bool filterFits(const SevenZipCoder& main, const SevenZipCoder& filter) {
+bool filterFits(const SevenZipFolder& f, const SevenZipCoder& main, const SevenZipCoder& filter) {
   if (filter.id == sevenZipBcjId) return main.id != sevenZipPpmdId;
   if (filter.id == sevenZipBcj2Id) return true;
   if (!isLzma(main) || !sevenZipIsLzmaFilter(filter)) return false;
-  return filter.id != sevenZipDeltaId || filter.properties.size() == 1;
+  if (filter.id == sevenZipDeltaId) return filter.properties.size() == 1;
+  std::uint64_t unit = heldBackUnit(filter.id);
+  return main.id == sevenZipLzma2Id || unit == 0 || (unit != UINT64_MAX && f.size() % unit == 0);
 }
 
 // Every main coder of the folder within the memory limit.
@@ -79,7 +96,7 @@ SevenZipStatus judgeSevenZipFolder(const SevenZipStreams& s, const SevenZipFolde
   }
   if (f.coders.size() > 2) return sevenZipUnsupported(f, nullptr, problem);
   if (!sevenZipIsMainCoder(f.coders[0])) return sevenZipUnsupported(f, &f.coders[0], problem);
-  if (f.coders.size() == 2 && !filterFits(f.coders[0], f.coders[1])) {
+  if (f.coders.size() == 2 && !filterFits(f, f.coders[0], f.coders[1])) {
     bool known = sevenZipIsMainCoder(f.coders[1]) || sevenZipIsLzmaFilter(f.coders[1]);
     return sevenZipUnsupported(f, known ? nullptr : &f.coders[1], problem);
   }

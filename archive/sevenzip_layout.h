@@ -71,7 +71,8 @@ struct SevenZipLayout {
   SevenZipStreams streams;
   std::vector<SevenZipMember> members;
   std::vector<SevenZipPlace> places;
-  std::vector<std::uint32_t> attributes;  // as libarchive reads them; 0 when absent
+  std::vector<std::uint32_t> attributes;  // 0 where absent
+  bool partialAttributes = false;         // some files have none: libarchive misreads the list
   std::string names;                      // the members' names, each ending in a zero byte
   std::uint64_t headerSize = 0;           // bytes of the unpacked header
 };

@@ -4,6 +4,7 @@
 // read or allocated by them.
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -108,6 +109,12 @@ void judgeFolders(SevenZipArchive* a) {
   a->folderProblem.resize(s.folders.size());
   for (std::size_t i = 0; i < s.folders.size(); ++i) {
     a->folderStatus[i] = judgeSevenZipFolder(s, s.folders[i], &a->folderProblem[i]);
+    // libarchive cannot read such a header (update archives with
+    // anti-items have one): nothing can be decoded.
+    if (a->layout.partialAttributes && a->folderStatus[i] == SevenZipStatus::Ok) {
+      a->folderStatus[i] = sevenZipFailed(&a->folderProblem[i], SevenZipStatus::Unsupported, "Unsupported header");
+      std::snprintf(a->folderProblem[i].method, sizeof a->folderProblem[i].method, "partial attribute list");
+    }
   }
   for (std::size_t i = 0; i < a->layout.members.size(); ++i) {
     std::size_t folder = a->layout.places[i].folder;
