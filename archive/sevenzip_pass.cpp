@@ -8,12 +8,15 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "core/file_bytes.h"
 
 namespace {
+
+constexpr std::uint64_t startHeaderBytes = 32;
 
 la_ssize_t readInput(struct archive*, void* data, const void** buffer) {
   auto* pass = static_cast<SevenZipPass*>(data);
@@ -27,6 +30,9 @@ la_ssize_t readInput(struct archive*, void* data, const void** buffer) {
     return static_cast<la_ssize_t>(left);
   }
   std::size_t count = left < sizeof pass->block ? static_cast<std::size_t>(left) : sizeof pass->block;
+  // libarchive wants the start header alone and then jumps to the header
+  // at the end: a full block there would be read for nothing.
+  if (pass->position < startHeaderBytes) count = std::min<std::size_t>(count, startHeaderBytes - pass->position);
   if (!seekToOffset(a->file, pass->position) || !readExactly(a->file, pass->block, count)) return ARCHIVE_FATAL;
   pass->position += count;
   *buffer = pass->block;

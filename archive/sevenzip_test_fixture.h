@@ -141,6 +141,7 @@ inline std::string makeArchive(const std::string& folder, const std::vector<Sour
   fs::path data = fs::path(folder) / "data";
   fs::remove_all(data);
   fs::remove(fs::path(folder) / "out.7z");
+  fs::create_directories(data);
   for (const SourceFile& f : files) {
     fs::create_directories((data / f.path).parent_path());
     std::ofstream(data / f.path, std::ios::binary) << f.bytes;
