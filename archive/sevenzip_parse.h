@@ -45,5 +45,9 @@ inline bool addTableItems(std::uint64_t count, std::uint64_t each, std::uint64_t
 bool readSevenZipDigests(SevenZipCursor* c, std::size_t count, std::vector<unsigned char>* defined,
                          std::vector<std::uint32_t>* crcs);
 
+/// A folder: its coders, bind pairs and packed streams. False for one
+/// libarchive refuses.
+bool parseSevenZipFolder(SevenZipCursor* c, SevenZipFolder* f);
+
 /// SubStreamsInfo, from just behind its id up to and including its kEnd.
 bool parseSevenZipSubStreams(SevenZipCursor* c, SevenZipStreams* s, SevenZipFailure* failure);
