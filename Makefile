@@ -58,16 +58,19 @@ windows-test: windows build
 
 # Writes the seed inputs of every fuzz target into fuzz/seeds. The ZIP, RAR
 # and DAT seeds are kept in git (the archive damage tests read them too);
-# writing them again changes nothing unless their makers changed.
+# writing them again changes nothing unless their makers changed. The 7z
+# seeds come from the outside 7z writers and are not kept.
 seeds:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target fuzz_seeds
 	$(BUILD)/fuzz_seeds fuzz/seeds
+	sh fuzz/sevenzip_seeds.sh fuzz/seeds/sevenzip
 
 fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVO_FUZZ=ON -DNUVO_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS)
 	build-fuzz/fuzz_seeds fuzz/seeds
+	sh fuzz/sevenzip_seeds.sh fuzz/seeds/sevenzip
 	sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 bench: build

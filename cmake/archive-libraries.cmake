@@ -2,6 +2,7 @@
 # the same two targets on both builds:
 #
 #   Nuvo::LibArchive   include <archive.h>, <archive_entry.h>
+#   Nuvo::LibLZMA      include <lzma.h> (the 7z reader decodes headers with it)
 #   Nuvo::LibDeflate   include <libdeflate.h>
 #
 # On Linux they are Debian's libarchive-dev and libdeflate-dev. The Windows
@@ -43,8 +44,18 @@ if(WIN32)
   set_target_properties(Nuvo::LibDeflate PROPERTIES
     IMPORTED_LOCATION "${NUVO_DEPS_PREFIX}/lib/libdeflate.a"
     INTERFACE_INCLUDE_DIRECTORIES "${NUVO_DEPS_PREFIX}/include")
+
+  # lzma.h declares DLL imports unless LZMA_API_STATIC is defined.
+  add_library(Nuvo::LibLZMA INTERFACE IMPORTED)
+  set_target_properties(Nuvo::LibLZMA PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${NUVO_DEPS_PREFIX}/include"
+    INTERFACE_COMPILE_DEFINITIONS LZMA_API_STATIC
+    INTERFACE_LINK_LIBRARIES Nuvo::liblzma)
 else()
   find_package(LibArchive REQUIRED)
+  find_package(LibLZMA REQUIRED)
+  add_library(Nuvo::LibLZMA INTERFACE IMPORTED)
+  set_target_properties(Nuvo::LibLZMA PROPERTIES INTERFACE_LINK_LIBRARIES LibLZMA::LibLZMA)
   find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h)
   find_library(LIBDEFLATE_LIBRARY NAMES deflate)
   if(NOT LIBDEFLATE_INCLUDE_DIR OR NOT LIBDEFLATE_LIBRARY)
