@@ -57,16 +57,22 @@ Branch chooseBranch(const CommandLine& line) {
   return modes == 1 ? Branch::Run : Branch::Conflict;
 }
 
+// Help asked for is the answer, on standard output (so that it can be paged
+// or searched), followed by the words beyond the screen and the way to the
+// manual. The screen that answers a mistyped command line stays as it
+// always was, on the error stream.
 void runUsageBranch(const RunOptions& options) {
-  showUsage(true);  // the banner goes to standard output
-  // Only after a help word: the screen that answers a mistyped command line
-  // stays as it always was.
-  if (options.helpRequested) std::fputs(manualPointer, stderr);
+  FILE* stream = options.helpRequested ? stdout : stderr;
+  showUsage(stream, true);  // the banner goes to standard output
+  if (options.helpRequested) {
+    showMoreWords(stdout);
+    std::fputs(manualPointer, stdout);
+  }
   printStatistics(options, BuiltInTable());
 }
 
 void runConflictBranch(const RunOptions& options) {
-  showUsage(options.versionOnly);
+  showUsage(stderr, options.versionOnly);
   std::fputs("Cannot use more than one of 'scan', 'list' or 'rename'\n", stderr);
   std::fputs("and cannot mix 'sep' and 'nosep' or 'dirs' and 'inplace'\n", stderr);
 }
