@@ -97,8 +97,21 @@ std::unique_ptr<ImageStep> chooseImageStep(RunState& run, RomTable& table, const
   return nullptr;
 }
 
+// A collect run without its folder could only fail at every image: it stops
+// before it starts, and says where the folder should be.
+bool collectFolderReady(RunState& run) {
+  std::string folder = collectFolder();
+  while (folder.size() > 1 && isPathSeparator(folder.back())) folder.pop_back();
+  if (!folder.empty() && isFolder(folder.c_str())) return true;
+  logMessage("The collect folder %s does not exist: make it, then run again ... nothing done\n",
+             folder.empty() ? "(none: no home folder)" : folder.c_str());
+  run.failed = true;
+  return false;
+}
+
 void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
   const RunOptions& options = run.options;
+  if (options.collectMode && !collectFolderReady(run)) return;
   std::unique_ptr<ImageStep> step = chooseImageStep(run, table, config);
   {
     Scanner scanner(run, table, config, step.get());
