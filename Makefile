@@ -81,7 +81,10 @@ bench: build
 crash-trials: build
 	$(BUILD)/crash_trials $(BUILD)/nuvo7800 $(TRIALS)
 
-install: build
+# The program and its manual page only: no test programs, no GoogleTest.
+install:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target nuvo7800
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
