@@ -16,10 +16,17 @@ MessageLog* activeLog = nullptr;
 constexpr std::size_t messageSize = 512;
 constexpr std::size_t pathSize = 512;
 
-// Text files get ".txt" unless the name already holds it anywhere. False
-// when the path does not fit: a cut path could name another file.
+bool endsWith(const char* text, const char* tail) {
+  std::size_t length = std::strlen(text), tailLength = std::strlen(tail);
+  return length >= tailLength && std::strcmp(text + length - tailLength, tail) == 0;
+}
+
+// Text files get ".txt" unless the name already holds it anywhere, or is a
+// report or a DAT of its own kind. False when the path does not fit: a cut
+// path could name another file.
 bool addTextSuffix(char* path, std::size_t size, const char* baseName) {
   if (!appendText(path, size, baseName)) return false;
+  if (endsWith(baseName, ".csv") || endsWith(baseName, ".dat")) return true;
   return containsText(baseName, ".txt") || appendText(path, size, ".txt");
 }
 
@@ -50,7 +57,22 @@ void MessageLog::write(const char* text) {
     }
     if (file_ != nullptr) std::fputs(text, file_);
   }
-  if (!quiet_) std::fputs(text, stdout);
+  if (!quiet_) writeToConsole(text);
+}
+
+void MessageLog::writeToConsole(const char* text) {
+  if (statusLine_ != nullptr) statusLine_->clear();
+  std::fputs(text, stdout);
+}
+
+MessageLog* activeMessageLog() { return activeLog; }
+
+void writeToConsole(const char* text) {
+  if (activeLog != nullptr) {
+    activeLog->writeToConsole(text);
+  } else {
+    std::fputs(text, stdout);
+  }
 }
 
 void logMessage(const char* format, ...) {

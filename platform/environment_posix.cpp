@@ -15,3 +15,5 @@ bool environmentValue(const char* name, std::string* value) {
 bool stateBesideExecutable() { return false; }
 
 bool standardStreamsAreTerminals() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
+bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }

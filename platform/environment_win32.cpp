@@ -30,3 +30,5 @@ bool environmentValue(const char* name, std::string* value) {
 bool stateBesideExecutable() { return true; }
 
 bool standardStreamsAreTerminals() { return isConsole(STD_INPUT_HANDLE) && isConsole(STD_OUTPUT_HANDLE); }
+
+bool standardErrorIsTerminal() { return isConsole(STD_ERROR_HANDLE); }

@@ -270,3 +270,10 @@ bool stateBesideExecutable();
 /// True when standard input and standard output are both terminals, so
 /// that a person can be there to answer a prompt.
 bool standardStreamsAreTerminals();
+
+/// True when standard error is a terminal: a person watches it, and a line
+/// of progress may be drawn there.
+bool standardErrorIsTerminal();
+
+/// A steady clock in milliseconds, for pacing what a person watches.
+std::uint64_t steadyMilliseconds();

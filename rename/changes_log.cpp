@@ -29,7 +29,7 @@ void logChange(const RunState& run, const char* fileName, const char* newBaseNam
     formatText(line, sizeof line, "%s  %s\n", newHalf, oldHalf);
   }
   // Straight to the console, as plain text: not a message-log line.
-  if (!options.quiet) std::fputs(line, stdout);
+  if (!options.quiet) writeToConsole(line);
   if (file != nullptr) {
     std::fputs(line, file);
     closeOutputFile(file, run.folders, "7800Log");
