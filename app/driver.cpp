@@ -19,6 +19,7 @@
 #include "rename/rename.h"
 #include "romdb/builtin_table.h"
 #include "romdb/collection_lists.h"
+#include "romdb/fix_dat.h"
 #include "romdb/statistics.h"
 #include "scan/report_csv.h"
 #include "scan/walk.h"
@@ -131,7 +132,9 @@ void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
   // List runs write the lists as the renaming modes do: list stays one mode
   // in the run-mode count. A run that had to stop records nothing.
   if ((options.renameFiles || options.list) && !run.stopped) {
-    writeMissList(run, table, [&](int entry) { return keptOutOfMissList(config, table, entry); });
+    auto keptOut = [&](int entry) { return keptOutOfMissList(config, table, entry); };
+    writeMissList(run, table, keptOut);
+    if (options.fixDat && options.list) writeFixDat(run, table, keptOut);
     writeHaveAndDatabase(run, table);
   }
 }

@@ -103,4 +103,32 @@ TEST(Report, TheSummaryAppearsOnATerminalOnly) {
       << onTerminal;
 }
 
+// A list run with fixdat writes a DAT of what is missing; given to the next
+// run, it is the table of exactly those entries.
+TEST(Report, TheFixdatIsADatOfWhatIsMissing) {
+  TestTree tree;
+  std::string have = makeA78Image(16512, colorSelectorCrc);
+  writeFile(tree.work("x.a78"), have);
+  writeFile(tree.work("set.dat"),
+            "<datafile><header><name>Set</name></header>"
+            "<game name=\"Have\"><rom name=\"Have.a78\" size=\"16384\" crc=\"d98bc2f8\"/></game>"
+            "<game name=\"Lack &amp; Want\"><rom name=\"Lack.bin\" size=\"32768\" crc=\"12345678\"/>"
+            "<rom name=\"Lack 2.bin\" size=\"8192\" crc=\"9abcdef0\"/></game></datafile>\n");
+  RunResult r = tree.run({"list", "dat=set.dat", "fixdat"});
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  std::string fixdat = readFile(tree.work("7800Miss.dat"));
+  EXPECT_NE(fixdat.find("<name>Set (missing)</name>"), std::string::npos) << fixdat;
+  EXPECT_NE(fixdat.find("<game name=\"Lack &amp; Want\">"), std::string::npos) << fixdat;
+  EXPECT_EQ(fixdat.find("Have.a78"), std::string::npos) << fixdat;
+  r = tree.run({"list", "dat=7800Miss.dat", "NODB"});
+  EXPECT_NE(r.out.find("You are missing 2 of 2 known"), std::string::npos) << r.out;
+  EXPECT_EQ(readFile(tree.work("7800Miss.txt")), " You are missing 2 of 2 known Atari 7800 ROMS (1.00)\n\nLack\nLack 2\n");
+  // The built-in table lists no sizes: it says so and writes none.
+  r = tree.run({"list", "fixdat"});
+  EXPECT_NE(r.out.find("The built-in table lists no image sizes, which a DAT needs: 7800Miss.dat needs dat=, "
+                       "not written\n"),
+            std::string::npos)
+      << r.out;
+}
+
 }  // namespace
