@@ -43,12 +43,17 @@ MessageLog::MessageLog(bool quiet, bool toFile, const RunFolders& folders)
 }
 
 MessageLog::~MessageLog() {
+  release();
   activeLog = previous_;
   // Said through the log before this one (the console at the end of a run).
   closeOutputFile(file_, folders_, "7800Msgs");
 }
 
 void MessageLog::write(const char* text) {
+  if (holding_) {
+    held_.emplace_back(text, false);
+    return;
+  }
   if (toFile_ && !opening_) {
     if (file_ == nullptr) {
       opening_ = true;
@@ -61,8 +66,25 @@ void MessageLog::write(const char* text) {
 }
 
 void MessageLog::writeToConsole(const char* text) {
+  if (holding_) {
+    held_.emplace_back(text, true);
+    return;
+  }
   if (statusLine_ != nullptr) statusLine_->clear();
   std::fputs(text, stdout);
+}
+
+void MessageLog::release() {
+  holding_ = false;
+  std::vector<std::pair<std::string, bool>> held = std::move(held_);
+  held_.clear();
+  for (const auto& [text, consoleOnly] : held) {
+    if (consoleOnly) {
+      writeToConsole(text.c_str());
+    } else {
+      write(text.c_str());
+    }
+  }
 }
 
 MessageLog* activeMessageLog() { return activeLog; }

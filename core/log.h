@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/run_state.h"
 
@@ -56,6 +58,13 @@ class MessageLog {
   /// The status line shown on the console while it lives (or null).
   void setStatusLine(StatusLine* line) { statusLine_ = line; }
 
+  /// From hold() on, messages are kept back, in order, until release()
+  /// lets them all out: work finished later (an archive compressed beside
+  /// the walk) says its part first, so every message comes out in the
+  /// order of the files, as if nothing had run beside.
+  void hold() { holding_ = true; }
+  void release();
+
  private:
   bool quiet_;
   bool toFile_;
@@ -63,6 +72,9 @@ class MessageLog {
   FILE* file_ = nullptr;
   bool opening_ = false;  // the fallback notice must not reopen the log
   StatusLine* statusLine_ = nullptr;
+  bool holding_ = false;
+  // What was kept back: each piece, and whether it goes to the console only.
+  std::vector<std::pair<std::string, bool>> held_;
   MessageLog* previous_;
 };
 
