@@ -4,6 +4,8 @@
 // own handle, and closed before an image goes to a step that may move it.
 #pragma once
 
+#include <cstdio>
+
 #include "core/byte_source.h"
 #include "scan/scanner.h"
 
@@ -24,6 +26,10 @@ class ArchiveFile {
   /// The file's bytes for a reader. Held in memory they stay readable after
   /// close(); read through the handle, only until then.
   const ByteSource& source() const { return source_; }
+
+  /// The walk's handle as a stream, for a reader that takes a FILE* (a file
+  /// too large to be read whole).
+  FILE* stream() const { return streamOfOpenedFile(file_.handle); }
 
   /// The identity of what was read, for the step that moves the file.
   const FileIdentity& identity() const { return file_.identity; }

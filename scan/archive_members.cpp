@@ -7,6 +7,7 @@
 
 #include "archive/rar_reader.h"
 #include "archive/zip_reader.h"
+#include "core/file_names.h"
 #include "core/log.h"
 #include "platform/platform.h"
 #include "scan/archive_reports.h"
@@ -26,9 +27,26 @@ bool tooLargeToBeAnImage(Scanner& scanner, std::uint32_t size, const char* archi
 
 }  // namespace
 
+MemberTally::MemberTally(const Scanner& scanner)
+    : collect(scanner.options().collectMode), imageExtension(scanner.config.imageExtension.c_str()) {}
+
+bool MemberTally::count(const char* name, bool hasData) {
+  if (!hasData) return false;
+  if (!collect && hasExtension(".exe", name)) program = true;
+  if (!hasExtension(imageExtension, name)) return false;
+  ++images;
+  return true;
+}
+
+void recordMember(Scanner& scanner, const char* name, std::uint64_t size, bool counted) {
+  scanner.record.member(name, size);
+  bool image = hasExtension(scanner.config.imageExtension.c_str(), name);
+  if (!counted && !image) scanner.record.status(size == 0 ? FileStatus::Looked : FileStatus::SkippedByExtension);
+}
+
 void identifyArchiveMember(Scanner& scanner, std::uint32_t size, const char* archiveName, Container container,
                            const char* memberName, const FileIdentity& identity) {
-  const char* extension = container == Container::Zip ? ".zip" : ".rar";
+  const char* extension = container == Container::Zip ? ".zip" : container == Container::Rar ? ".rar" : ".7z";
   identifyImage(scanner, size, ImageSource{archiveName, container, extension, memberName, &identity});
 }
 

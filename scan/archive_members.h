@@ -9,6 +9,25 @@
 #include "scan/archive_file.h"
 #include "scan/scanner.h"
 
+/// The members of an archive, counted as the sources count them: folders
+/// and empty files not at all; images by the image extension; a program
+/// member (".exe", an emulator's distribution) but in collect runs.
+struct MemberTally {
+  explicit MemberTally(const Scanner& scanner);
+  bool collect;
+  const char* imageExtension;
+  int images = 0;
+  bool program = false;
+  /// True when the member is an image that counts.
+  bool count(const char* name, bool hasData);
+  /// Rename runs leave an archive of several images or with a program alone.
+  bool leaveAlone() const { return !collect && (images > 1 || program); }
+};
+
+/// A member's row of the report, before anything is read of it: folders
+/// and empty files are only looked at, names that are no image name skipped.
+void recordMember(Scanner& scanner, const char* name, std::uint64_t size, bool counted);
+
 struct ZipArchive;
 struct ZipEntry;
 struct RarEntry;

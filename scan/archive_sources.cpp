@@ -17,34 +17,6 @@
 
 namespace {
 
-// Folders and empty files are not counted; neither are program members in
-// collect runs.
-struct MemberTally {
-  explicit MemberTally(const Scanner& scanner)
-      : collect(scanner.options().collectMode), imageExtension(scanner.config.imageExtension.c_str()) {}
-  bool collect;
-  const char* imageExtension;
-  int images = 0;
-  bool program = false;
-  // True when the member is an image that counts.
-  bool count(const char* name, bool hasData) {
-    if (!hasData) return false;
-    if (!collect && hasExtension(".exe", name)) program = true;
-    if (!hasExtension(imageExtension, name)) return false;
-    ++images;
-    return true;
-  }
-  bool leaveAlone() const { return !collect && (images > 1 || program); }
-};
-
-// A member's row of the report, before anything is read of it: folders
-// and empty files are only looked at, names that are no image name skipped.
-void recordMember(Scanner& scanner, const char* name, std::uint32_t size, bool counted) {
-  scanner.record.member(name, size);
-  bool image = hasExtension(scanner.config.imageExtension.c_str(), name);
-  if (!counted && !image) scanner.record.status(size == 0 ? FileStatus::Looked : FileStatus::SkippedByExtension);
-}
-
 // The image a rename run takes from an archive: the first member whose name
 // is an image name, whatever its size or CRC, read while the archive is
 // listed and identified once the listing is done and the file closed.

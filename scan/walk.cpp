@@ -13,6 +13,7 @@
 #include "scan/archive_sources.h"
 #include "scan/file_sources.h"
 #include "scan/identify.h"
+#include "scan/sevenzip_source.h"
 
 namespace {
 
@@ -233,6 +234,7 @@ void loadOpenedFile(Scanner& scanner, const char* name, void (*load)(Scanner&, c
 }  // namespace
 
 const char* containerWord(const char* name) {
+  if (hasExtension(".7z", name)) return "7z";
   if (hasExtension(".zip", name)) return "zip";
   if (hasExtension(".rar", name)) return "rar";
   if (hasExtension(".gz", name)) return "gzip";
@@ -244,6 +246,8 @@ void dispatchFile(Scanner& scanner, const char* name) {
     loadOpenedFile(scanner, name, loadZipArchive, reportUnopenedZip);
   } else if (hasExtension(".rar", name)) {
     loadOpenedFile(scanner, name, loadRarArchive, reportUnopenedRar);
+  } else if (hasExtension(".7z", name)) {
+    loadOpenedFile(scanner, name, loadSevenZipArchive, reportUnopenedSevenZip);
   } else if (hasExtension(".gz", name)) {
     loadOpenedFile(scanner, name, loadGzipFile, sayNothing);
   } else if (hasExtension(scanner.config.imageExtension.c_str(), name)) {
