@@ -16,6 +16,7 @@
 #include "info/mess_export.h"
 #include "info/pattern_match.h"
 #include "platform/platform.h"
+#include "rename/placement_journal.h"
 #include "rename/rename.h"
 #include "romdb/builtin_table.h"
 #include "romdb/collection_lists.h"
@@ -94,7 +95,7 @@ void walkFolders(Scanner& scanner) {
 std::unique_ptr<ImageStep> chooseImageStep(RunState& run, RomTable& table, const InfoConfig& config,
                                            FileRecord& record) {
   const RunOptions& options = run.options;
-  if (options.collectMode) return std::make_unique<CollectStep>(run, record);
+  if (options.collectMode) return std::make_unique<CollectStep>(run, table, record);
   if (options.list) return std::make_unique<ListStep>(run, table, record);
   if (options.renameFiles) return std::make_unique<RenameStep>(run, table, config, record);
   return nullptr;
@@ -115,12 +116,17 @@ bool collectFolderReady(RunState& run) {
 void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
   const RunOptions& options = run.options;
   if (options.collectMode && !collectFolderReady(run)) return;
+  // A tidy run killed between placing an archive and removing its source
+  // left both: the source goes before the walk could count it again.
+  if (options.renameFiles || options.collectMode) finishInterruptedPlacements(run);
   FileRecord record(options.report);
   std::unique_ptr<ImageStep> step = chooseImageStep(run, table, config, record);
   {
     Scanner scanner(run, table, config, step.get(), record);
     if (scanner.buffer.reserve(walkBufferSize)) {
       walkFolders(scanner);
+      // A walk that stopped early leaves work in hand: done before counting.
+      if (step != nullptr) step->folderDone();
     } else {
       logMessage("Failed to get memory buffers\n");
       run.failed = true;

@@ -1,6 +1,8 @@
 #include "core/log.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <iterator>
 #include <cstring>
 #include <string>
 
@@ -76,15 +78,26 @@ void MessageLog::writeToConsole(const char* text) {
 
 void MessageLog::release() {
   holding_ = false;
-  std::vector<std::pair<std::string, bool>> held = std::move(held_);
-  held_.clear();
-  for (const auto& [text, consoleOnly] : held) {
+  releaseTo(holdMark());
+}
+
+void MessageLog::releaseTo(std::size_t mark) {
+  std::size_t count = mark > releasedCount_ ? std::min(mark - releasedCount_, held_.size()) : 0;
+  if (count == 0) return;
+  std::vector<std::pair<std::string, bool>> out(std::make_move_iterator(held_.begin()),
+                                                std::make_move_iterator(held_.begin() + count));
+  held_.erase(held_.begin(), held_.begin() + count);
+  releasedCount_ += count;
+  bool holding = holding_;
+  holding_ = false;
+  for (const auto& [text, consoleOnly] : out) {
     if (consoleOnly) {
       writeToConsole(text.c_str());
     } else {
       write(text.c_str());
     }
   }
+  holding_ = holding;
 }
 
 MessageLog* activeMessageLog() { return activeLog; }

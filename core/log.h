@@ -64,6 +64,14 @@ class MessageLog {
   /// order of the files, as if nothing had run beside.
   void hold() { holding_ = true; }
   void release();
+  /// Lets new messages out at once while the ones held stay back: the work
+  /// finished late says its part ahead of what was held after it started.
+  void pause() { holding_ = false; }
+  /// How many messages were held in all so far: a mark to release up to.
+  std::size_t holdMark() const { return releasedCount_ + held_.size(); }
+  /// Lets out the held messages before `mark`, in order; the rest stay
+  /// held, and holding goes on as it was.
+  void releaseTo(std::size_t mark);
 
  private:
   bool quiet_;
@@ -75,6 +83,7 @@ class MessageLog {
   bool holding_ = false;
   // What was kept back: each piece, and whether it goes to the console only.
   std::vector<std::pair<std::string, bool>> held_;
+  std::size_t releasedCount_ = 0;  // held messages let out so far
   MessageLog* previous_;
 };
 

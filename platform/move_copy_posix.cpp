@@ -5,6 +5,7 @@
 // final name.
 #include "move_posix.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,7 +75,7 @@ int copyIntoPlace(int in, const struct stat& source, const char* to) {
 }  // namespace
 
 int createTemporary(const std::string& to, mode_t mode, std::string* temporary) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};  // packing threads take names too
   for (int attempt = 0; attempt < 100; ++attempt) {
     *temporary = folderPartOf(to) + unfinishedCopyName(static_cast<unsigned long>(getpid()), counter++);
     int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

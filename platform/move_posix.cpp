@@ -5,6 +5,7 @@
 // across file systems (move_copy_posix.cpp).
 #include "move_posix.h"
 
+#include <atomic>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -103,7 +104,7 @@ bool listedExactly(const std::string& path) {
 // back. A run killed in between leaves the file under the temporary name,
 // which ends in the target's name.
 MoveResult respell(const std::string& source, const std::string& target) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};  // packing threads take names too
   std::string temporary = folderPartOf(target) + "~" + std::to_string(getpid()) + "-" +
                           std::to_string(counter++) + "~" + baseNameOf(target);
   int error = placeWithoutReplacing(source.c_str(), temporary.c_str());

@@ -2,6 +2,7 @@
 // first that a name still names what was read. Everything is opened with
 // FILE_FLAG_OPEN_REPARSE_POINT, so a symbolic link or junction put in place
 // of a listed name is seen as what it is and refused, never followed.
+#include <atomic>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -191,7 +192,7 @@ MoveResult moveReadFile(const char* from, const char* to, const FileIdentity& ex
 
 bool writeTemporaryBeside(const char* to, const unsigned char* data, std::size_t size, std::string* temporary,
                           std::string* reason) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};  // packing threads take names too
   HANDLE out = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && out == INVALID_HANDLE_VALUE; ++attempt) {
     *temporary = folderPartOf(to) + unfinishedCopyName(GetCurrentProcessId(), counter++);

@@ -76,6 +76,10 @@ std::string lastErrorText();
 bool getCurrentFolder(char* buffer, std::size_t size);
 bool setCurrentFolder(const char* path);
 
+/// The path from the root: a relative path joined to the current folder;
+/// empty when the current folder cannot be had.
+std::string absolutePathOf(const std::string& path);
+
 /// Changes into a folder given in the system's own form, taken as it is: a
 /// bare name as listFolder gave it, "..", or a path from getCurrentFolder.
 /// Relative to the current folder, so it works at any depth.
@@ -223,6 +227,9 @@ struct WorkThread {
 };
 bool startWorkThread(WorkThread* thread, void (*work)(void*), void* argument);
 void joinWorkThread(WorkThread* thread);
+
+/// How many processors the program may run on (at least 1).
+unsigned processorCount();
 
 /// A file's bytes mapped read-only into memory (POSIX; on Windows files are
 /// read instead). Reading a large file into fresh memory costs far more than

@@ -33,6 +33,13 @@ bool getCurrentFolder(char* buffer, std::size_t size) {
   return buffer != nullptr && size > 0 && getcwd(buffer, size) != nullptr;
 }
 
+std::string absolutePathOf(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char here[PATH_MAX];
+  if (!getCurrentFolder(here, sizeof here)) return std::string();
+  return std::string(here) + "/" + path;
+}
+
 bool setCurrentFolder(const char* path) {
   return path != nullptr && chdir(path) == 0;
 }
@@ -119,6 +126,11 @@ void joinWorkThread(WorkThread* thread) {
   pthread_join(call->thread, nullptr);
   delete call;
   thread->system = nullptr;
+}
+
+unsigned processorCount() {
+  long count = sysconf(_SC_NPROCESSORS_ONLN);
+  return count < 1 ? 1u : static_cast<unsigned>(count);
 }
 
 void sleepMilliseconds(unsigned milliseconds) {

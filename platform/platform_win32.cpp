@@ -4,6 +4,7 @@
 // temporary name and put in place whole.
 #include "platform.h"
 
+#include <atomic>
 #include <windows.h>
 #include <io.h>
 
@@ -63,7 +64,7 @@ bool isRespelling(const char* from, const char* to) {
 // run stopped in between leaves the file under that name, which ends in
 // the target's name.
 MoveResult respell(const char* from, const char* to) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};  // packing threads take names too
   std::string temporary = folderPartOf(to) + "~" + std::to_string(GetCurrentProcessId()) + "-" +
                           std::to_string(counter++) + "~" + baseNameOf(to);
   if (!MoveFileExA(from, temporary.c_str(), 0)) return resultForError(GetLastError());
@@ -85,7 +86,7 @@ bool flushFile(const std::string& path) {
 // Copies `from` under a new temporary name in the folder of `to`; 0 or the
 // error. The copy never replaces a file (COPY_FILE_FAIL_IF_EXISTS).
 DWORD copyToTemporary(const char* from, const char* to, std::string* temporary) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};  // packing threads take names too
   for (int attempt = 0; attempt < 100; ++attempt) {
     *temporary = folderPartOf(to) + unfinishedCopyName(GetCurrentProcessId(), counter++);
     if (CopyFileExA(from, temporary->c_str(), NULL, NULL, NULL, COPY_FILE_FAIL_IF_EXISTS)) return 0;
@@ -124,6 +125,17 @@ bool getCurrentFolder(char* buffer, std::size_t size) {
   if (buffer == nullptr || size == 0) return false;
   DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(size), buffer);
   return n > 0 && n < size;  // n >= size: the buffer is too small
+}
+
+std::string absolutePathOf(const std::string& path) {
+  bool rooted = !path.empty() && (path[0] == '\\' || path[0] == '/');
+  bool drive = path.size() >= 2 && path[1] == ':';
+  if (rooted || drive) return path;
+  char here[MAX_PATH + 1];
+  if (!getCurrentFolder(here, sizeof here)) return std::string();
+  std::string folder = here;
+  if (folder.empty() || folder.back() != '\\') folder += '\\';
+  return folder + path;
 }
 
 bool setCurrentFolder(const char* path) {
@@ -234,6 +246,12 @@ void joinWorkThread(WorkThread* thread) {
   WaitForSingleObject(static_cast<HANDLE>(thread->system), INFINITE);
   CloseHandle(static_cast<HANDLE>(thread->system));
   thread->system = nullptr;
+}
+
+unsigned processorCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors < 1 ? 1u : static_cast<unsigned>(info.dwNumberOfProcessors);
 }
 
 void sleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }

@@ -37,6 +37,19 @@ std::string RenameStep::chooseExtension(const IdentifiedImage& image, int patter
   return lowerCopy(extensionOf(image.source.fileName));
 }
 
+// The new name without folder or extension: the transformed known name,
+// or the file's own (move). *pattern gets the pattern the entry matches.
+std::string RenameStep::newBaseName(const IdentifiedImage& image, int* pattern) const {
+  const RunOptions& options = run_.options;
+  *pattern = (options.infoDirs && config_.loaded && !options.moveFiles) ? matchPattern(config_, table_, image.entry)
+                                                                         : -1;
+  if (options.moveFiles) return std::string();
+  char name[nameBufferSize];
+  // A DAT's names may be longer than any built-in one: never cut, like paths.
+  if (!copyText(name, sizeof name, table_.displayName(image.entry))) return std::string();
+  return applyNameOptions(name, options);
+}
+
 // The target: "." or the rename folder, then the file's own name (move) or
 // the pattern folder, the transformed known name and the extension. Null
 // when it can be used, else why not.
@@ -44,59 +57,64 @@ const char* RenameStep::composeTarget(const IdentifiedImage& image, std::string*
   const RunOptions& options = run_.options;
   std::string folder = folderPrefix(options.inPlace ? "." : renDirName);
   if (options.moveFiles) return ::composeTarget(folder.c_str(), "", image.source.fileName, target);
-  int pattern = (options.infoDirs && config_.loaded) ? matchPattern(config_, table_, image.entry) : -1;
-  char name[nameBufferSize];
-  // A DAT's names may be longer than any built-in one: never cut, like paths.
-  if (!copyText(name, sizeof name, table_.displayName(image.entry))) return "too long";
-  std::string fileName = std::string(applyNameOptions(name, options)) + chooseExtension(image, pattern);
-  return ::composeTarget(folder.c_str(), config_.record(pattern).folder, fileName, target);
+  int pattern = -1;
+  std::string name = newBaseName(image, &pattern);
+  if (name.empty()) return "too long";
+  return ::composeTarget(folder.c_str(), config_.record(pattern).folder, name + chooseExtension(image, pattern),
+                         target);
 }
 
 // The duplicates folder, then the file's own name (move) or the plain known
-// name and the file's own extension. Null when it can be used.
-const char* RenameStep::composeDuplicate(const char* fileName, int entry, std::string* duplicate) const {
+// name, with the extension of what moves. Null when it can be used.
+const char* RenameStep::composeDuplicate(const MovingFile& file, std::string* duplicate) const {
   std::string folder = folderPrefix(dupesDirName);
-  if (run_.options.moveFiles) return ::composeTarget(folder.c_str(), "", fileName, duplicate);
-  std::string name = std::string(table_.displayName(entry)) + extensionOf(fileName);
+  if (run_.options.moveFiles) {
+    std::string own = file.shownName;
+    if (run_.options.torrentZip) own = ownStem(file.shownName) + file.extension;
+    return ::composeTarget(folder.c_str(), "", own, duplicate);
+  }
+  std::string name = std::string(table_.displayName(file.entry)) + file.extension;
   return ::composeTarget(folder.c_str(), "", name, duplicate);
 }
 
 // A taken name goes to the duplicates folder under the plain known name and
 // the file's own extension, numbered while taken.
-RenameStep::Placement RenameStep::moveToDuplicates(const std::string& target, const IdentifiedImage& image) {
-  const char* fileName = image.source.fileName;
+RenameStep::Placement RenameStep::moveToDuplicates(const std::string& target, const MovingFile& file,
+                                                   RowOutcome* outcome) {
+  const char* fileName = file.shownName;
   logMessage("File %s already exists (Original: %s)\n", target.c_str(), fileName);
   std::string duplicate;
-  if (const char* why = composeDuplicate(fileName, image.entry, &duplicate)) {
+  if (const char* why = composeDuplicate(file, &duplicate)) {
     reportUnusableName(fileName, why);
-    record_.row().action = std::string("none: the new name is ") + why;
+    outcome->action = std::string("none: the new name is ") + why;
     return Placement::Stays;
   }
   std::string reason;
   if (!dupesFolderReady_ && !createFolder(dupesDirName, &reason)) {
-    return report(fileName, dupesDirName, MoveResult::Failed, reason);
+    return report(fileName, dupesDirName, MoveResult::Failed, reason, outcome);
   }
   dupesFolderReady_ = true;
-  MoveResult result = numbered_.move(duplicate, fileName, image.source.identity, &reason);
-  if (result != MoveResult::Moved) return report(fileName, duplicate, result, reason);
-  record_.moved(numbered_.lastPlaced(), true);
+  MoveResult result = numbered_.move(duplicate, file.path, file.identity, &reason);
+  if (result != MoveResult::Moved) return report(fileName, duplicate, result, reason, outcome);
+  outcome->action = numbered_.lastPlaced();
+  outcome->moved = outcome->duplicate = true;
   return Placement::Duplicate;
 }
 
 // In place, a taken name may belong to a file that is about to move away:
 // park this one under "{Nuvo}" and let the driver's second walk finish it.
 // A parked name that does not fit leaves the file where it is.
-MoveResult RenameStep::parkUnderMarker(const std::string& target, const IdentifiedImage& image, std::string* reason) {
-  const char* fileName = image.source.fileName;
+MoveResult RenameStep::parkUnderMarker(const std::string& target, const MovingFile& file,
+                                       const std::string& unparkTo, std::string* reason) {
   char parked[renamePathSize];
   const char* behind = std::strchr(target.c_str(), pathSeparator[0]);
   if (!formatText(parked, sizeof parked, ".%s{Nuvo}%s", pathSeparator, behind ? behind + 1 : target.c_str())) {
-    reportUnusableName(fileName, "too long");
+    reportUnusableName(file.shownName, "too long");
     return MoveResult::Failed;
   }
   run_.secondPassWanted = true;
-  MoveResult result = moveIdentified(fileName, parked, image.source.identity, reason);
-  if (result == MoveResult::Moved) parkedFrom_[parked + std::strlen(pathSeparator) + 1] = fileName;
+  MoveResult result = moveIdentified(file.path, parked, file.identity, reason);
+  if (result == MoveResult::Moved) parkedFrom_[parked + std::strlen(pathSeparator) + 1] = unparkTo;
   return result;
 }
 
@@ -114,69 +132,92 @@ void RenameStep::unparkIfUnplaced(const char* fileName) {
 // walk never meets a file it has just placed, and only ever adds files to
 // the rename folder. So a later copy is told the name is taken without
 // asking the file system.
-MoveResult RenameStep::moveToTarget(const std::string& target, const IdentifiedImage& image, std::string* reason) {
+MoveResult RenameStep::moveToTarget(const std::string& target, const MovingFile& file, std::string* reason) {
   if (filledTargets_.count(target) != 0) return MoveResult::AlreadyExists;
-  MoveResult result = moveIdentified(image.source.fileName, target.c_str(), image.source.identity, reason);
+  MoveResult result = moveIdentified(file.path, target.c_str(), file.identity, reason);
   if (result == MoveResult::Moved) filledTargets_.insert(target);
   return result;
 }
 
-RenameStep::Placement RenameStep::placeFile(const std::string& target, const IdentifiedImage& image) {
+RenameStep::Placement RenameStep::placeFile(const std::string& target, const MovingFile& file,
+                                            const std::string& unparkTo, RowOutcome* outcome) {
   std::string reason;
-  MoveResult result = moveToTarget(target, image, &reason);
+  MoveResult result = moveToTarget(target, file, &reason);
   if (result == MoveResult::AlreadyExists && run_.options.inPlace && !run_.markerOnlyPass) {
-    result = parkUnderMarker(target, image, &reason);
+    result = parkUnderMarker(target, file, unparkTo, &reason);
   }
-  if (result == MoveResult::AlreadyExists || result == MoveResult::AccessDenied) return moveToDuplicates(target, image);
-  if (result != MoveResult::Moved) return report(image.source.fileName, target, result, reason);
-  record_.moved(target, false);
+  if (result == MoveResult::AlreadyExists || result == MoveResult::AccessDenied) {
+    return moveToDuplicates(target, file, outcome);
+  }
+  if (result != MoveResult::Moved) return report(file.shownName, target, result, reason, outcome);
+  outcome->action = target;
+  outcome->moved = true;
   return Placement::Placed;
 }
 
 // A move that did not happen is never silent: a file that changed since it
 // was read is left alone with a word; anything else fails the run.
 RenameStep::Placement RenameStep::report(const char* fileName, const std::string& target, MoveResult result,
-                                         const std::string& reason) {
+                                         const std::string& reason, RowOutcome* outcome) {
   if (result == MoveResult::Changed) {
     logMessage("%s changed since it was read: not moved ... skipping\n", fileName);
-    record_.row().action = "none: changed since it was read";
+    outcome->action = "none: changed since it was read";
   } else if (result == MoveResult::Failed) {
     logMessage("Cannot move %s to %s: %s ... skipping\n", fileName, target.c_str(), reason.c_str());
-    record_.row().action = "none: cannot move to " + target + ": " + reason;
+    outcome->action = "none: cannot move to " + target + ": " + reason;
     run_.failed = true;
   } else {
     logMessage("Cannot move %s: no free name left for %s ... skipping\n", fileName, target.c_str());
-    record_.row().action = "none: no free name left for " + target;
+    outcome->action = "none: no free name left for " + target;
     run_.failed = true;
   }
   return Placement::NotPlaced;
 }
 
+// Recorded before the file moves: a run killed just after the move must
+// not have placed an image it owns nowhere. A move that then fails leaves a
+// record of an image that is still where it was, which counts it once more
+// at worst. The second walk meets files this run has already recorded.
+void RenameStep::recordOwnership(const IdentifiedImage& image) {
+  if (run_.markerOnlyPass) return;
+  for (int owned : image.entries) journal_.record(owned);
+}
+
+void RenameStep::countPlaced(const std::vector<int>& entries) {
+  if (run_.markerOnlyPass) return;
+  for (int owned : entries) table_.countFound(owned);
+}
+
+void RenameStep::folderDone() {
+  zips_.finishAll();
+  journal_.sync();
+}
+
 void RenameStep::take(const IdentifiedImage& image) {
+  if (run_.options.torrentZip) {
+    takeForArchive(image);
+    return;
+  }
   int entry = image.entry;
   if (entry < 0 || !prepareOnce()) return;
   const char* fileName = image.source.fileName;
   logChange(run_, fileName, table_.displayName(entry));
-  // Recorded before the file moves: a run killed just after the move must
-  // not have placed an image it owns nowhere. A move that then fails leaves
-  // a record of an image that is still where it was, which counts it once
-  // more at worst.
-  if (!run_.markerOnlyPass) {
-    for (int owned : image.entries) journal_.record(owned);
-  }
+  recordOwnership(image);
   std::string target;
   Placement placement = Placement::Stays;
+  RowOutcome outcome;
   if (const char* why = composeTarget(image, &target)) {
     reportUnusableName(fileName, why);
-    record_.row().action = std::string("none: the new name is ") + why;
+    outcome.action = std::string("none: the new name is ") + why;
   } else {
-    placement = placeFile(target, image);
+    MovingFile file{fileName, image.source.identity, fileName, entry, extensionOf(fileName)};
+    placement = placeFile(target, file, fileName, &outcome);
   }
-  // The second walk meets files this run has already counted.
+  record_.complete(record_.ticket(), outcome);
   if (run_.markerOnlyPass) {
     unparkIfUnplaced(fileName);
   } else if (placement != Placement::NotPlaced) {
-    for (int owned : image.entries) table_.countFound(owned);
+    countPlaced(image.entries);
   }
 }
 
@@ -187,8 +228,4 @@ void ListStep::take(const IdentifiedImage& image) {
   // A second copy in one run is a duplicate.
   if (table_.runCount(entry) > 0) record_.status(FileStatus::Duplicate);
   for (int owned : image.entries) table_.countFound(owned);
-}
-
-void CollectStep::take(const IdentifiedImage& image) {
-  collectImageFile(run_, image.source.fileName, image.source.identity, record_);
 }

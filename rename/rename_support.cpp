@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/file_names.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "platform/platform.h"
@@ -77,35 +78,44 @@ MoveResult moveIdentified(const char* from, const char* to, const FileIdentity* 
   return result;
 }
 
-void collectImageFile(RunState& run, const char* fileName, const FileIdentity* identity, FileRecord& record) {
+bool collectFile(RunState& run, const MovingFile& file, const std::string& name, RowOutcome* outcome) {
+  const char* fileName = file.shownName;
   std::string folder = collectFolder();
   if (folder.empty()) {
     logMessage("Cannot move %s: there is no collect folder (no home folder) ... skipping\n", fileName);
-    return;
+    return false;
   }
-  std::string name = fileName, target, reason;
+  std::string tried = name, target, reason;
   for (int attempt = 0; attempt < 10; ++attempt) {
-    if (const char* why = composeTarget(folder.c_str(), "", name, &target)) {
+    if (const char* why = composeTarget(folder.c_str(), "", tried, &target)) {
       reportUnusableName(fileName, why);
-      return;
+      return false;
     }
     logMessage("Moving [%s] to [%s]\n", fileName, target.c_str());
-    MoveResult result = moveIdentified(fileName, target.c_str(), identity, &reason);
+    MoveResult result = moveIdentified(file.path, target.c_str(), file.identity, &reason);
     if (result == MoveResult::Moved) {
-      record.moved(target, false);
-      return;
+      outcome->action = target;
+      outcome->moved = true;
+      return true;
     }
     if (result == MoveResult::Changed) {
       logMessage("%s changed since it was read: not moved ... skipping\n", fileName);
-      record.row().action = "none: changed since it was read";
-      return;
+      outcome->action = "none: changed since it was read";
+      return false;
     }
-    name.insert(0, 1, '_');
+    tried.insert(0, 1, '_');
   }
   // Ten names tried, none taken: the file stays, and the run says so.
   logMessage("Cannot move %s to %s: %s ... skipping\n", fileName, target.c_str(), reason.c_str());
-  record.row().action = "none: cannot move to " + target + ": " + reason;
+  outcome->action = "none: cannot move to " + target + ": " + reason;
   run.failed = true;
+  return false;
+}
+
+void collectImageFile(RunState& run, const char* fileName, const FileIdentity* identity, FileRecord& record) {
+  RowOutcome outcome;
+  collectFile(run, MovingFile{fileName, identity, fileName, -1, extensionOf(fileName)}, fileName, &outcome);
+  record.complete(record.ticket(), outcome);
 }
 
 std::string folderPrefix(const char* folder) { return std::string(folder) + pathSeparator; }

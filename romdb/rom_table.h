@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@
 /// The A78 format: a 128-byte header, and the size range let through to
 /// the header test by the built-in table, up to its largest image.
 constexpr std::size_t a78HeaderSize = 128;
+
+/// True for an image that begins with the A78 header (and holds more).
+inline bool isHeaderedImage(const unsigned char* image, std::size_t size) {
+  return size > a78HeaderSize && std::memcmp(image + 1, "ATARI7800", 9) == 0;
+}
 constexpr std::size_t smallestImageSize = 8320;
 constexpr std::size_t largestCandidateSize = 148608;
 constexpr std::size_t largestImageSize = 147584;

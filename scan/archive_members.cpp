@@ -45,9 +45,24 @@ void recordMember(Scanner& scanner, const char* name, std::uint64_t size, bool c
 }
 
 void identifyArchiveMember(Scanner& scanner, std::uint32_t size, const char* archiveName, Container container,
-                           const char* memberName, const FileIdentity& identity) {
+                           const char* memberName, const FileIdentity& identity, const ByteSource* archive) {
   const char* extension = container == Container::Zip ? ".zip" : container == Container::Rar ? ".rar" : ".7z";
-  identifyImage(scanner, size, ImageSource{archiveName, container, extension, memberName, &identity});
+  ImageSource source{archiveName, container, extension, memberName, &identity};
+  if (archive != nullptr && archive->memory() != nullptr) {
+    source.archiveBytes = archive->memory();
+    source.archiveSize = static_cast<std::size_t>(archive->size());
+  }
+  identifyImage(scanner, size, source);
+}
+
+void handArchiveOver(Scanner& scanner, ArchiveFile& file, const char* archiveName, std::vector<std::string> members) {
+  if (scanner.listOrScan() || !scanner.eachImage()) return;
+  file.close();
+  ArchiveFacts facts;
+  facts.fileName = archiveName;
+  facts.identity = &file.identity();
+  facts.members = std::move(members);
+  scanner.step->archiveDone(facts);
 }
 
 bool readZipMemberImage(Scanner& scanner, const ZipEntry* entry, const char* archiveName, ZipArchive* zip) {

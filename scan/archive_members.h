@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/byte_source.h"
@@ -36,9 +37,15 @@ struct RarEntry;
 /// when it is too large to be an image or cannot be read.
 bool readZipMemberImage(Scanner& scanner, const ZipEntry* entry, const char* archiveName, ZipArchive* zip);
 
-/// Identifies the member in the image buffer under the archive's name.
+/// Identifies the member in the image buffer under the archive's name; a
+/// ZIP's whole bytes go with it where the file was read in one piece.
 void identifyArchiveMember(Scanner& scanner, std::uint32_t size, const char* archiveName, Container container,
-                           const char* memberName, const FileIdentity& identity);
+                           const char* memberName, const FileIdentity& identity, const ByteSource* archive = nullptr);
+
+/// In runs whose step takes each image on its own: closes the archive's
+/// file and tells the step that every image of it was handed over, with the
+/// names of its members (folders left out). Nothing in other runs.
+void handArchiveOver(Scanner& scanner, ArchiveFile& file, const char* archiveName, std::vector<std::string> members);
 
 /// Extracts a RAR member by name from the archive's file, closes the file
 /// (so that renaming can give the archive its new name) and identifies the

@@ -17,6 +17,19 @@
 
 namespace {
 
+// Folders are named with a trailing separator in a ZIP.
+bool isFolderName(const char* name) {
+  std::size_t length = std::strlen(name);
+  return length > 0 && (name[length - 1] == '/' || name[length - 1] == '\\');
+}
+
+// A RAR folder: its DOS attribute, or the Unix mode's folder bits.
+bool isRarFolder(const RarEntry& entry) {
+  constexpr std::uint8_t unixHost = 3;
+  if (isFolderName(entry.name)) return true;
+  return entry.hostOs == unixHost ? (entry.attributes & 0170000u) == 0040000u : (entry.attributes & 0x10u) != 0;
+}
+
 // The image a rename run takes from an archive: the first member whose name
 // is an image name, whatever its size or CRC, read while the archive is
 // listed and identified once the listing is done and the file closed.
@@ -43,17 +56,19 @@ void chooseZipImage(Scanner& scanner, const ZipEntry* entry, const char* archive
 // and scan runs, or reads the one a rename run takes. A listing that fails
 // is reported and ends the pass.
 MemberTally walkZipMembers(Scanner& scanner, ZipArchive* zip, const ArchiveFile& file, const char* name,
-                           ChosenImage* chosen) {
+                           ChosenImage* chosen, std::vector<std::string>* members) {
   MemberTally tally(scanner);
   const ZipEntry* entry = nullptr;
   ZipProblem problem;
   while (zipNextEntry(zip, &entry, &problem) == ZipStatus::Ok) {
     bool image = tally.count(entry->name, entry->fileNameLength != 0 && entry->crc32 != 0);
     recordMember(scanner, entry->name, entry->uncompressedSize, image);
-    if (!scanner.listOrScan()) {
+    if (!isFolderName(entry->name)) members->push_back(entry->name);
+    if (!scanner.eachImage()) {
       chooseZipImage(scanner, entry, name, zip, chosen);
     } else if (image && readZipMemberImage(scanner, entry, name, zip)) {
-      identifyArchiveMember(scanner, entry->uncompressedSize, name, Container::Zip, entry->name, file.identity());
+      identifyArchiveMember(scanner, entry->uncompressedSize, name, Container::Zip, entry->name, file.identity(),
+                            &file.source());
     }
   }
   reportZipProblem(scanner.run, name, problem);
@@ -83,8 +98,14 @@ void loadZipArchive(Scanner& scanner, const FoundFile& found) {
     return;
   }
   ChosenImage chosen;
-  MemberTally tally = walkZipMembers(scanner, zip, file, name, &chosen);
+  std::vector<std::string> members;
+  MemberTally tally = walkZipMembers(scanner, zip, file, name, &chosen, &members);
   zipClose(zip);
+  if (scanner.eachImage() && !scanner.listOrScan()) {
+    if (tally.images == 0) reportNoImages(name);
+    handArchiveOver(scanner, file, name, std::move(members));
+    return;
+  }
   if (tally.leaveAlone()) {
     reportDistroOrMultiple(scanner.options(), tally.images, name, tally.program);
     return;
@@ -99,7 +120,8 @@ void loadZipArchive(Scanner& scanner, const FoundFile& found) {
   // new name; the bytes read are in the image buffer.
   file.close();
   scanner.record.revisit(chosen.mark);
-  identifyArchiveMember(scanner, chosen.size, name, Container::Zip, chosen.name.c_str(), file.identity());
+  identifyArchiveMember(scanner, chosen.size, name, Container::Zip, chosen.name.c_str(), file.identity(),
+                        &file.source());
 }
 
 void loadRarArchive(Scanner& scanner, const FoundFile& found) {
@@ -116,12 +138,20 @@ void loadRarArchive(Scanner& scanner, const FoundFile& found) {
   MemberTally tally(scanner);
   std::vector<bool> images;
   std::vector<std::size_t> marks;
+  std::vector<std::string> members;
   for (RarEntry* entry = head; entry != nullptr; entry = entry->next) {
     images.push_back(tally.count(entry->name, entry->unpackedSize != 0 && entry->fileCrc != 0));
     recordMember(scanner, entry->name, entry->unpackedSize, images.back());
     marks.push_back(scanner.record.mark());
+    if (!isRarFolder(*entry)) members.push_back(entry->name);
   }
-  if (scanner.listOrScan()) readRarMembers(scanner, head, images, marks, name, file);
+  if (scanner.eachImage()) readRarMembers(scanner, head, images, marks, name, file);
+  if (scanner.eachImage() && !scanner.listOrScan()) {
+    if (tally.images == 0) reportNoImages(name);
+    rarFreeList(head);
+    handArchiveOver(scanner, file, name, std::move(members));
+    return;
+  }
   if (tally.leaveAlone()) {
     reportDistroOrMultiple(scanner.options(), tally.images, name, tally.program);
   } else if (!scanner.listOrScan()) {

@@ -29,6 +29,7 @@ void FileRecord::file(const std::string& path, const char* container) {
   row_.container = container;
   fileRow_ = row_;
   inHand_ = true;
+  ++serial_;
 }
 
 void FileRecord::member(const std::string& name, std::uint64_t size) {
@@ -42,6 +43,7 @@ void FileRecord::member(const std::string& name, std::uint64_t size) {
   row_.member = name;
   this->size(size);
   inHand_ = true;
+  ++serial_;
 }
 
 void FileRecord::moved(const std::string& path, bool duplicate) {
@@ -83,6 +85,8 @@ void FileRecord::finish() {
 
 void FileRecord::revisit(std::size_t mark) {
   finish();
+  ++serial_;
+  revisitMark_ = mark;
   // Without the rows a fresh row takes the place of the one revisited: the
   // counts come out the same.
   FileRow* row = keepRows_ && mark < rows_.size() ? &rows_[mark] : &row_;
@@ -94,4 +98,29 @@ void FileRecord::revisit(std::size_t mark) {
   current_ = row;
   revisitedStatus_ = row->status;
   revisiting_ = true;
+}
+
+RowTicket FileRecord::ticket() const {
+  RowTicket ticket;
+  ticket.serial = serial_;
+  ticket.index = revisiting_ ? revisitMark_ : rows_.size();
+  ticket.status = current_->status;
+  return ticket;
+}
+
+void FileRecord::complete(const RowTicket& ticket, const RowOutcome& outcome) {
+  bool inHand = ticket.serial == serial_ && (inHand_ || revisiting_);
+  FileRow* row = inHand ? current_ : (keepRows_ && ticket.index < rows_.size() ? &rows_[ticket.index] : nullptr);
+  if (outcome.moved) ++counts_.moved;
+  if (row != nullptr && !outcome.action.empty()) row->action = outcome.action;
+  if (!outcome.duplicate) return;
+  if (inHand) {
+    // Counted when the row is done with.
+    current_->status = FileStatus::Duplicate;
+    return;
+  }
+  // Counted already: its old status is taken back.
+  count(row != nullptr ? row->status : ticket.status, -1);
+  count(FileStatus::Duplicate, 1);
+  if (row != nullptr) row->status = FileStatus::Duplicate;
 }

@@ -43,6 +43,21 @@ struct FileRow {
   std::string action;  ///< what the run did: the new path, or why nothing
 };
 
+/// A row to be completed later, by work that finishes after the walk has
+/// gone on (an archive written beside it): taken while the row is in hand.
+struct RowTicket {
+  std::uint64_t serial = 0;  ///< which row was in hand
+  std::size_t index = 0;     ///< its place among the kept rows
+  FileStatus status = FileStatus::Looked;  ///< its status when taken
+};
+
+/// What the late work made of the row: the action, and a move (as moved()).
+struct RowOutcome {
+  std::string action;
+  bool moved = false;
+  bool duplicate = false;
+};
+
 /// The summary's counts.
 struct FileCounts {
   std::uint64_t files = 0;       ///< files the walk looked at
@@ -81,6 +96,12 @@ class FileRecord {
   /// The new place a file was given, counted as a move.
   void moved(const std::string& path, bool duplicate);
 
+  /// The row in hand, to complete() later.
+  RowTicket ticket() const;
+  /// Fills in a row taken earlier, in hand or done with, keeping the counts
+  /// what they would have been had it been filled in at once.
+  void complete(const RowTicket& ticket, const RowOutcome& outcome);
+
   /// Takes in the row in hand (called by the next row and at the end).
   void finish();
 
@@ -102,6 +123,8 @@ class FileRecord {
   // row is done with again.
   FileStatus revisitedStatus_ = FileStatus::Looked;
   bool revisiting_ = false;
+  std::size_t revisitMark_ = 0;
+  std::uint64_t serial_ = 0;  // counts the rows taken in hand
   FileRow fileRow_;  // the file whose members come
   FileCounts counts_;
   std::vector<FileRow> rows_;

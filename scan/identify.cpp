@@ -42,10 +42,11 @@ struct Match {
   std::vector<int> entries;
 };
 
-void handOn(Scanner& scanner, const Match& match, const ImageSource& source) {
+void handOn(Scanner& scanner, const Match& match, const ImageSource& source, std::size_t size) {
   char crcText[16];
   std::snprintf(crcText, sizeof crcText, "%08lx", match.crc);
-  if (scanner.step != nullptr) scanner.step->take(IdentifiedImage{source, crcText, match.entry, match.entries});
+  if (scanner.step == nullptr) return;
+  scanner.step->take(IdentifiedImage{source, crcText, match.entry, match.entries, scanner.buffer.data(), size});
 }
 
 // Scan runs log every image; scannew without deep only the unknown ones.
@@ -151,6 +152,6 @@ void identifyImage(Scanner& scanner, std::size_t size, const ImageSource& source
     return;
   }
   noteMatch(scanner, match, image, size);
-  handOn(scanner, match, source);
+  handOn(scanner, match, source, size);
   logScanned(scanner, match, name);
 }

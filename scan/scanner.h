@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/image_buffer.h"
@@ -44,6 +45,11 @@ struct ImageSource {
   /// The identity of the file the image was read from; null where the
   /// source could not take one.
   const FileIdentity* identity = nullptr;
+  /// A ZIP archive's whole bytes, where they were read in one piece (null
+  /// otherwise): a tidy run leaves an archive alone that already is what it
+  /// would write.
+  const unsigned char* archiveBytes = nullptr;
+  std::size_t archiveSize = 0;
 
   /// The image came out of a ZIP, RAR, 7z or gzip file.
   bool fromContainer() const { return container != Container::Plain; }
@@ -59,6 +65,19 @@ struct IdentifiedImage {
   /// a DAT may list one image under several entries, or as a headered and
   /// as a headerless dump.
   const std::vector<int>& entries;
+  /// The image's bytes exactly as found (a header included).
+  const unsigned char* data;
+  std::size_t size;
+};
+
+/// What an archive source tells the step once every image of an archive was
+/// handed on, in runs that take each image of an archive on its own: what
+/// else the archive holds decides whether it may go.
+struct ArchiveFacts {
+  const char* fileName = "";
+  const FileIdentity* identity = nullptr;
+  /// The name of every member but folders, in archive order.
+  std::vector<std::string> members;
 };
 
 /// Where each accepted image goes: renaming, counting or collecting. The
@@ -67,8 +86,15 @@ class ImageStep {
  public:
   virtual ~ImageStep() = default;
   virtual void take(const IdentifiedImage& image) = 0;
-  /// The walk has handed over every image of a folder.
+  /// The walk has handed over every image of a folder, or is about to
+  /// leave it for a sub-folder: work in hand is finished.
   virtual void folderDone() {}
+  /// Every image of an archive was handed over (only where the step asked
+  /// for each, see takesEachImage); the archive's file is closed.
+  virtual void archiveDone(const ArchiveFacts&) {}
+  /// True when the step takes every image of an archive on its own, as a
+  /// tidy run does, rather than an archive of one image under its own name.
+  virtual bool takesEachImage() const { return false; }
 };
 
 class Scanner {
@@ -90,6 +116,9 @@ class Scanner {
   /// List and scan runs look at every image of an archive; the others
   /// rename archives holding one.
   bool listOrScan() const { return run.options.list || run.options.scan; }
+  /// Every image of an archive is identified on its own: in list and scan
+  /// runs, and for a step that takes them one by one.
+  bool eachImage() const { return listOrScan() || (step != nullptr && step->takesEachImage()); }
   const RunOptions& options() const { return run.options; }
 
   RunState& run;

@@ -28,6 +28,7 @@ struct SevenZipPass {
   bool taken = false;       // and is in the image buffer
   std::size_t takenIndex = 0;
   std::uint64_t takenSize = 0;
+  std::string takenName;  // the archive is closed by the time it is identified
 };
 
 FileStatus statusOf(SevenZipStatus status) {
@@ -83,9 +84,10 @@ void takeImage(void* context, std::size_t index, SevenZipStatus status, const un
   pass->taken = true;
   pass->takenIndex = index;
   pass->takenSize = size;
+  pass->takenName = sevenZipMember(pass->archive, index).name;
   if (!pass->identifyNow) return;
   identifyArchiveMember(scanner, static_cast<std::uint32_t>(pass->takenSize), pass->name, Container::SevenZip,
-                        scanner.record.row().member.c_str(), *pass->identity);
+                        sevenZipMember(pass->archive, index).name, *pass->identity);
 }
 
 SevenZipStatus openArchive(const ArchiveFile& file, SevenZipArchive** archive, SevenZipProblem* problem) {
@@ -122,6 +124,7 @@ void loadSevenZipArchive(Scanner& scanner, const FoundFile& found) {
   pass.name = name;
   pass.identity = &file.identity();
   MemberTally tally(scanner);
+  std::vector<std::string> members;
   std::size_t count = sevenZipMemberCount(archive);
   for (std::size_t i = 0; i < count; ++i) {
     const SevenZipMember& member = sevenZipMember(archive, i);
@@ -129,22 +132,29 @@ void loadSevenZipArchive(Scanner& scanner, const FoundFile& found) {
     pass.images.push_back(tally.count(member.name, data));
     recordMember(scanner, member.name, member.size, pass.images.back());
     pass.marks.push_back(scanner.record.mark());
+    // An anti-item records a deletion: nothing the archive holds.
+    if (!member.folder && !member.anti) members.push_back(member.name);
   }
-  bool listOrScan = scanner.listOrScan();
-  if (!listOrScan && tally.leaveAlone()) {
+  bool eachImage = scanner.eachImage();
+  if (!eachImage && tally.leaveAlone()) {
     sevenZipClose(archive);
     reportDistroOrMultiple(scanner.options(), tally.images, name, tally.program);
     return;
   }
-  pass.identifyNow = listOrScan;
-  pass.firstOnly = !listOrScan;
+  pass.identifyNow = eachImage;
+  pass.firstOnly = !eachImage;
   SevenZipMemberSink sink;
   sink.context = &pass;
   sink.wants = wantsImage;
   sink.take = takeImage;
   sevenZipExtractMembers(archive, scanner.table.rules().largestCandidate, sink);
   sevenZipClose(archive);
-  if (listOrScan) return;
+  if (eachImage && !scanner.listOrScan()) {
+    if (tally.images == 0) reportNoImages(name);
+    handArchiveOver(scanner, file, name, std::move(members));
+    return;
+  }
+  if (eachImage) return;
   if (tally.images == 0) {
     reportNoImages(name);
     return;
@@ -155,5 +165,5 @@ void loadSevenZipArchive(Scanner& scanner, const FoundFile& found) {
   file.close();
   scanner.record.revisit(pass.marks[pass.takenIndex]);
   identifyArchiveMember(scanner, static_cast<std::uint32_t>(pass.takenSize), name, Container::SevenZip,
-                        scanner.record.row().member.c_str(), file.identity());
+                        pass.takenName.c_str(), file.identity());
 }

@@ -132,8 +132,11 @@ void Walker::enterSubFolder(const char* folder, const DirEntry& entry) {
 }
 
 // The folders a move stages copies in: the rename and duplicates folders
-// below the start folder, and the collect folder.
+// below the start folder, and the collect folder; and every folder of a
+// tidy run in place, which stages its archives beside their sources.
 bool Walker::inStagingPlace() const {
+  const RunOptions& options = scanner_.options();
+  if (options.torrentZip && options.inPlace) return true;
   if (!enteredNames_.empty() && (enteredNames_[0] == renDirName || enteredNames_[0] == dupesDirName)) return true;
   std::string collect = collectFolder();
   std::vector<char> here(4096);
@@ -180,6 +183,9 @@ void Walker::walkHere(const char* folder) {
     if (entry.isLink || entry.isSpecial) continue;
     if (entry.isDirectory) {
       if (entry.isHidden || !walksSubFolders()) continue;
+      // Work in hand names files of this folder: it is done before the
+      // walk leaves it.
+      if (scanner_.step != nullptr) scanner_.step->folderDone();
       enterSubFolder(folder, entry);
       if (lost_ || scanner_.run.stopped) return;
     } else {

@@ -5,7 +5,8 @@
 // record was lost. The modes, in turn: rename; inplace; inplace over the
 // collection with scrambled known names (files parked under "{Nuvo}" names
 // and a second walk); rename with a DAT of the collection (the DAT's own
-// database and journal).
+// database and journal); rename and inplace with "zip", where each known
+// image is packed into an archive of its own before its source goes.
 //
 //   crash_trials PROGRAM [TRIALS [FILES [SEED [LATE]]]]   (100 3000 1 1)
 //
@@ -45,6 +46,7 @@ struct TrialMode {
   const TrialTable* table = nullptr;
   bool inPlace = false;
   bool mustPark = false;  // its clean run parks files whose known names others held
+  const ContentIndex* images = nullptr;  // with "zip": each known copy's image
 };
 
 // The old database owns one entry of the collection and two it lacks (a
@@ -77,6 +79,7 @@ void noteTraces(const TestTree& tree, const TrialTable& table, Trial* trial) {
     if (name.find("{Nuvo}") != std::string::npos) trial->leftParked = true;
     if (name.find('/') == std::string::npos && name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
       trial->leftStaging = true;
+    if (isStagingName(name)) trial->leftStaging = true;
   }
 }
 
@@ -97,6 +100,7 @@ Start measureStart(const TrialMode& mode, const ContentIndex& originals, bool wi
   start.withDatabase = withDatabase;
   start.setting.table = mode.table;
   start.setting.inPlace = mode.inPlace;
+  start.setting.images = mode.images;
   DatabaseStates& database = start.setting.database;
   database.existedBefore = withDatabase;
   database.before = withDatabase ? oldDatabase(*mode.table) : "";
@@ -215,10 +219,13 @@ int main(int argc, char** argv) {
   const TrialTable dat = datTrialTable(collection, "7800 Trial Set", &datText);
   writeFile(datFolder / "trial set.dat", datText);
   const std::string datWord = "dat=" + (datFolder / "trial set.dat");
+  const ContentIndex images = indexByImage(collection);
   const TrialMode modes[] = {{"rename", {"rename"}, &collection, &builtIn, false, false},
                              {"inplace", {"inplace"}, &collection, &builtIn, true, false},
                              {"inplace scrambled", {"inplace"}, &scrambled, &builtIn, true, true},
-                             {"rename dat", {"rename", datWord}, &collection, &dat, false, false}};
+                             {"rename dat", {"rename", datWord}, &collection, &dat, false, false},
+                             {"rename zip", {"rename", "zip"}, &collection, &builtIn, false, false, &images},
+                             {"inplace zip", {"inplace", "zip"}, &collection, &builtIn, true, false, &images}};
   std::printf("crash trials: %zu files (%d copies of %d known images, %d unknown images, %d others), "
               "%d trials per mode, seed %u, kills in the last %g%% of a run\n",
               collection.files.size(), collection.knownCopies, collection.knownEntries, collection.unknownImages,

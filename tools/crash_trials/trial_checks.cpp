@@ -1,5 +1,8 @@
 #include "trial_checks.h"
 
+#include "archive/zip_reader.h"
+#include "core/byte_source.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -23,13 +26,32 @@ struct Findings {
   std::vector<std::string> problems;
 };
 
+// The one member of a ZIP archive, or empty.
+std::string soleMember(const std::string& bytes) {
+  if (bytes.compare(0, 4, "PK\x03\x04") != 0) return std::string();
+  ZipArchive* zip = nullptr;
+  ZipProblem problem;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (zipOpen(ByteSource::inMemory(data, bytes.size()), &zip, &problem) != ZipStatus::Ok) return std::string();
+  const ZipEntry* entry = nullptr;
+  std::string member;
+  if (zipNextEntry(zip, &entry, &problem) == ZipStatus::Ok) {
+    member.resize(entry->uncompressedSize);
+    auto* dest = reinterpret_cast<unsigned char*>(&member[0]);
+    if (zipReadEntry(entry, zip, dest, &problem) != ZipStatus::Ok) member.clear();
+  }
+  if (zipNextEntry(zip, &entry, &problem) != ZipStatus::End) member.clear();
+  zipClose(zip);
+  return member;
+}
+
 bool isAllowedOutput(const std::string& relative, TrialStage stage) {
   if (programOutputs.count(relative) != 0) return true;
   return stage == TrialStage::AfterKill && listStagings.count(relative) != 0;
 }
 
 void checkWorkEntry(const fs::directory_entry& entry, const std::string& relative, const ContentIndex& originals,
-                    TrialStage stage, Findings* f) {
+                    TrialStage stage, const TrialSetting& setting, Findings* f) {
   bool topLevel = relative.find('/') == std::string::npos;
   if (stage == TrialStage::Finished && relative.find("{Nuvo}") != std::string::npos)
     f->problems.push_back("a {Nuvo} name is left: " + relative);
@@ -37,10 +59,15 @@ void checkWorkEntry(const fs::directory_entry& entry, const std::string& relativ
     if (!topLevel || programFolders.count(relative) == 0) f->problems.push_back("unexpected folder: " + relative);
     return;
   }
+  if (setting.images != nullptr && isStagingName(relative)) {
+    // An archive being written when the run was killed: never a copy of its
+    // own (its source is still there), and the next run removes it.
+    if (stage == TrialStage::Finished) f->problems.push_back("a staged archive is left: " + relative);
+    return;
+  }
   std::string bytes = readBytes(entry.path().string());
-  auto original = originals.find(bytes);
-  if (original != originals.end()) {
-    f->placesOf[original->second->name].push_back(relative);
+  if (const TrialFile* original = originalOf(bytes, originals, setting)) {
+    f->placesOf[original->name].push_back(relative);
   } else if (!topLevel || !isAllowedOutput(relative, stage)) {
     f->problems.push_back("unexpected file: " + relative + " (" + std::to_string(bytes.size()) + " bytes)");
   }
@@ -67,6 +94,8 @@ void checkProgramFolders(const TestTree& tree, TrialStage stage, const TrialTabl
     std::string name = entry.path().filename().string();
     if (name == "nuvo7800" || name == table.databaseName || name == table.journalName()) continue;
     if (stage == TrialStage::AfterKill && name == table.databaseName + ".tmp") continue;
+    // The record of archives put in place whose sources are still to go.
+    if (stage == TrialStage::AfterKill && name == "Nuvo7800.db.zips") continue;
     f->problems.push_back("unexpected file beside the program: " + name);
   }
   for (const auto& entry : fs::directory_iterator(tree.home()))
@@ -121,12 +150,25 @@ void checkDatabase(const TestTree& tree, TrialStage stage, const TrialSetting& s
 
 }  // namespace
 
+const TrialFile* originalOf(const std::string& bytes, const ContentIndex& originals, const TrialSetting& setting) {
+  auto original = originals.find(bytes);
+  if (original != originals.end()) return original->second;
+  if (setting.images == nullptr) return nullptr;
+  auto packed = setting.images->find(soleMember(bytes));
+  return packed == setting.images->end() ? nullptr : packed->second;
+}
+
+bool isStagingName(const std::string& relative) {
+  std::size_t slash = relative.rfind('/');
+  return relative.compare(slash == std::string::npos ? 0 : slash + 1, 15, "~Nuvo7800-copy-") == 0;
+}
+
 std::vector<std::string> checkTrialTree(const TestTree& tree, const ContentIndex& originals, TrialStage stage,
                                         const TrialSetting& setting) {
   Findings f;
   const fs::path work = tree.work();
   for (const auto& entry : fs::recursive_directory_iterator(work)) {
-    checkWorkEntry(entry, entry.path().lexically_relative(work).generic_string(), originals, stage, &f);
+    checkWorkEntry(entry, entry.path().lexically_relative(work).generic_string(), originals, stage, setting, &f);
   }
   checkOriginals(originals, &f);
   checkProgramFolders(tree, stage, *setting.table, &f);

@@ -24,8 +24,18 @@ struct DatabaseStates {
 struct TrialSetting {
   const TrialTable* table = nullptr;
   bool inPlace = false;
+  /// Runs with "zip": each known copy's image, found again inside the
+  /// archive the run packs it into (null for other runs).
+  const ContentIndex* images = nullptr;
   DatabaseStates database;
 };
+
+/// The original a file of the tree is: by its bytes, or with "zip" by the
+/// one member of the archive it is; null for none.
+const TrialFile* originalOf(const std::string& bytes, const ContentIndex& originals, const TrialSetting& setting);
+
+/// True for the name a file has while a run stages it ("~Nuvo7800-copy-").
+bool isStagingName(const std::string& relative);
 
 /// Every problem found, one line each; empty when the tree is sound:
 /// - every original file exists exactly once by content, below the work

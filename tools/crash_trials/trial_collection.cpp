@@ -24,9 +24,9 @@ std::size_t imageSize(int i) { return i % 11 == 5 ? 32896 : (i % 4 == 1 ? 16512 
 
 // Plain, zipped or gzipped: kind 0, 1 or 2.
 TrialFile packed(int i, int kind, const std::string& image, int entry = -1) {
-  TrialFile file{numberedName(i, ".a78"), image, entry, image.size()};
-  if (kind == 1) file = {numberedName(i, ".zip"), makeZip({{"game.a78", image, true}}), entry, image.size()};
-  if (kind == 2) file = {numberedName(i, ".gz"), gzipBytes(image), entry, image.size()};
+  TrialFile file{numberedName(i, ".a78"), image, entry, image.size(), image};
+  if (kind == 1) file = {numberedName(i, ".zip"), makeZip({{"game.a78", image, true}}), entry, image.size(), image};
+  if (kind == 2) file = {numberedName(i, ".gz"), gzipBytes(image), entry, image.size(), image};
   return file;
 }
 
@@ -89,5 +89,13 @@ TrialCollection scrambleKnownNames(TrialCollection collection) {
 ContentIndex indexByContent(const TrialCollection& collection) {
   ContentIndex index;
   for (const TrialFile& file : collection.files) index[file.bytes] = &file;
+  return index;
+}
+
+ContentIndex indexByImage(const TrialCollection& collection) {
+  ContentIndex index;
+  for (const TrialFile& file : collection.files) {
+    if (file.entry >= 0) index[file.image] = &file;
+  }
   return index;
 }

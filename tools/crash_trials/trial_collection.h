@@ -14,6 +14,7 @@ struct TrialFile {
   std::string bytes;
   int entry = -1;             // the built-in entry of a known image's copy, else -1
   std::size_t imageSize = 0;  // of the image inside, header included
+  std::string image;          // the image inside (empty for files that hold none)
 };
 
 struct TrialCollection {
@@ -49,3 +50,7 @@ std::string builtInKnownName(const TrialFile& file);
 /// collection, which must outlive the index.
 using ContentIndex = std::unordered_map<std::string_view, const TrialFile*>;
 ContentIndex indexByContent(const TrialCollection& collection);
+
+/// Each known copy's image, to the file: what a run that packs images
+/// into archives of their own leaves of it.
+ContentIndex indexByImage(const TrialCollection& collection);

@@ -31,7 +31,9 @@ bool startsWith(const std::string& text, const std::string& start) { return text
 // it again, or in place under the name it earns.
 bool placedByTheRun(const TrialFile& file, const std::string& relative, const TrialSetting& setting) {
   if (startsWith(relative, "7800Ren/") || startsWith(relative, "7800Dupes/")) return true;
-  return setting.inPlace && relative == builtInKnownName(file);
+  std::string known = builtInKnownName(file);
+  if (setting.images != nullptr) known = known.substr(0, known.rfind('.')) + ".zip";
+  return setting.inPlace && relative == known;
 }
 
 }  // namespace
@@ -49,9 +51,10 @@ std::vector<std::string> checkOwnershipRecords(const TestTree& tree, const Conte
   }
   const fs::path work = tree.work();
   for (const auto& entry : fs::recursive_directory_iterator(work)) {
-    auto original = originals.find(entry.is_regular_file() ? readBytes(entry.path().string()) : std::string());
-    if (original == originals.end() || original->second->entry < 0) continue;
-    const TrialFile& file = *original->second;
+    const TrialFile* original =
+        entry.is_regular_file() ? originalOf(readBytes(entry.path().string()), originals, setting) : nullptr;
+    if (original == nullptr || original->entry < 0) continue;
+    const TrialFile& file = *original;
     std::string relative = entry.path().lexically_relative(work).generic_string();
     if (stage == TrialStage::AfterKill && !placedByTheRun(file, relative, setting)) continue;
     if (records.owned.count(table.recordOf(file)) == 0) {

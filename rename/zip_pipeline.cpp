@@ -1,0 +1,123 @@
+#include "rename/zip_pipeline.h"
+
+#include <algorithm>
+
+#include "core/log.h"
+
+namespace {
+
+// More items in hand than the cores can pack only costs memory.
+std::size_t itemsInHand() { return std::min(4u, std::max(1u, processorCount())); }
+
+std::string joinNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
+}
+
+}  // namespace
+
+void ZipPipeline::add(std::unique_ptr<ZipItem> item) {
+  MessageLog* log = activeMessageLog();
+  // What this item's own taking said is behind its mark: it comes out after
+  // the items before it are finished.
+  item->messageMark = log != nullptr ? log->holdMark() : 0;
+  if (item->kind == ZipItem::Kind::Pack) item->job->start();
+  items_.push_back(std::move(item));
+  if (log != nullptr) log->hold();
+  while (items_.size() > itemsInHand()) finishOldest();
+}
+
+// With nothing in hand, nothing recorded is left undone.
+void ZipPipeline::finishAll() {
+  while (!items_.empty()) finishOldest();
+  journal_.finish();
+}
+
+// The oldest item speaks at once; then what was held after it, up to the
+// next item's own messages, which wait for that item.
+void ZipPipeline::finishOldest() {
+  MessageLog* log = activeMessageLog();
+  if (log != nullptr) log->pause();
+  std::unique_ptr<ZipItem> item = std::move(items_.front());
+  items_.pop_front();
+  finish(*item);
+  if (log == nullptr) return;
+  if (items_.empty()) {
+    log->release();
+  } else {
+    log->releaseTo(items_.front()->messageMark);
+    log->hold();
+  }
+}
+
+void ZipPipeline::finish(ZipItem& item) {
+  if (item.kind == ZipItem::Kind::ArchiveDone) {
+    archiveDone(item);
+    return;
+  }
+  RowOutcome outcome;
+  if (item.kind == ZipItem::Kind::Pack) {
+    finishPacked(item, &outcome);
+  } else if (placer_.place(item, &outcome)) {
+    placer_.placed(item);
+    if (item.fromArchive) archiveMoved_ = true;
+  }
+  record_.complete(item.row, outcome);
+}
+
+void ZipPipeline::finishPacked(ZipItem& item, RowOutcome* outcome) {
+  if (!item.job->wait()) {
+    logMessage("Cannot write %s: %s ... skipping\n", item.target.c_str(), item.job->failure().c_str());
+    outcome->action = "none: cannot write " + item.target + ": " + item.job->failure();
+    run_.failed = true;
+    return;
+  }
+  if (item.wholeFile && item.hasIdentity) journal_.willReplace(item.sourceName, item.identity, item.job->staged());
+  if (!placer_.place(item, outcome)) {
+    if (item.wholeFile && item.hasIdentity) journal_.keeps(item.job->staged());
+    item.job->discard();
+    return;
+  }
+  placer_.placed(item);
+  if (item.wholeFile) {
+    removeSource(item.sourceName.c_str(), item.sourceIdentity());
+  } else if (item.fromArchive) {
+    placedMembers_.push_back(item.member);
+  }
+}
+
+// The source goes only while it is the file whose image was packed: a file
+// put under its name meanwhile stays.
+void ZipPipeline::removeSource(const char* path, const FileIdentity* identity) {
+  if (identity != nullptr && !sameFileAs(path, *identity)) {
+    logMessage("%s changed since it was read: kept beside its archive\n", path);
+    return;
+  }
+  bool removed = identity != nullptr ? removeReadFile(path, *identity) : removeFile(path);
+  if (removed) return;
+  logMessage("Cannot remove %s: %s\n", path, lastErrorText().c_str());
+  run_.failed = true;
+}
+
+// An archive goes once each of its members is an archive of its own; one
+// that holds anything else stays whole, and the run says what kept it. An
+// archive none of whose images was placed is left as it is, unsaid.
+void ZipPipeline::archiveDone(const ZipItem& item) {
+  std::vector<std::string> kept = item.members;
+  for (const std::string& placed : placedMembers_) {
+    auto found = std::find(kept.begin(), kept.end(), placed);
+    if (found != kept.end()) kept.erase(found);
+  }
+  bool anyPlaced = !placedMembers_.empty();
+  placedMembers_.clear();
+  bool moved = archiveMoved_;
+  archiveMoved_ = false;
+  if (moved || !anyPlaced) return;
+  if (!kept.empty()) {
+    logMessage("Keeping %s, which still holds %s\n", item.sourceName.c_str(), joinNames(kept).c_str());
+    return;
+  }
+  if (item.hasIdentity) journal_.willRemove(item.sourceName, item.identity);
+  removeSource(item.sourceName.c_str(), item.sourceIdentity());
+}

@@ -1,0 +1,96 @@
+// The order of a tidy run's work. Each identified image is packed into its
+// own TorrentZip archive on a thread beside the walk (ZipJob), while the
+// walk reads on; the archives are put in place, and their sources removed,
+// strictly in the order the images came, and every message comes out in
+// that order too: what the walk says meanwhile is held back until the
+// images before it are done with. A few images are in hand at most, so
+// memory stays flat whatever the collection.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/run_state.h"
+#include "platform/platform.h"
+#include "rename/placement_journal.h"
+#include "rename/zip_job.h"
+#include "scan/file_record.h"
+
+/// One image on its way to its own archive, or an archive all of whose
+/// images were handed over.
+struct ZipItem {
+  enum class Kind {
+    Pack,         ///< packed by `job`, then the archive is put in place
+    MoveAsItIs,   ///< the source already is the archive to be: it moves
+    ArchiveDone,  ///< the archive of the items before may go
+  };
+  Kind kind = Kind::Pack;
+  std::unique_ptr<ZipJob> job;
+  /// The found file, in the current folder of the walk.
+  std::string sourceName;
+  FileIdentity identity;
+  bool hasIdentity = false;
+  /// A plain or gzip file: it goes once its archive is in place.
+  bool wholeFile = false;
+  /// The image came from a member of an archive (ZIP, RAR, 7z): `member`.
+  bool fromArchive = false;
+  std::string member;
+  std::string target;
+  int entry = -1;
+  std::vector<int> entries;
+  RowTicket row;
+  /// ArchiveDone: every member of the archive but folders.
+  std::vector<std::string> members;
+  /// The held messages that come before this item's own (see MessageLog).
+  std::size_t messageMark = 0;
+
+  const FileIdentity* sourceIdentity() const { return hasIdentity ? &identity : nullptr; }
+  /// The file that moves into place: the staged archive or the source.
+  const char* movingPath() const { return kind == Kind::Pack ? job->staged().c_str() : sourceName.c_str(); }
+};
+
+/// What the step does with an item's file when its turn comes.
+class ZipPlacer {
+ public:
+  virtual ~ZipPlacer() = default;
+  /// Puts the item's file (movingPath) in place; true when it went (under
+  /// the target, a parked or a numbered name), with the row's outcome.
+  virtual bool place(ZipItem& item, RowOutcome* outcome) = 0;
+  /// The item's image was placed.
+  virtual void placed(const ZipItem& item) = 0;
+};
+
+class ZipPipeline {
+ public:
+  ZipPipeline(RunState& run, FileRecord& record, ZipPlacer& placer)
+      : run_(run), record_(record), placer_(placer), journal_(run) {}
+  ~ZipPipeline() { finishAll(); }
+  ZipPipeline(const ZipPipeline&) = delete;
+  ZipPipeline& operator=(const ZipPipeline&) = delete;
+
+  /// Takes an item at the end of the line (starting its packing), and
+  /// finishes the oldest while more are in hand than the cores can pack.
+  void add(std::unique_ptr<ZipItem> item);
+  /// Finishes every item in hand (the walk leaves the folder).
+  void finishAll();
+
+ private:
+  void finishOldest();
+  void finish(ZipItem& item);
+  void finishPacked(ZipItem& item, RowOutcome* outcome);
+  void archiveDone(const ZipItem& item);
+  void removeSource(const char* path, const FileIdentity* identity);
+
+  RunState& run_;
+  FileRecord& record_;
+  ZipPlacer& placer_;
+  PlacementJournal journal_;
+  std::deque<std::unique_ptr<ZipItem>> items_;
+  // The members of the archive in hand placed so far, and whether the
+  // archive itself moved as it was.
+  std::vector<std::string> placedMembers_;
+  bool archiveMoved_ = false;
+};

@@ -1,0 +1,212 @@
+// The word "zip": every identified image put in place as a TorrentZip
+// archive of its own, from every kind of source and in every mode that
+// moves files; archives holding several images split, kept whole where
+// something in them was not placed; a second run changes nothing.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "archive/torrentzip_writer.h"
+#include "e2e_fixtures.h"
+#include "support/rar_archive_writer.h"
+#include "support/shell_tools.h"
+#include "support/zip_writer.h"
+
+namespace {
+
+const std::string colorImage = makeA78Image(16512, colorSelectorCrc);
+const std::string sensoImage = makeA78Image(32896, senso2Crc);
+const std::string unknownImage = makeUnknownA78Image(16512, 7);
+
+// The TorrentZip archive of one member, as the program must write it.
+std::string torrentZipOf(const std::string& member, const std::string& data) {
+  std::vector<unsigned char> archive;
+  writeTorrentZip(reinterpret_cast<const unsigned char*>(member.data()), member.size(),
+                  reinterpret_cast<const unsigned char*>(data.data()), data.size(), &archive);
+  return std::string(archive.begin(), archive.end());
+}
+
+std::string storedRar(const std::vector<std::pair<std::string, std::string>>& members) {
+  std::vector<RarMemberPlan> plans;
+  for (const auto& [name, data] : members) plans.push_back(storedMember(name, {data.begin(), data.end()}));
+  std::vector<std::uint8_t> archive = buildRarArchive(plans, false);
+  return {archive.begin(), archive.end()};
+}
+
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& members) {
+  std::vector<ZipMember> zip;
+  for (const auto& [name, data] : members) {
+    ZipMember member;
+    member.name = name;
+    member.data = data;
+    member.deflate = true;
+    zip.push_back(member);
+  }
+  return makeZip(zip);
+}
+
+// Every file below the work folder with its bytes: what a second run must
+// leave exactly as it was. The lists are left out: a run in place finds what
+// the last one owned again, and lists it as found twice, as any run does.
+std::map<std::string, std::string> snapshot(const TestTree& tree) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : tree.listing()) {
+    if (name.rfind("7800", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) continue;
+    if (name.empty() || name.back() == '/') {
+      files[name] = "";
+    } else {
+      files[name] = readBytes(tree.work(name));
+    }
+  }
+  return files;
+}
+
+std::string named(const char* entry, const char* extension) { return std::string(entry) + extension; }
+
+class TidyRun : public testing::Test {
+ protected:
+  // Runs `args`, expects success, and that the same run again changes
+  // nothing at all.
+  RunResult runTwice(const std::vector<std::string>& args) {
+    RunResult first = tree.run(args);
+    EXPECT_EQ(first.exitCode, 0) << first.out;
+    std::map<std::string, std::string> before = snapshot(tree);
+    RunResult second = tree.run(args);
+    EXPECT_EQ(second.exitCode, 0) << second.out;
+    std::map<std::string, std::string> after = snapshot(tree);
+    for (const auto& [name, bytes] : after) {
+      auto was = before.find(name);
+      EXPECT_TRUE(was != before.end() && was->second == bytes) << name << " changed\n" << second.out;
+    }
+    for (const auto& [name, bytes] : before) EXPECT_TRUE(after.count(name) != 0) << name << " is gone";
+    return first;
+  }
+  void expectArchive(const std::string& relative, const std::string& member, const std::string& image) {
+    ASSERT_TRUE(fileExists(tree.work(relative))) << relative;
+    EXPECT_TRUE(readBytes(tree.work(relative)) == torrentZipOf(member, image)) << relative << " is not the archive";
+  }
+  TestTree tree;
+};
+
+// A source of every kind the program reads becomes the one TorrentZip
+// archive of its image, and the source is gone.
+TEST_F(TidyRun, EverySourceKindBecomesItsArchive) {
+  writeFile(tree.work("plain.a78"), colorImage);
+  writeFile(tree.work("packed.a78.gz"), gzipBytes(sensoImage));
+  RunResult r = runTwice({"rename", "zip"});
+  expectArchive("7800Ren/" + named(colorSelector, ".zip"), named(colorSelector, ".a78"), colorImage);
+  expectArchive("7800Ren/" + named(senso2, ".zip"), named(senso2, ".a78"), sensoImage);
+  EXPECT_FALSE(fileExists(tree.work("plain.a78")));
+  EXPECT_FALSE(fileExists(tree.work("packed.a78.gz")));
+  EXPECT_NE(readFile(tree.work("7800Have.txt")).find(colorSelector), std::string::npos) << r.out;
+
+  TestTree archives;
+  writeFile(archives.work("a.zip"), zipOf({{"x.a78", colorImage}}));
+  writeFile(archives.work("b.rar"), storedRar({{"y.a78", sensoImage}}));
+  r = archives.run({"rename", "zip"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_TRUE(readBytes(archives.work("7800Ren/" + named(colorSelector, ".zip"))) ==
+              torrentZipOf(named(colorSelector, ".a78"), colorImage));
+  EXPECT_TRUE(readBytes(archives.work("7800Ren/" + named(senso2, ".zip"))) ==
+              torrentZipOf(named(senso2, ".a78"), sensoImage));
+  EXPECT_EQ(archives.listing(), (std::vector<std::string>{"7800Have.txt", "7800Miss.txt", "7800Ren/",
+                                                          "7800Ren/" + named(colorSelector, ".zip"),
+                                                          "7800Ren/" + named(senso2, ".zip")}))
+      << r.out;
+}
+
+TEST_F(TidyRun, SevenZipArchivesToo) {
+  if (!haveTool("7zz")) GTEST_SKIP() << "7zz is not installed (package 7zip): it makes the 7z archives";
+  writeFile(tree.work("in/game.a78"), colorImage);
+  std::string command = "cd " + shellQuoted(tree.work("in")) + " && 7zz a -bso0 -bsp0 ../game.7z . >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::system(("rm -rf " + shellQuoted(tree.work("in"))).c_str());
+  runTwice({"inplace", "zip"});
+  expectArchive(named(colorSelector, ".zip"), named(colorSelector, ".a78"), colorImage);
+  EXPECT_FALSE(fileExists(tree.work("game.7z")));
+}
+
+// In place: the archive takes the known name beside the others; a
+// TorrentZip of the right member under another name is only renamed, its
+// bytes untouched; a copy of an image already placed goes to the
+// duplicates folder as an archive too.
+TEST_F(TidyRun, InPlaceWithDuplicatesAndReadyArchives) {
+  writeFile(tree.work("one.a78"), colorImage);
+  writeFile(tree.work("two.a78"), colorImage);
+  std::string ready = torrentZipOf(named(senso2, ".a78"), sensoImage);
+  writeFile(tree.work("ready.zip"), ready);
+  runTwice({"inplace", "zip"});
+  expectArchive(named(colorSelector, ".zip"), named(colorSelector, ".a78"), colorImage);
+  expectArchive("7800Dupes/" + named(colorSelector, ".zip"), named(colorSelector, ".a78"), colorImage);
+  EXPECT_TRUE(readBytes(tree.work(named(senso2, ".zip"))) == ready);
+  for (const char* gone : {"one.a78", "two.a78", "ready.zip"}) EXPECT_FALSE(fileExists(tree.work(gone))) << gone;
+}
+
+// Move keeps the file's own name; moveit collects into the collect folder.
+TEST_F(TidyRun, MoveAndCollectKeepOwnNames) {
+  writeFile(tree.work("My Game.a78"), colorImage);
+  runTwice({"move", "zip"});
+  expectArchive("7800Ren/My Game.zip", "My Game.a78", colorImage);
+
+  if (underRunner()) return;  // the collect folder is drive h: on Windows
+  TestTree collecting;
+  makeFolder(collecting.home("temp"));
+  writeFile(collecting.work("sub/Other.a78.gz"), gzipBytes(sensoImage));
+  writeFile(collecting.work("odd.a78"), unknownImage);
+  RunResult r = collecting.run({"moveit", "zip"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_TRUE(readBytes(collecting.home("temp/Other.zip")) == torrentZipOf("Other.a78", sensoImage)) << r.out;
+  // An image the table does not know is collected as it is.
+  EXPECT_TRUE(readBytes(collecting.home("temp/odd.a78")) == unknownImage);
+  EXPECT_FALSE(fileExists(collecting.work("sub/Other.a78.gz")));
+}
+
+// An archive of several images: each gets its own archive, and the archive
+// goes when all of it was placed; one holding anything else stays, and the
+// run names what kept it.
+TEST_F(TidyRun, ArchivesOfSeveralImages) {
+  writeFile(tree.work("all.zip"), zipOf({{"a.a78", colorImage}, {"b.a78", sensoImage}}));
+  writeFile(tree.work("mixed.rar"), storedRar({{"c.a78", colorImage}, {"odd.a78", unknownImage}, {"notes.txt", "x"}}));
+  RunResult r = tree.run({"rename", "zip"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_FALSE(fileExists(tree.work("all.zip"))) << r.out;
+  expectArchive("7800Ren/" + named(colorSelector, ".zip"), named(colorSelector, ".a78"), colorImage);
+  expectArchive("7800Ren/" + named(senso2, ".zip"), named(senso2, ".a78"), sensoImage);
+  expectArchive("7800Dupes/" + named(colorSelector, ".zip"), named(colorSelector, ".a78"), colorImage);
+  EXPECT_TRUE(fileExists(tree.work("mixed.rar")));
+  EXPECT_NE(r.out.find("Keeping mixed.rar, which still holds odd.a78, notes.txt\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Multiple ROMS found"), std::string::npos) << r.out;
+}
+
+// A DAT's headerless dump keeps the DAT's rom extension inside the archive.
+TEST_F(TidyRun, DatRunNamesTheMemberAfterTheRom) {
+  std::string dump(4096, '\x5a');
+  writeFile(tree.work("dump.bin"), dump);
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x", a78DataCrc(std::string(128, '\0') + dump));
+  writeFile(tree.work("set.dat"), "<datafile><header><name>Bins</name></header><game name=\"Z\"><rom name=\"Z.bin\" "
+                                  "size=\"4096\" crc=\"" + std::string(crc) + "\"/></game></datafile>\n");
+  runTwice({"rename", "zip", "dat=set.dat"});
+  expectArchive("7800Ren/Z.zip", "Z.bin", dump);
+}
+
+// Messages come out in the order of the files, however the packing beside
+// the walk is timed: each file's own lines before the next file's.
+TEST_F(TidyRun, MessagesKeepTheOrderOfTheFiles) {
+  writeFile(tree.work("a.a78"), colorImage);
+  writeFile(tree.work("b.zip"), "not a zip at all");
+  writeFile(tree.work("c.a78"), colorImage);
+  writeFile(tree.work("d.a78"), "short");
+  RunResult r = tree.run({"rename", "zip", "changes"});
+  std::string out = afterPreamble(r.out);
+  std::size_t notZip = out.find("b.zip is not a ZIP file");
+  std::size_t exists = out.find("already exists (Original: c.a78)");
+  std::size_t wrongSize = out.find("Unrecognized image size in d.a78");
+  ASSERT_NE(notZip, std::string::npos) << out;
+  ASSERT_NE(exists, std::string::npos) << out;
+  EXPECT_LT(out.find("Old: \"a\""), notZip) << out;
+  EXPECT_LT(notZip, out.find("Old: \"c\"")) << out;
+  EXPECT_LT(exists, wrongSize) << out;
+}
+
+}  // namespace
