@@ -49,7 +49,7 @@ void MessageLog::write(const char* text) {
     }
     if (file_ != nullptr) std::fputs(text, file_);
   }
-  if (!quiet_) std::fputs(text, stdout);
+  if (!quiet_) putText(text, stdout);
 }
 
 void logMessage(const char* format, ...) {
@@ -63,7 +63,7 @@ void logMessage(const char* format, ...) {
   if (activeLog != nullptr) {
     activeLog->write(text);
   } else {
-    std::fputs(text, stdout);
+    putText(text, stdout);
   }
 }
 

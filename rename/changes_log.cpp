@@ -6,6 +6,7 @@
 #include "core/file_names.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "platform/platform.h"
 #include "rename/name_options.h"
 
 void logChange(const RunState& run, const char* fileName, const char* newBaseName) {
@@ -29,7 +30,7 @@ void logChange(const RunState& run, const char* fileName, const char* newBaseNam
     formatText(line, sizeof line, "%s  %s\n", newHalf, oldHalf);
   }
   // Straight to the console, as plain text: not a message-log line.
-  if (!options.quiet) std::fputs(line, stdout);
+  if (!options.quiet) putText(line, stdout);
   if (file != nullptr) {
     std::fputs(line, file);
     std::fclose(file);

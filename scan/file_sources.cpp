@@ -39,6 +39,17 @@ bool readGzipFacts(const char* name, bool* isGzip, std::uint32_t* size) {
   return true;
 }
 
+// zlib's gzopen takes the name in the ANSI code page on Windows: the file
+// is opened through the platform layer and handed over as a descriptor,
+// which gzclose closes.
+gzFile openGzip(const char* name) {
+  int descriptor = openReadDescriptor(name);
+  if (descriptor < 0) return nullptr;
+  gzFile gz = gzdopen(descriptor, "rb");
+  if (gz == nullptr) closeDescriptor(descriptor);
+  return gz;
+}
+
 }  // namespace
 
 void loadPlainFile(Scanner& scanner, const char* name, std::uint32_t size) {
@@ -75,7 +86,7 @@ void loadGzipFile(Scanner& scanner, const char* name) {
     return;
   }
   if (size > scanner.table.rules().largestGzipContent) return;
-  gzFile gz = gzopen(name, "rb");
+  gzFile gz = openGzip(name);
   if (gz == nullptr) {
     logMessage("Error reading %s ... skipping\n", name);
     return;
