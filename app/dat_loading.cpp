@@ -1,72 +1,49 @@
 #include "app/dat_loading.h"
 
-#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
+#include "app/dat_contents.h"
 #include "archive/fetched_file.h"
-#include "core/ascii.h"
-#include "core/build_constants.h"
 #include "core/log.h"
 #include "dat/dat_reader.h"
-#include "dat/safe_file_name.h"
 #include "platform/platform.h"
 
 namespace {
 
-// A database name is kept well inside the path buffers; a cut name keeps
-// whole UTF-8 characters.
-constexpr std::size_t databaseBaseLimit = 120;
-
 void refuse(const char* path, const char* why) { logMessage("Cannot read DAT file %s: %s\n", path, why); }
 
-bool sameIgnoringCase(const std::string& text, const char* other) {
-  return text.size() == std::strlen(other) && asciiEqualIgnoringCase(text.data(), other, text.size());
-}
-
-std::string baseNameWithoutExtension(const std::string& path) {
-  std::size_t start = path.find_last_of("/\\");
-  std::string name = start == std::string::npos ? path : path.substr(start + 1);
-  std::size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-// Named after the DAT's header, so that a newer DAT of the same set finds
-// the same file; never the built-in table's name.
-std::string databaseBaseFor(const DatFile& dat, const std::string& fileName) {
-  std::string base = safeFileName(dat.name.empty() ? baseNameWithoutExtension(fileName) : dat.name);
-  if (base.size() > databaseBaseLimit) {
-    std::size_t cut = databaseBaseLimit;
-    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xc0) == 0x80) --cut;
-    base = safeFileName(base.substr(0, cut));
-  }
-  if (sameIgnoringCase(base, programName)) base += " (DAT)";
-  return base;
-}
-
-DatContents contentsFrom(DatFile&& dat, const std::string& fileName) {
-  DatContents contents;
-  contents.databaseBase = databaseBaseFor(dat, fileName);
-  contents.gameNames = std::move(dat.games);
-  for (std::size_t game : dat.gamesNotFileNames) {
-    contents.fileNames.push_back(
-        DatFileName{static_cast<std::uint32_t>(game), safeFileName(contents.gameNames[game])});
-  }
-  contents.roms = std::move(dat.entries);
-  return contents;
-}
-
 // The second half of a large DAT is read on a thread of its own; without
-// one, it is read at once and the result is the same.
+// one, it is read at once and the result is the same. Memory that runs out
+// on that thread is reported on the caller's, where the run can end with a
+// message instead of the program ending without one.
 class ThreadBeside : public WorkBeside {
  public:
   void start(void (*work)(void*), void* argument) override {
-    if (!startWorkThread(&thread_, work, argument)) work(argument);
+    work_ = work;
+    argument_ = argument;
+    if (!startWorkThread(&thread_, runWork, this)) runWork(this);
   }
-  void wait() override { joinWorkThread(&thread_); }
+  void wait() override {
+    joinWorkThread(&thread_);
+    if (outOfMemory_) throw std::bad_alloc();
+  }
 
  private:
+  static void runWork(void* self) {
+    auto* beside = static_cast<ThreadBeside*>(self);
+    try {
+      beside->work_(beside->argument_);
+    } catch (const std::bad_alloc&) {
+      beside->outOfMemory_ = true;
+    }
+  }
+
+  void (*work_)(void*) = nullptr;
+  void* argument_ = nullptr;
+  bool outOfMemory_ = false;
   WorkThread thread_;
 };
 
@@ -79,8 +56,9 @@ std::unique_ptr<DatTable> loadDatFile(const char* path) {
   bool read = false;
   {
     FetchedFile data;  // not needed once read
-    if (const char* fault = fetchFileOrZipMember(path, ".dat.xml", datFileLimit, &data)) {
-      refuse(path, fault);
+    std::string fault = fetchFileOrZipMember(path, ".dat.xml", datFileLimit, &data);
+    if (!fault.empty()) {
+      refuse(path, fault.c_str());
       return nullptr;
     }
     fileName = data.name();
@@ -91,5 +69,11 @@ std::unique_ptr<DatTable> loadDatFile(const char* path) {
     logMessage("Cannot read DAT file %s: line %lu: %s\n", path, static_cast<unsigned long>(error.line), error.message);
     return nullptr;
   }
-  return std::make_unique<DatTable>(contentsFrom(std::move(dat), fileName));
+  // A DAT without one usable rom (a software list, roms with only MD5) would
+  // run as "0 of 0" and overwrite the Miss list.
+  if (dat.entries.empty()) {
+    refuse(path, "it lists no rom with a size and a CRC-32");
+    return nullptr;
+  }
+  return std::make_unique<DatTable>(datContentsFrom(std::move(dat), fileName));
 }

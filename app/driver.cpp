@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/dat_loading.h"
@@ -84,7 +85,7 @@ void walkFolders(Scanner& scanner) {
 // What becomes of each identified image: scan runs only log it.
 std::unique_ptr<ImageStep> chooseImageStep(RunState& run, RomTable& table, const InfoConfig& config) {
   const RunOptions& options = run.options;
-  if (options.collectMode) return std::make_unique<CollectStep>();
+  if (options.collectMode) return std::make_unique<CollectStep>(run);
   if (options.list) return std::make_unique<ListStep>(run, table);
   if (options.renameFiles) return std::make_unique<RenameStep>(run, table, config);
   return nullptr;
@@ -103,8 +104,8 @@ void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
     }
   }
   // List runs write the lists as the renaming modes do: list stays one mode
-  // in the run-mode count.
-  if (options.renameFiles || options.list) {
+  // in the run-mode count. A run that had to stop records nothing.
+  if ((options.renameFiles || options.list) && !run.stopped) {
     writeMissList(run, table, [&](int entry) { return keptOutOfMissList(config, table, entry); });
     writeHaveAndDatabase(run, table);
   }
@@ -136,6 +137,8 @@ void runModeBranch(RunState& run, InformationBox& box) {
   box.start();
   findStateFolders(run);
   InfoConfig config = readInfoFile(run.folders.info, options.sectionTag);
+  // A DAT's own extensions are admitted unless the configuration says which.
+  if (!config.extensionGiven && !table->imageExtensions().empty()) config.imageExtension = table->imageExtensions();
   loadOwnership(run, *table);
   printStatistics(options, *table);
   if (options.messExport) {
@@ -157,10 +160,9 @@ int exitStatus(Branch branch, const RunState& run) {
   return run.failed ? exitFailed : exitDone;
 }
 
-}  // namespace
-
-int runProgram(int argc, const char* const* argv) {
-  CommandLine line = parseOptions(argc, argv);
+// The run itself: everything it makes lives here, so that memory running
+// out anywhere ends it with a message, never silently.
+int runBranches(const CommandLine& line) {
   RunState run(line.options);
   if (!getCurrentFolder(run.folders.start, sizeof run.folders.start)) run.folders.start[0] = '\0';
   MessageLog log(run.options.quiet, run.options.logMessages, run.folders);
@@ -174,6 +176,19 @@ int runProgram(int argc, const char* const* argv) {
   }
   std::fflush(stdout);
   return exitStatus(branch, run);
+}
+
+}  // namespace
+
+int runProgram(int argc, const char* const* argv) {
+  CommandLine line = parseOptions(argc, argv);
+  try {
+    return runBranches(line);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fputs("Out of memory: the run stops here\n", stderr);
+    return exitFailed;
+  }
 }
 
 int runProgram(const std::vector<std::string>& arguments) {

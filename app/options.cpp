@@ -67,9 +67,16 @@ int testQuietAuditAndDatabase(const Word& w, RunOptions& o) {
   return count;
 }
 
+// A separator that no file name may hold (a path separator, a byte below 32
+// or a character Windows forbids) would put the blanks of every new name in
+// its place; such a word is no separator word.
+bool isNameCharacter(char c) {
+  return static_cast<unsigned char>(c) >= 32 && std::strchr("/\\<>:\"|?*", c) == nullptr;
+}
+
 int testNameWords(const Word& w, RunOptions& o) {
   int count = 0;
-  if (w.length == 4 && w.is(1, 'S') && w.is(3, 'P')) {
+  if (w.length == 4 && w.is(1, 'S') && w.is(3, 'P') && isNameCharacter(w.text[3])) {
     o.separatorChar = w.text[3];  // kept as typed
     o.separatorGiven = true;
     ++count;

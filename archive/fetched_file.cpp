@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "archive/zip_reader.h"
 #include "core/file_names.h"
@@ -47,6 +48,12 @@ const char* readWholeFile(FILE* file, std::size_t limit, std::unique_ptr<unsigne
   return std::ferror(file) ? "read error" : nullptr;
 }
 
+// A member stored or deflated can be read; other methods (Deflate64, LZMA
+// ...) cannot, and are no damage.
+const char* readFailure(ZipStatus status) {
+  return status == ZipStatus::Unsupported ? "unsupported compression" : "damaged ZIP archive";
+}
+
 bool isZip(const unsigned char* data, std::size_t size) { return size >= 2 && data[0] == 'P' && data[1] == 'K'; }
 
 // Counts the wanted members and keeps the first one's name.
@@ -71,8 +78,8 @@ const char* readMember(ZipArchive* zip, const std::string& member, std::size_t l
     if (entry->uncompressedSize > limit) return "file too large";
     if (!makeRoom(data, entry->uncompressedSize)) return "out of memory";
     *size = entry->uncompressedSize;
-    if (zipReadEntry(entry, zip, data->get(), nullptr) != ZipStatus::Ok) return "damaged ZIP archive";
-    return nullptr;
+    ZipStatus status = zipReadEntry(entry, zip, data->get(), nullptr);
+    return status == ZipStatus::Ok ? nullptr : readFailure(status);
   }
   return "damaged ZIP archive";
 }
@@ -94,20 +101,41 @@ const char* readZipMember(const char* path, const char* extensions, std::size_t 
 
 }  // namespace
 
-const char* fetchFileOrZipMember(const char* path, const char* memberExtensions, std::size_t limit,
+namespace {
+
+// Only a regular file within the limit is opened: a FIFO would block the
+// run for ever, and a huge file would be read whole before it is refused.
+std::string checkFacts(const char* path, std::size_t limit) {
+  FileFacts facts;
+  std::string reason;
+  if (!fileFacts(path, &facts, &reason)) return "cannot open it: " + reason;
+  if (facts.kind == FileKind::Folder) return "it is a folder";
+  if (facts.kind != FileKind::Regular) return "it is not a regular file";
+  return facts.size > limit ? "file too large" : "";
+}
+
+std::string orEmpty(const char* fault) { return fault != nullptr ? fault : ""; }
+
+}  // namespace
+
+std::string fetchFileOrZipMember(const char* path, const char* memberExtensions, std::size_t limit,
                                  FetchedFile* file) {
   file->name_ = path;
+  std::string fault = checkFacts(path, limit);
+  if (!fault.empty()) return fault;
   if (mapFile(path, limit, &file->mapped_)) {
-    if (!isZip(file->data(), file->size())) return nullptr;
+    if (!isZip(file->data(), file->size())) return "";
     unmapFile(&file->mapped_);
-    return readZipMember(path, memberExtensions, limit, &file->read_, &file->readSize_, &file->name_);
+    return orEmpty(readZipMember(path, memberExtensions, limit, &file->read_, &file->readSize_, &file->name_));
   }
   FILE* opened = openFile(path, "rb");
-  if (opened == nullptr) return "cannot open it";
-  const char* fault = readWholeFile(opened, limit, &file->read_, &file->readSize_);
+  if (opened == nullptr) return "cannot open it: " + lastErrorText();
+  const char* readFault = readWholeFile(opened, limit, &file->read_, &file->readSize_);
+  std::string reason = readFault != nullptr && std::ferror(opened) ? ": " + lastErrorText() : "";
   std::fclose(opened);
-  if (fault != nullptr || !isZip(file->data(), file->size())) return fault;
+  if (readFault != nullptr) return readFault + reason;
+  if (!isZip(file->data(), file->size())) return "";
   file->read_.reset();
   file->readSize_ = 0;
-  return readZipMember(path, memberExtensions, limit, &file->read_, &file->readSize_, &file->name_);
+  return orEmpty(readZipMember(path, memberExtensions, limit, &file->read_, &file->readSize_, &file->name_));
 }

@@ -27,7 +27,7 @@ class FetchedFile {
   const std::string& name() const { return name_; }
 
  private:
-  friend const char* fetchFileOrZipMember(const char*, const char*, std::size_t, FetchedFile*);
+  friend std::string fetchFileOrZipMember(const char*, const char*, std::size_t, FetchedFile*);
   MappedFile mapped_;
   // Bytes that are read over at once: not zeroed first, since zeroing the
   // room of a large file would cost nearly as much as reading it.
@@ -38,8 +38,11 @@ class FetchedFile {
 
 /// Fetches `path`, or, when it is a ZIP archive, its one member whose name
 /// ends in one of `memberExtensions` (a list such as ".dat.xml", any case).
-/// Null when fetched; else a short lower-case reason ("cannot open it",
-/// "file too large", "damaged ZIP archive", "the ZIP archive holds no .dat
-/// or .xml file" ...). Nothing larger than `limit` bytes is read or held.
-const char* fetchFileOrZipMember(const char* path, const char* memberExtensions, std::size_t limit,
+/// Empty when fetched; else a short lower-case reason ("cannot open it: "
+/// and the system's reason, "it is a folder", "it is not a regular file",
+/// "file too large", "damaged ZIP archive", "unsupported compression", "the
+/// ZIP archive holds no .dat or .xml file" ...). What `path` names and its
+/// size are looked at first, so nothing larger than `limit` bytes is read
+/// or held, and nothing but a regular file is read at all.
+std::string fetchFileOrZipMember(const char* path, const char* memberExtensions, std::size_t limit,
                                  FetchedFile* file);

@@ -5,6 +5,8 @@
 // reader, which links nothing, uses it too).
 #pragma once
 
+#include <cstddef>
+
 /// True for A-Z and a-z.
 constexpr bool asciiIsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -16,8 +18,8 @@ constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<
 
 /// True when the `length` bytes at `a` and at `b` are equal apart from the
 /// case of A-Z: the one comparison of names and extensions without case.
-inline bool asciiEqualIgnoringCase(const char* a, const char* b, unsigned long length) {
-  for (unsigned long i = 0; i < length; ++i) {
+inline bool asciiEqualIgnoringCase(const char* a, const char* b, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
     if (asciiLower(a[i]) != asciiLower(b[i])) return false;
   }
   return true;

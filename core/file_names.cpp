@@ -37,3 +37,4 @@ const char* extensionOf(const char* name) {
   std::size_t cut = cutAtLastDot(name);
   return name[cut] == '\0' ? "." : name + cut;
 }
+

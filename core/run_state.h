@@ -44,6 +44,9 @@ struct RunState {
   /// database); the program then exits with status 1. Files skipped with a
   /// message do not count.
   bool failed = false;
+  /// Set where the run must end at once (the rename folder cannot be made):
+  /// the walk stops, and nothing is recorded.
+  bool stopped = false;
 };
 
 /// The executable's folder from its full path: cut after its last separator

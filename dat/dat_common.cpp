@@ -104,3 +104,9 @@ bool datWordIs(const unsigned char* text, std::size_t length, const char* lowerW
   }
   return true;
 }
+
+std::uint32_t addDatGame(DatFile* dat, std::string_view name) {
+  auto index = static_cast<std::uint32_t>(dat->games.size());
+  dat->games.push_back(name);
+  return index;
+}

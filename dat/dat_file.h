@@ -16,8 +16,8 @@
 constexpr std::size_t datMaxDepth = 256;
 
 /// One rom with both a size and a CRC; its game is an index into
-/// DatFile::games. The rom's own name is checked but not kept: entries are
-/// named after their games.
+/// DatFile::games, its own name stands at the same place in
+/// DatFile::romNames.
 using DatEntry = DatRom;
 
 /// What a DAT file holds. The games list names only games that have at
@@ -29,10 +29,7 @@ struct DatFile {
   std::string version;
   NameList games;           // bytes as in the file (UTF-8)
   std::vector<DatEntry> entries;  // in file order
-  // The games whose names are not file names as they stand (isSafeFileName),
-  // in rising order: found while the name is at hand, since a later pass
-  // over a hundred thousand names costs more than the check.
-  std::vector<std::size_t> gamesNotFileNames;
+  NameList romNames;        // one per entry, as in the file (may be empty)
 };
 
 /// Adds a game's name to *dat; its index.

@@ -25,7 +25,8 @@ enum class Block { header, game, rom };
 
 // The keys a rom block may give; the entry is made when the block ends.
 struct RomFields {
-  bool hasName = false, hasSize = false, hasCrc = false;  // the name is checked, not kept
+  bool hasName = false, hasSize = false, hasCrc = false;
+  std::string_view name;  // a view of the file's bytes
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
 };
@@ -156,6 +157,7 @@ bool takeRomValue(TextReader& r, const Token& key, const Token& value) {
   if (wordIs(r, key, "name")) {
     if (rom.hasName) return fail(r, key.at, "name given twice");
     rom.hasName = true;
+    rom.name = wordView(r, value);
   } else if (wordIs(r, key, "size")) {
     if (rom.hasSize) return fail(r, key.at, "size given twice");
     rom.hasSize = true;
@@ -190,6 +192,7 @@ bool endRom(TextReader& r, std::size_t blockAt) {
   entry.size = rom.size;
   entry.crc = rom.crc;
   r.dat->entries.push_back(entry);
+  r.dat->romNames.push_back(rom.name);
   return true;
 }
 

@@ -169,6 +169,7 @@ bool addRom(XmlReader& r, std::size_t tag) {
   entry.size = size;
   entry.crc = crc;
   entry.game = r.gameIndex;
+  r.dat->romNames.push_back(a.name.value);
   return true;
 }
 

@@ -48,6 +48,7 @@ constexpr std::size_t reserveCap = std::size_t(1) << 18;
 void reserveFor(DatFile* dat, std::size_t bytes) {
   dat->entries.reserve(std::min(bytes / 48, reserveCap));
   dat->games.reserve(std::min(bytes / 96, reserveCap), std::min(bytes / 2, 64 * reserveCap));
+  dat->romNames.reserve(std::min(bytes / 48, reserveCap), std::min(bytes / 2, 64 * reserveCap));
 }
 
 // The first half's lists take in the second half's entries and places of
@@ -57,6 +58,8 @@ void reserveForFirstHalf(DatFile* dat, std::size_t split, std::size_t length) {
   dat->entries.reserve(std::min(split / 48, reserveCap) + std::min(rest / 48, reserveCap));
   std::size_t games = std::min(split / 96, reserveCap) + std::min(rest / 96, reserveCap);
   dat->games.reserve(games, std::min(split / 2, 64 * reserveCap));
+  std::size_t roms = std::min(split / 48, reserveCap) + std::min(rest / 48, reserveCap);
+  dat->romNames.reserve(roms, std::min(split / 2, 64 * reserveCap));
 }
 
 bool isTagEnd(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/'; }
@@ -82,7 +85,7 @@ std::size_t splitPoint(const unsigned char* data, std::size_t length) {
 void appendHalf(DatFile* dat, DatFile&& half, unsigned char headerFields) {
   auto firstGame = static_cast<std::uint32_t>(dat->games.size());
   dat->games.append(std::move(half.games));
-  for (std::size_t game : half.gamesNotFileNames) dat->gamesNotFileNames.push_back(firstGame + game);
+  dat->romNames.append(std::move(half.romNames));
   dat->entries.reserve(dat->entries.size() + half.entries.size());
   for (DatEntry entry : half.entries) {
     entry.game += firstGame;
@@ -136,7 +139,14 @@ bool readInHalves(const unsigned char* data, std::size_t length, std::size_t spl
   } else {
     readSecondHalf(&second);
   }
-  bool ok = readXmlItems(first, split);
+  bool ok = false;
+  try {
+    ok = readXmlItems(first, split);
+  } catch (...) {
+    // The second half must be done with its buffers before they go.
+    if (beside != nullptr) beside->wait();
+    throw;
+  }
   if (beside != nullptr) beside->wait();
   if (ok && first.pos == split && first.open.size() == 1) {
     ok = joinHalves(first, second);

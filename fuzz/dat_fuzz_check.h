@@ -35,7 +35,7 @@ inline void datFuzzCheckSafeName(std::string_view name) {
 inline bool sameDat(const DatFile& a, const DatFile& b) {
   if (a.name != b.name || a.description != b.description || a.version != b.version) return false;
   if (a.games != b.games || a.entries.size() != b.entries.size()) return false;
-  if (a.gamesNotFileNames != b.gamesNotFileNames) return false;
+  if (a.romNames != b.romNames) return false;
   for (std::size_t i = 0; i < a.entries.size(); ++i) {
     const DatEntry& x = a.entries[i];
     const DatEntry& y = b.entries[i];
@@ -62,15 +62,8 @@ void datFuzzCheck(bool (*reader)(const unsigned char*, std::size_t, DatFile*, Da
     if (i > 0 && game != dat.entries[i - 1].game && game != dat.entries[i - 1].game + 1) std::abort();
   }
   for (std::size_t game = 0; game < dat.games.size(); ++game) datFuzzCheckSafeName(dat.games[game]);
-  // The games listed as needing a safe name are exactly those that do.
-  std::size_t listed = 0;
-  for (std::size_t game = 0; game < dat.games.size(); ++game) {
-    bool needs = !isSafeFileName(dat.games[game]);
-    bool isListed = listed < dat.gamesNotFileNames.size() && dat.gamesNotFileNames[listed] == game;
-    if (needs != isListed) std::abort();
-    listed += isListed;
-  }
-  if (listed != dat.gamesNotFileNames.size()) std::abort();
+  if (dat.romNames.size() != dat.entries.size()) std::abort();
+  for (std::size_t rom = 0; rom < dat.romNames.size(); ++rom) datFuzzCheckSafeName(dat.romNames[rom]);
   datFuzzCheckSafeName(dat.name);
   std::string again = write(dat);
   DatFile back;

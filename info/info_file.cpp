@@ -142,6 +142,7 @@ bool handleLine(char* line, ReadState* state) {
     state->inSection = startsWith(line, state->sectionTag);
   } else if (startsWith(line, "EXT=")) {
     setImageExtension(line + 4, &state->config->imageExtension);
+    state->config->extensionGiven = true;
   } else if (std::strchr(line, ':') == nullptr) {
     logMessage("Cannot interpret \"%s\"\n", line);
   } else {

@@ -39,6 +39,8 @@ struct InfoConfig {
   /// The extension list that image names are tested against: ".a78" unless
   /// the section sets another with an "EXT=" line (at most 255 characters).
   std::string imageExtension = ".a78";
+  /// The section set the extension with an "EXT=" line.
+  bool extensionGiven = false;
 
   /// Record `index`; past the last pattern line, a record with empty texts
   /// and inMissList true.

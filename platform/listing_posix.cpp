@@ -27,7 +27,22 @@ bool describe(int dirFd, const char* path, const char* name, DirEntry* entry) {
   }
   entry->isDirectory = S_ISDIR(st.st_mode);
   entry->isSpecial = !entry->isDirectory && !S_ISREG(st.st_mode) && !entry->isLink;
-  entry->size = entry->isDirectory ? 0 : static_cast<std::uint32_t>(st.st_size);
+  entry->size = entry->isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
+  entry->index = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
+// The kind of entry readdir tells, where the file system tells it: no call
+// per file. The walk takes a file's size and identity from the handle it
+// reads through, and skips links without looking where they lead.
+bool describeFromListing(const dirent* d, DirEntry* entry) {
+  if (d->d_type == DT_UNKNOWN) return false;
+  entry->name = d->d_name;
+  entry->isHidden = d->d_name[0] == '.';
+  entry->isLink = d->d_type == DT_LNK;
+  entry->isDirectory = d->d_type == DT_DIR;
+  entry->isSpecial = !entry->isDirectory && !entry->isLink && d->d_type != DT_REG;
+  entry->index = static_cast<std::uint64_t>(d->d_ino);
   return true;
 }
 
@@ -49,7 +64,7 @@ bool listFolder(const char* folder, std::vector<DirEntry>* entries) {
     if (isDotOrDotDot(d->d_name)) continue;
     DirEntry entry;
     // An entry removed since readdir saw it is simply left out.
-    if (describe(fd, d->d_name, d->d_name, &entry)) entries->push_back(entry);
+    if (describeFromListing(d, &entry) || describe(fd, d->d_name, d->d_name, &entry)) entries->push_back(entry);
   }
   closedir(dir);
   return true;

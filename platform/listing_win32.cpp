@@ -19,7 +19,7 @@ bool describe(const WIN32_FIND_DATAW& data, DirEntry* entry) {
   // points (cloud placeholders, deduplicated files) hold the file itself.
   entry->isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
                   IsReparseTagNameSurrogate(data.dwReserved0);
-  entry->size = data.nFileSizeLow;
+  entry->size = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   return true;
 }
 

@@ -185,5 +185,6 @@ MoveResult moveFile(const char* from, const char* to) {
   int error = placeWithoutReplacing(source.c_str(), target.c_str());
   if (error == EXDEV) return moveByCopy(source.c_str(), target.c_str());
   if (error == EEXIST) return moveOntoTakenName(source, target);
+  errno = error;  // for the caller's message: the cleanup may have changed it
   return moveResultForError(error);
 }

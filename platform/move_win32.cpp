@@ -21,7 +21,10 @@ bool exists(const WideName& path) { return GetFileAttributesW(path.get()) != INV
 
 bool isExistsError(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
 
+// The result for a failure, with the error put back as the thread's last
+// error for the caller's message: the cleanup after it may have changed it.
 MoveResult resultForError(DWORD error) {
+  SetLastError(error);
   if (isExistsError(error)) return MoveResult::AlreadyExists;
   return error == ERROR_ACCESS_DENIED ? MoveResult::AccessDenied : MoveResult::Failed;
 }

@@ -30,7 +30,25 @@ struct DirEntry {
   /// Neither a file nor a folder (POSIX: a FIFO, socket or device), which
   /// would block or mean nothing when read as an image.
   bool isSpecial = false;
-  std::uint32_t size = 0;    // low 32 bits of the file size
+  /// The file's size where the listing tells it without a further call
+  /// (Win32); 0 where it does not (POSIX: the walk's open handle tells).
+  std::uint64_t size = 0;
+  /// The entry's inode where the listing gives it (POSIX), else 0: the walk
+  /// checks that the folder it enters is the one it listed.
+  std::uint64_t index = 0;
+};
+
+/// What a file's contents were read from: its device or volume and inode or
+/// file index, with its size and modification time.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // in the system's own units
+  bool operator==(const FileIdentity& o) const {
+    return volume == o.volume && index == o.index && size == o.size && modified == o.modified;
+  }
+  bool operator!=(const FileIdentity& o) const { return !(*this == o); }
 };
 
 /// All entries of a folder except "." and "..", in the order the system
@@ -45,6 +63,24 @@ bool findEntry(const char* name, DirEntry* entry);
 /// True when `path` names a folder (not a file of that name).
 bool isFolder(const char* path);
 
+enum class FileKind { Regular, Folder, Other };
+
+/// What a path names, links followed: its kind (Other: a FIFO, socket or
+/// device, which would block or mean nothing when read) and its size.
+struct FileFacts {
+  FileKind kind = FileKind::Other;
+  std::uint64_t size = 0;
+};
+
+/// The facts of `path`. False when it cannot be had (it does not exist, a
+/// folder on the way cannot be searched ...): *reason then holds the
+/// system's own words for why.
+bool fileFacts(const char* path, FileFacts* facts, std::string* reason);
+
+/// The system's own words for why the last failed call of this thread
+/// failed ("No such file or directory").
+std::string lastErrorText();
+
 /// The current folder; false when it does not fit `size` bytes with the
 /// terminator (never cut) or cannot be had.
 bool getCurrentFolder(char* buffer, std::size_t size);
@@ -54,6 +90,33 @@ bool setCurrentFolder(const char* path);
 /// bare name as listFolder gave it, "..", or a path from getCurrentFolder.
 /// Relative to the current folder, so it works at any depth.
 bool enterFolder(const char* nativeName);
+
+/// A file of the current folder opened by the walk, and the identity of
+/// what it reads, taken from the open handle.
+struct OpenedFile {
+  void* system = nullptr;
+  FileIdentity identity;
+};
+
+enum class OpenResult {
+  Opened,
+  NotAFile,  ///< a link, a folder, a FIFO or device: not opened, nothing said
+  Failed,    ///< *reason holds the system's words
+};
+
+/// Opens `name` of the current folder for reading without following a
+/// link, and without blocking on a FIFO put in its place since the listing.
+OpenResult openListedFile(const char* name, OpenedFile* file, std::string* reason);
+
+/// Reads on from where the last read ended; the bytes read (fewer at the
+/// end of the file or on a read error).
+std::size_t readOpenedFile(OpenedFile* file, unsigned char* dest, std::size_t count);
+
+/// The opened file as a stream, for readers that take a FILE*; it stays the
+/// file's until closeOpenedFile.
+FILE* streamOfOpenedFile(OpenedFile* file);
+
+void closeOpenedFile(OpenedFile* file);
 
 /// Identifies a folder (device and inode; volume and file index), so that
 /// a walk can tell it is back where it was.
@@ -66,11 +129,29 @@ struct FolderMark {
 /// Marks the current folder; false when it cannot be identified.
 bool markCurrentFolder(FolderMark* mark);
 
+/// A listed sub-folder, opened without following a link.
+struct OpenedFolder {
+  void* system = nullptr;
+  std::string name;
+  FolderMark mark;
+};
+
+/// Opens the sub-folder `entry` of the current folder: never through a link
+/// or a reparse point, and only when it is still the folder listed (where
+/// the listing gave its identity). False, with nothing open, otherwise.
+bool openListedFolder(const DirEntry& entry, OpenedFolder* folder);
+
+/// Makes the opened folder the current one: the folder opened, whatever
+/// its name names by now.
+bool enterOpenedFolder(OpenedFolder* folder);
+
+void closeOpenedFolder(OpenedFolder* folder);
+
 /// Full path of the running executable, in the system's own form; false
 /// when it does not fit `size` bytes with the terminator.
 bool getExecutablePath(char* buffer, std::size_t size);
 
-enum class MoveResult { Moved, AlreadyExists, AccessDenied, Failed };
+enum class MoveResult { Moved, AlreadyExists, AccessDenied, Failed, Changed };
 
 /// Moves a file without ever replacing an existing one. Moving a file onto
 /// its own name succeeds and changes nothing; onto the same file under a
@@ -80,6 +161,23 @@ enum class MoveResult { Moved, AlreadyExists, AccessDenied, Failed };
 /// (see isUnfinishedCopyName) in the target folder, made durable, put in
 /// place without replacing, and only then is the source removed.
 MoveResult moveFile(const char* from, const char* to);
+
+/// moveFile, but only while `from` still names the file of `expected` (its
+/// identity as it was read): otherwise Changed and nothing moves, since a
+/// name may not be given to contents that did not earn it. The identity is
+/// looked at just before the move. For any other failure *reason gets the
+/// system's own words.
+MoveResult moveReadFile(const char* from, const char* to, const FileIdentity& expected, std::string* reason);
+
+/// Calls a test can hook in where a race with another program would strike,
+/// to change the tree at that very moment: before the walk opens a listed
+/// folder, and before a file's identity is checked for its move. Both null
+/// in the program.
+struct RaceSeam {
+  void (*beforeEnteringFolder)(const char* name) = nullptr;
+  void (*beforeMovingFile)(const char* from) = nullptr;
+};
+extern RaceSeam raceSeam;
 
 /// True for the temporary name a copy across file systems has until it is
 /// whole ("~Nuvo7800-copy-" and numbers, ending in ".part": never an image
@@ -104,13 +202,6 @@ FolderResult createFolderAt(const char* path);
 
 /// fopen: every file the program reads or writes is opened here.
 FILE* openFile(const char* path, const char* mode);
-
-/// Opens a file read-only as a C runtime file descriptor, for a library
-/// that reads from one (zlib's gzdopen): binary, not inherited by child
-/// processes. -1 when it cannot be opened. A descriptor no library took
-/// over is closed with closeDescriptor.
-int openReadDescriptor(const char* path);
-void closeDescriptor(int descriptor);
 
 /// Starts the information-box thread. The thread shows the box (no box on
 /// POSIX) and clears *open when it is closed. False when the thread cannot

@@ -3,7 +3,6 @@
 // move live in paths_posix.cpp, listing_posix.cpp and move_posix.cpp.
 #include "platform.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,12 +72,6 @@ bool syncFile(FILE* file) {
 FILE* openFile(const char* path, const char* mode) {
   if (path == nullptr || mode == nullptr) return nullptr;
   return std::fopen(path, mode);
-}
-
-int openReadDescriptor(const char* path) { return path == nullptr ? -1 : open(path, O_RDONLY | O_CLOEXEC); }
-
-void closeDescriptor(int descriptor) {
-  if (descriptor >= 0) close(descriptor);
 }
 
 bool startInfoBox(const char* /*text*/, const char* /*title*/, std::atomic<bool>* open,

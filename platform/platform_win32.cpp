@@ -6,7 +6,6 @@
 #include "platform.h"
 
 #include <windows.h>
-#include <fcntl.h>
 #include <io.h>
 
 #include <cstring>
@@ -32,7 +31,9 @@ DWORD WINAPI infoBoxThread(LPVOID parameter) {
   return 0;
 }
 
-std::wstring displayText(const char* text) { return text == nullptr ? std::wstring() : wideForDisplay(text, std::strlen(text)); }
+std::wstring displayText(const char* text) {
+  return text == nullptr ? std::wstring() : wideForDisplay(text, std::strlen(text));
+}
 
 bool changeFolder(const char* path) {
   WideName folder(path);
@@ -93,16 +94,6 @@ FILE* openFile(const char* path, const char* mode) {
   WideName widePath(path), wideMode(mode);
   if (!widePath || !wideMode) return nullptr;
   return _wfopen(widePath.get(), wideMode.get());
-}
-
-int openReadDescriptor(const char* path) {
-  WideName widePath(path);
-  if (!widePath) return -1;
-  return _wopen(widePath.get(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-}
-
-void closeDescriptor(int descriptor) {
-  if (descriptor >= 0) _close(descriptor);
 }
 
 bool startInfoBox(const char* text, const char* title, std::atomic<bool>* open,

@@ -14,83 +14,85 @@
 // Runs once, at the first known image of the run. False when the rename
 // folder cannot be made.
 bool RenameStep::prepareOnce() {
-  if (setupDone_) return true;
+  if (setupDone_) return !run_.stopped;
   setupDone_ = true;
   const RunOptions& options = run_.options;
-  if (!options.inPlace && !createFolder(renDirName)) {
-    run_.failed = true;  // nothing can be renamed or moved
+  std::string reason;
+  if (!options.inPlace && !createFolder(renDirName, &reason)) {
+    // Nothing can be renamed or moved: the run ends here, before it records
+    // anything (a read-only collection, say).
+    logMessage("Cannot make the rename folder %s: %s ... stopping the run\n", renDirName, reason.c_str());
+    run_.failed = true;
+    run_.stopped = true;
     return false;
   }
   if (!options.moveFiles && options.infoDirs && config_.loaded) createDestinationFolders(config_, options.quiet);
   return true;
 }
 
-const char* RenameStep::chooseExtension(const IdentifiedImage& image, int pattern, std::string* kept) const {
+std::string RenameStep::chooseExtension(const IdentifiedImage& image, int pattern) const {
   if (image.source.fromContainer()) return image.source.extension;
   const char* patternExtension = config_.record(pattern).extension;
-  if (pattern >= 0 && patternExtension[0] != '\0') {
-    *kept = std::string(".") + patternExtension;
-  } else {
-    *kept = lowerCopy(extensionOf(image.source.fileName));
-  }
-  return kept->c_str();
+  if (pattern >= 0 && patternExtension[0] != '\0') return std::string(".") + patternExtension;
+  return lowerCopy(extensionOf(image.source.fileName));
 }
 
 // The target: "." or the rename folder, then the file's own name (move) or
-// the pattern folder, the transformed known name and the extension. False
-// when it does not fit.
-bool RenameStep::composeTarget(char* target, const IdentifiedImage& image) const {
+// the pattern folder, the transformed known name and the extension. Null
+// when it can be used, else why not.
+const char* RenameStep::composeTarget(const IdentifiedImage& image, std::string* target) const {
   const RunOptions& options = run_.options;
-  formatText(target, renamePathSize, "%s%s", options.inPlace ? "." : renDirName, pathSeparator);
-  if (options.moveFiles) return appendText(target, renamePathSize, image.source.fileName);
+  std::string folder = folderPrefix(options.inPlace ? "." : renDirName);
+  if (options.moveFiles) return ::composeTarget(folder.c_str(), "", image.source.fileName, target);
   int pattern = (options.infoDirs && config_.loaded) ? matchPattern(config_, table_, image.entry) : -1;
-  if (pattern >= 0) appendText(target, renamePathSize, config_.record(pattern).folder);
   char name[nameBufferSize];
   // A DAT's names may be longer than any built-in one: never cut, like paths.
-  if (!copyText(name, sizeof name, table_.displayName(image.entry))) return false;
-  bool fits = appendText(target, renamePathSize, applyNameOptions(name, options));
-  std::string extension;
-  return appendText(target, renamePathSize, chooseExtension(image, pattern, &extension)) && fits;
+  if (!copyText(name, sizeof name, table_.displayName(image.entry))) return "too long";
+  std::string fileName = std::string(applyNameOptions(name, options)) + chooseExtension(image, pattern);
+  return ::composeTarget(folder.c_str(), config_.record(pattern).folder, fileName, target);
 }
 
 // The duplicates folder, then the file's own name (move) or the plain known
-// name and the file's own extension. False when it does not fit.
-bool RenameStep::composeDuplicate(char* duplicate, const char* fileName, int entry) const {
-  if (run_.options.moveFiles) {
-    return formatText(duplicate, renamePathSize, "%s%s%s", dupesDirName, pathSeparator, fileName);
-  }
-  return formatText(duplicate, renamePathSize, "%s%s%s%s", dupesDirName, pathSeparator, table_.displayName(entry),
-                    extensionOf(fileName));
+// name and the file's own extension. Null when it can be used.
+const char* RenameStep::composeDuplicate(const char* fileName, int entry, std::string* duplicate) const {
+  std::string folder = folderPrefix(dupesDirName);
+  if (run_.options.moveFiles) return ::composeTarget(folder.c_str(), "", fileName, duplicate);
+  std::string name = std::string(table_.displayName(entry)) + extensionOf(fileName);
+  return ::composeTarget(folder.c_str(), "", name, duplicate);
 }
 
 // A taken name goes to the duplicates folder under the plain known name and
-// the file's own extension, numbered while taken. False when that folder
-// cannot be made.
-bool RenameStep::moveToDuplicates(const char* target, const char* fileName, int entry) {
-  logMessage("File %s already exists (Original: %s)\n", target, fileName);
-  char duplicate[renamePathSize];
-  if (!composeDuplicate(duplicate, fileName, entry)) {
-    reportNameTooLong(fileName);
-    return true;
+// the file's own extension, numbered while taken.
+RenameStep::Placement RenameStep::moveToDuplicates(const std::string& target, const IdentifiedImage& image) {
+  const char* fileName = image.source.fileName;
+  logMessage("File %s already exists (Original: %s)\n", target.c_str(), fileName);
+  std::string duplicate;
+  if (const char* why = composeDuplicate(fileName, image.entry, &duplicate)) {
+    reportUnusableName(fileName, why);
+    return Placement::Stays;
   }
-  if (!dupesFolderReady_ && !createFolder(dupesDirName)) return false;
+  std::string reason;
+  if (!dupesFolderReady_ && !createFolder(dupesDirName, &reason)) {
+    return report(fileName, dupesDirName, MoveResult::Failed, reason);
+  }
   dupesFolderReady_ = true;
-  numbered_.move(duplicate, fileName);
-  return true;
+  MoveResult result = numbered_.move(duplicate, fileName, image.source.identity, &reason);
+  return result == MoveResult::Moved ? Placement::Placed : report(fileName, duplicate, result, reason);
 }
 
 // In place, a taken name may belong to a file that is about to move away:
 // park this one under "{Nuvo}" and let the driver's second walk finish it.
 // A parked name that does not fit leaves the file where it is.
-MoveResult RenameStep::parkUnderMarker(const char* target, const char* fileName) {
+MoveResult RenameStep::parkUnderMarker(const std::string& target, const IdentifiedImage& image, std::string* reason) {
+  const char* fileName = image.source.fileName;
   char parked[renamePathSize];
-  const char* behind = std::strchr(target, pathSeparator[0]);
-  if (!formatText(parked, sizeof parked, ".%s{Nuvo}%s", pathSeparator, behind ? behind + 1 : target)) {
-    reportNameTooLong(fileName);
+  const char* behind = std::strchr(target.c_str(), pathSeparator[0]);
+  if (!formatText(parked, sizeof parked, ".%s{Nuvo}%s", pathSeparator, behind ? behind + 1 : target.c_str())) {
+    reportUnusableName(fileName, "too long");
     return MoveResult::Failed;
   }
   run_.secondPassWanted = true;
-  MoveResult result = moveFile(fileName, parked);
+  MoveResult result = moveIdentified(fileName, parked, image.source.identity, reason);
   if (result == MoveResult::Moved) parkedFrom_[parked + std::strlen(pathSeparator) + 1] = fileName;
   return result;
 }
@@ -109,23 +111,37 @@ void RenameStep::unparkIfUnplaced(const char* fileName) {
 // walk never meets a file it has just placed, and only ever adds files to
 // the rename folder. So a later copy is told the name is taken without
 // asking the file system.
-MoveResult RenameStep::moveToTarget(const char* target, const char* fileName) {
+MoveResult RenameStep::moveToTarget(const std::string& target, const IdentifiedImage& image, std::string* reason) {
   if (filledTargets_.count(target) != 0) return MoveResult::AlreadyExists;
-  MoveResult result = moveFile(fileName, target);
+  MoveResult result = moveIdentified(image.source.fileName, target.c_str(), image.source.identity, reason);
   if (result == MoveResult::Moved) filledTargets_.insert(target);
   return result;
 }
 
-// Moves the file; false only when the duplicates folder could not be made.
-bool RenameStep::placeFile(const char* target, const char* fileName, int entry) {
-  MoveResult result = moveToTarget(target, fileName);
+RenameStep::Placement RenameStep::placeFile(const std::string& target, const IdentifiedImage& image) {
+  std::string reason;
+  MoveResult result = moveToTarget(target, image, &reason);
   if (result == MoveResult::AlreadyExists && run_.options.inPlace && !run_.markerOnlyPass) {
-    result = parkUnderMarker(target, fileName);
+    result = parkUnderMarker(target, image, &reason);
   }
-  if (result == MoveResult::AlreadyExists || result == MoveResult::AccessDenied) {
-    return moveToDuplicates(target, fileName, entry);
+  if (result == MoveResult::AlreadyExists || result == MoveResult::AccessDenied) return moveToDuplicates(target, image);
+  return result == MoveResult::Moved ? Placement::Placed : report(image.source.fileName, target, result, reason);
+}
+
+// A move that did not happen is never silent: a file that changed since it
+// was read is left alone with a word; anything else fails the run.
+RenameStep::Placement RenameStep::report(const char* fileName, const std::string& target, MoveResult result,
+                                         const std::string& reason) {
+  if (result == MoveResult::Changed) {
+    logMessage("%s changed since it was read: not moved ... skipping\n", fileName);
+  } else if (result == MoveResult::Failed) {
+    logMessage("Cannot move %s to %s: %s ... skipping\n", fileName, target.c_str(), reason.c_str());
+    run_.failed = true;
+  } else {
+    logMessage("Cannot move %s: no free name left for %s ... skipping\n", fileName, target.c_str());
+    run_.failed = true;
   }
-  return true;  // moved, or another failure: the file stays where it is
+  return Placement::NotPlaced;
 }
 
 void RenameStep::take(const IdentifiedImage& image) {
@@ -133,17 +149,18 @@ void RenameStep::take(const IdentifiedImage& image) {
   if (entry < 0 || !prepareOnce()) return;
   const char* fileName = image.source.fileName;
   logChange(run_, fileName, table_.displayName(entry));
-  char target[renamePathSize];
-  if (!composeTarget(target, image)) {
-    reportNameTooLong(fileName);
-  } else if (!placeFile(target, fileName, entry)) {
-    return;
+  std::string target;
+  Placement placement = Placement::Stays;
+  if (const char* why = composeTarget(image, &target)) {
+    reportUnusableName(fileName, why);
+  } else {
+    placement = placeFile(target, image);
   }
   // The second walk meets files this run has already counted.
   if (run_.markerOnlyPass) {
     unparkIfUnplaced(fileName);
-  } else {
-    table_.countFound(entry);
+  } else if (placement != Placement::NotPlaced) {
+    for (int owned : image.entries) table_.countFound(owned);
   }
 }
 
@@ -151,7 +168,9 @@ void ListStep::take(const IdentifiedImage& image) {
   int entry = image.entry;
   if (entry < 0) return;
   logChange(run_, image.source.fileName, table_.displayName(entry));
-  table_.countFound(entry);
+  for (int owned : image.entries) table_.countFound(owned);
 }
 
-void CollectStep::take(const IdentifiedImage& image) { collectImageFile(image.source.fileName); }
+void CollectStep::take(const IdentifiedImage& image) {
+  collectImageFile(run_, image.source.fileName, image.source.identity);
+}

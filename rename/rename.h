@@ -15,10 +15,8 @@
 #include "info/info_file.h"
 #include "platform/platform.h"
 #include "romdb/rom_table.h"
+#include "rename/target_name.h"
 #include "scan/scanner.h"
-
-/// Paths composed here hold at most 259 characters.
-constexpr unsigned renamePathSize = 260;
 
 /// Moves files to numbered variants of a path while the plain one is
 /// taken. Remembers, per path, how many variants from the first on this
@@ -27,8 +25,11 @@ constexpr unsigned renamePathSize = 260;
 class NumberedMoves {
  public:
   /// Moves fileName to targetPath; while that target is taken, tries its
-  /// numbered variants.
-  void move(const char* targetPath, const char* fileName);
+  /// numbered variants (each checked as a file name before it is used).
+  /// The result of the last try: AlreadyExists or AccessDenied when the
+  /// numbers ran out. `identity`, `reason`: as for moveIdentified.
+  MoveResult move(const std::string& targetPath, const char* fileName, const FileIdentity* identity,
+                  std::string* reason);
 
  private:
   std::map<std::string, int> takenVariants_;
@@ -44,15 +45,22 @@ class RenameStep : public ImageStep {
   void take(const IdentifiedImage& image) override;
 
  private:
+  /// What became of a file: put under its new name (or the duplicates'),
+  /// left where it is because its new name cannot be used (it still counts
+  /// as found), or not placed at all (a failure, or a file that changed
+  /// since it was read: it does not count).
+  enum class Placement { Placed, Stays, NotPlaced };
+
   bool prepareOnce();
-  const char* chooseExtension(const IdentifiedImage& image, int pattern, std::string* kept) const;
-  bool composeTarget(char* target, const IdentifiedImage& image) const;
-  bool composeDuplicate(char* duplicate, const char* fileName, int entry) const;
-  bool moveToDuplicates(const char* target, const char* fileName, int entry);
-  MoveResult parkUnderMarker(const char* target, const char* fileName);
+  std::string chooseExtension(const IdentifiedImage& image, int pattern) const;
+  const char* composeTarget(const IdentifiedImage& image, std::string* target) const;
+  const char* composeDuplicate(const char* fileName, int entry, std::string* duplicate) const;
+  Placement moveToDuplicates(const std::string& target, const IdentifiedImage& image);
+  MoveResult parkUnderMarker(const std::string& target, const IdentifiedImage& image, std::string* reason);
   void unparkIfUnplaced(const char* fileName);
-  MoveResult moveToTarget(const char* target, const char* fileName);
-  bool placeFile(const char* target, const char* fileName, int entry);
+  MoveResult moveToTarget(const std::string& target, const IdentifiedImage& image, std::string* reason);
+  Placement placeFile(const std::string& target, const IdentifiedImage& image);
+  Placement report(const char* fileName, const std::string& target, MoveResult result, const std::string& reason);
 
   RunState& run_;
   RomTable& table_;
@@ -84,8 +92,17 @@ class ListStep : public ImageStep {
 /// (collectImageFile).
 class CollectStep : public ImageStep {
  public:
+  explicit CollectStep(RunState& run) : run_(run) {}
   void take(const IdentifiedImage& image) override;
+
+ private:
+  RunState& run_;
 };
+
+/// Moves an identified file: with its identity, only while its name still
+/// names what was read (else Changed); never replacing. For any other
+/// failure *reason gets the system's words.
+MoveResult moveIdentified(const char* from, const char* to, const FileIdentity* identity, std::string* reason);
 
 /// The next numbered variant of a path, in place (its last two characters
 /// count up: .a78, .a79 ... .a99; .zip, .zi0 ... .z99); false after "Out of
@@ -94,13 +111,14 @@ bool nextNumberedName(std::string* path);
 
 /// Moves the file into the collect folder (collectFolder: "h:\temp\" on
 /// Windows, $HOME/temp/ on POSIX), with up to ten tries, each with one more
-/// "_" in front of the name.
-void collectImageFile(const char* fileName);
+/// "_" in front of the name. A file that could not be moved is reported,
+/// and fails the run.
+void collectImageFile(RunState& run, const char* fileName, const FileIdentity* identity);
 
 /// Creates one folder; 1 when it exists afterwards, 0 after "Error creating
-/// dir".
-int createFolder(const char* path);
+/// dir" (*reason, when given, then holds the system's words).
+int createFolder(const char* path, std::string* reason = nullptr);
 
-/// Reports that a path composed for fileName does not fit renamePathSize;
-/// the file then stays where it is. Paths are never used cut.
-void reportNameTooLong(const char* fileName);
+/// The folder part of a target: the rename folder or the duplicates folder
+/// with the separator, or "." and the separator in place.
+std::string folderPrefix(const char* folder);

@@ -1,5 +1,4 @@
-// Numbered names, the collect folder, folder creation and the too-long
-// report.
+// Numbered names, the collect folder and folder creation.
 #include <cstring>
 #include <string>
 
@@ -11,6 +10,13 @@
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The name behind a path's last separator.
+std::string_view lastNameOf(const std::string& path) {
+  std::size_t start = path.size();
+  while (start > 0 && !isPathSeparator(path[start - 1])) --start;
+  return std::string_view(path).substr(start);
+}
 
 }  // namespace
 
@@ -42,53 +48,71 @@ bool nextNumberedName(std::string* path) {
 // path being variant 0. The run remembers, per path, how many variants from
 // the first on are taken (filled by this run or found taken), and a path
 // whose numbers ran out goes straight to the message.
-void NumberedMoves::move(const char* targetPath, const char* fileName) {
+MoveResult NumberedMoves::move(const std::string& targetPath, const char* fileName, const FileIdentity* identity,
+                               std::string* reason) {
   int& taken = takenVariants_[targetPath];
   std::string current = targetPath;
+  MoveResult result = MoveResult::AlreadyExists;
   for (int variant = 0;; ++variant) {
-    if (variant > 0 && !nextNumberedName(&current)) return;
+    if (variant > 0 && !nextNumberedName(&current)) return result;
     if (variant < taken) continue;
-    MoveResult result = moveFile(fileName, current.c_str());
+    // A numbered name is a new name like any other: checked whole.
+    if (const char* why = unusableFileName(lastNameOf(current))) {
+      *reason = why;
+      return MoveResult::Failed;
+    }
+    result = moveIdentified(fileName, current.c_str(), identity, reason);
     // An access-denied name may still be free: nothing is learnt past it.
     bool nowTaken = result == MoveResult::Moved || result == MoveResult::AlreadyExists;
     if (nowTaken && taken == variant) taken = variant + 1;
-    if (result != MoveResult::AlreadyExists && result != MoveResult::AccessDenied) return;
+    if (result != MoveResult::AlreadyExists && result != MoveResult::AccessDenied) return result;
   }
 }
 
-void collectImageFile(const char* fileName) {
+MoveResult moveIdentified(const char* from, const char* to, const FileIdentity* identity, std::string* reason) {
+  if (identity != nullptr) return moveReadFile(from, to, *identity, reason);
+  MoveResult result = moveFile(from, to);
+  if (result != MoveResult::Moved) *reason = lastErrorText();
+  return result;
+}
+
+void collectImageFile(RunState& run, const char* fileName, const FileIdentity* identity) {
   std::string folder = collectFolder();
   if (folder.empty()) {
     logMessage("Cannot move %s: there is no collect folder (no home folder) ... skipping\n", fileName);
     return;
   }
-  char prefix[renamePathSize];
-  if (!copyText(prefix, sizeof prefix, folder.c_str())) {
-    reportNameTooLong(fileName);
-    return;
-  }
+  std::string name = fileName, target, reason;
   for (int attempt = 0; attempt < 10; ++attempt) {
-    char target[renamePathSize];
-    if (!formatText(target, sizeof target, "%s%s", prefix, fileName)) {
-      reportNameTooLong(fileName);
+    if (const char* why = composeTarget(folder.c_str(), "", name, &target)) {
+      reportUnusableName(fileName, why);
       return;
     }
-    logMessage("Moving [%s] to [%s]\n", fileName, target);
-    if (moveFile(fileName, target) == MoveResult::Moved) return;
-    appendText(prefix, sizeof prefix, "_");
+    logMessage("Moving [%s] to [%s]\n", fileName, target.c_str());
+    MoveResult result = moveIdentified(fileName, target.c_str(), identity, &reason);
+    if (result == MoveResult::Moved) return;
+    if (result == MoveResult::Changed) {
+      logMessage("%s changed since it was read: not moved ... skipping\n", fileName);
+      return;
+    }
+    name.insert(0, 1, '_');
   }
+  // Ten names tried, none taken: the file stays, and the run says so.
+  logMessage("Cannot move %s to %s: %s ... skipping\n", fileName, target.c_str(), reason.c_str());
+  run.failed = true;
 }
+
+std::string folderPrefix(const char* folder) { return std::string(folder) + pathSeparator; }
 
 // A file of the folder's name is reported like any other failure: moves
 // into it could only fail.
-int createFolder(const char* path) {
+int createFolder(const char* path, std::string* reason) {
   FolderResult result = createFolderAt(path);
+  std::string why = lastErrorText();
   if (result == FolderResult::Created || result == FolderResult::FailedWithoutCode) return 1;
   if (result == FolderResult::AlreadyExists && isFolder(path)) return 1;
   logMessage("Error creating dir: '%s'\n", path);
+  if (reason != nullptr) *reason = result == FolderResult::AlreadyExists ? "a file of that name is in the way" : why;
   return 0;
 }
 
-void reportNameTooLong(const char* fileName) {
-  logMessage("Cannot rename %s: the new name is too long ... skipping\n", fileName);
-}

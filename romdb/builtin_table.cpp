@@ -22,11 +22,16 @@ BuiltInTable::BuiltInTable() : RomTable(knownRomCount, true) {
 
 const char* BuiltInTable::fullName(int entry) const { return KnownRomTable[entry] + nameStart; }
 
-int BuiltInTable::findData(std::uint32_t crc, std::uint64_t) const {
+int BuiltInTable::find(std::uint32_t crc) const {
   for (int i = 0; i < knownRomCount; ++i) {
     if (crcs_[static_cast<std::size_t>(i)] == crc) return i;
   }
   return -1;
+}
+
+void BuiltInTable::findData(std::uint32_t crc, std::uint64_t, std::vector<int>* entries) const {
+  int entry = find(crc);
+  if (entry >= 0) entries->push_back(entry);
 }
 
 std::string BuiltInTable::databaseFileName() const { return std::string(programName) + ".db"; }
@@ -41,7 +46,7 @@ int BuiltInTable::findDatabaseRecord(const unsigned char* record, int hint) cons
   for (int i = hint; i < knownRomCount; ++i) {
     if (crcs_[static_cast<std::size_t>(i)] == crc) return i;
   }
-  return findData(crc, 0);
+  return find(crc);
 }
 
 std::string withoutAnnotations(const char* in) {

@@ -25,9 +25,12 @@ class BuiltInTable : public RomTable {
     return displayNames_[static_cast<std::size_t>(entry)].c_str();
   }
   const MatchRules& rules() const override { return rules_; }
-  /// The size is not looked at: the built-in entries list none.
-  int findData(std::uint32_t crc, std::uint64_t size) const override;
-  int findWholeFile(std::uint32_t, std::uint64_t) const override { return -1; }
+  /// The size is not looked at: the built-in entries list none. Their CRCs
+  /// differ, so there is one entry at most.
+  void findData(std::uint32_t crc, std::uint64_t size, std::vector<int>* entries) const override;
+  void findWholeFile(std::uint32_t, std::uint64_t, std::vector<int>*) const override {}
+  /// The entry of a CRC, or -1.
+  int find(std::uint32_t crc) const;
 
   /// "Nuvo7800.db", version 10, records of one CRC-32 each.
   std::string databaseFileName() const override;

@@ -4,17 +4,20 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 TEST(BuiltInTable, TableOrderAndLookups) {
   BuiltInTable table;
   EXPECT_STREQ(KnownRomTable[0], "6ddfb54c 3D Asteroids (19xx) (Atari) (Prototype) [a1]");
   EXPECT_STREQ(KnownRomTable[knownRomCount - 1], "75fc124f Xevious (1987) (Atari)");
   EXPECT_EQ(table.entryCount(), knownRomCount);
-  EXPECT_EQ(table.findData(0x75fc124f, 0), knownRomCount - 1);
-  EXPECT_EQ(table.findData(0x020efe25, 0), 14);  // a leading zero digit
-  EXPECT_EQ(table.findData(0, 0), -1);
-  EXPECT_EQ(table.findData(0x12345678, 0), -1);
-  EXPECT_EQ(table.findWholeFile(0x75fc124f, 16512), -1);
+  EXPECT_EQ(table.find(0x75fc124f), knownRomCount - 1);
+  EXPECT_EQ(table.find(0x020efe25), 14);  // a leading zero digit
+  EXPECT_EQ(table.find(0), -1);
+  EXPECT_EQ(table.find(0x12345678), -1);
+  std::vector<int> none;
+  table.findWholeFile(0x75fc124f, 16512, &none);
+  EXPECT_TRUE(none.empty());
   for (int i = 0; i < knownRomCount; ++i) {
     EXPECT_EQ(table.haveCount(i), 0);
     EXPECT_EQ(table.runCount(i), 0);

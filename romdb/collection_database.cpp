@@ -44,6 +44,7 @@ void readRecords(FILE* file, RomTable& table) {
   while (std::fread(record, 1, size, file) == size) {
     int entry = table.findDatabaseRecord(record, hint);
     if (entry >= 0) table.markOwned(entry);
+    if (entry < 0 && table.keepsUnknownRecords()) table.keepRecord(record, size);
     hint = entry >= 0 ? entry : 0;
   }
 }

@@ -1,6 +1,11 @@
 #include "romdb/collection_lists.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/log.h"
@@ -14,26 +19,70 @@ constexpr const char* haveListName = "7800Have";
 
 bool isControlOrBlank(unsigned char c) { return c == ' ' || c < 32 || c == 127; }
 
-void stripLineEnd(char* line) {
-  std::size_t length = std::strlen(line);
-  while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = '\0';
+// One line, however long (a DAT's names may be longer than any built-in
+// one), with its line end; false at the end.
+bool readLine(FILE* file, std::string* line) {
+  line->clear();
+  char piece[256];
+  while (std::fgets(piece, sizeof piece, file) != nullptr) {
+    *line += piece;
+    if (line->back() == '\n') break;
+  }
+  return !line->empty();
 }
 
-// The Have list is searched forward only, from the entry that matched the
-// previous line: it must stand in table order, as the program writes it.
-void readHaveList(FILE* file, RomTable& table) {
-  char line[200];
-  int start = 0;
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    if (isControlOrBlank(static_cast<unsigned char>(line[0])) || std::strlen(line) < 3) continue;
-    stripLineEnd(line);
-    for (int i = start; i < table.entryCount(); ++i) {
-      if (std::strcmp(table.displayName(i), line) == 0) {
-        table.markOwned(i);
-        start = i;
-        break;
-      }
+// What a Have list says: the names it lists, and whose list it is (its
+// mark line, and the count of its heading).
+struct HaveList {
+  std::vector<std::string> names;
+  std::string mark;
+  long entries = -1;  // the heading's "of N", when there is one
+};
+
+// Lines of fewer than 3 characters, their line end counted, and lines that
+// begin with a blank or a control character (the heading, the blank line)
+// name no entry.
+HaveList readHaveList(FILE* file) {
+  HaveList list;
+  std::string line;
+  while (readLine(file, &line)) {
+    bool tooShort = line.size() < 3;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.rfind(haveListMarkPrefix, 0) == 0) {
+      list.mark = line.substr(1);
+    } else if (line.rfind(" You have ", 0) == 0) {
+      const char* of = std::strstr(line.c_str(), " of ");
+      if (of != nullptr) list.entries = std::strtol(of + 4, nullptr, 10);
+    } else if (!tooShort && !isControlOrBlank(static_cast<unsigned char>(line[0]))) {
+      list.names.push_back(line);
     }
+  }
+  return list;
+}
+
+// A list is the memory of the table that wrote it, and of no other: a DAT's
+// carries its mark; the built-in table's has none and counts its entries.
+bool writtenFor(const HaveList& list, const RomTable& table) {
+  if (list.mark != table.listMark()) return false;
+  return !table.listMark().empty() || list.entries < 0 || list.entries == table.entryCount();
+}
+
+// The list is searched forward only, from the entry that matched the
+// previous line: it must stand in table order, as the program writes it.
+// The entries of each name are looked up, not searched for, so a long list
+// of names that match nothing costs no more than a short one.
+void markListed(const HaveList& list, RomTable& table) {
+  std::unordered_map<std::string_view, std::vector<int>> byName;
+  for (int entry = 0; entry < table.entryCount(); ++entry) byName[table.displayName(entry)].push_back(entry);
+  int start = 0;
+  for (const std::string& name : list.names) {
+    auto found = byName.find(name);
+    if (found == byName.end()) continue;
+    const std::vector<int>& entries = found->second;
+    auto at = std::lower_bound(entries.begin(), entries.end(), start);
+    if (at == entries.end()) continue;
+    table.markOwned(*at);
+    start = *at;
   }
 }
 
@@ -48,8 +97,13 @@ void loadOwnership(const RunState& run, RomTable& table) {
   }
   FILE* file = openOutputFile(run.folders, haveListName, "r");
   if (file == nullptr) return;
-  readHaveList(file, table);
+  HaveList list = readHaveList(file);
   std::fclose(file);
+  if (writtenFor(list, table)) {
+    markListed(list, table);
+  } else {
+    logMessage("%s.txt lists another table's images: not read\n", haveListName);
+  }
 }
 
 void writeMissList(const RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut) {

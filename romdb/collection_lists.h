@@ -8,8 +8,12 @@
 #include "core/run_state.h"
 #include "romdb/rom_table.h"
 
+/// The line a DAT run's Have list carries after its heading: " DAT: " and
+/// the DAT's database name, so that no other table takes ownership from it.
+constexpr const char* haveListMarkPrefix = " DAT: ";
+
 /// Marks owned entries from the collection database or, without one, from
-/// the Have list.
+/// the Have list, when that list was written for this table.
 void loadOwnership(const RunState& run, RomTable& table);
 
 /// Writes "7800Miss.txt" and logs its heading. Entries for which

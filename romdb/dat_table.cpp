@@ -29,9 +29,17 @@ DatTable::DatTable(DatContents&& contents)
   buildIndex();
 }
 
+const char* DatTable::fullName(int entry) const {
+  std::uint32_t game = rom(entry).game;
+  const std::vector<DatGameText>& texts = contents_.printableGames;
+  auto found = std::lower_bound(texts.begin(), texts.end(), game,
+                                [](const DatGameText& text, std::uint32_t index) { return text.game < index; });
+  return found != texts.end() && found->game == game ? found->name.c_str() : contents_.gameNames.c_str(game);
+}
+
 std::uint64_t DatTable::keyOfEntry(std::uint32_t slot) const {
-  const DatRom& entry = contents_.roms[slot - 1];
-  return keyOf(entry.crc, entry.size);
+  const DatRom& found = contents_.roms[slot - 1];
+  return keyOf(found.crc, found.size);
 }
 
 // The place of the slot that holds `key`, or of the empty slot where it
@@ -42,24 +50,40 @@ std::size_t DatTable::slotFor(std::uint64_t key) const {
   return at;
 }
 
-// Built in one pass in file order, so the first entry of a key keeps its
-// slot. No allocation per entry, no search that grows with the table.
+// One pass in file order, so the first entry of a key keeps its slot and
+// the others follow it in file order. No allocation per entry, no search
+// that grows with the table.
 void DatTable::buildIndex() {
   std::size_t count = 16;
   while (count < 2 * contents_.roms.size()) count *= 2;
   slots_.assign(count, 0);
   slotMask_ = count - 1;
+  next_.assign(contents_.roms.size(), 0);
+  std::vector<std::uint32_t> last(count, 0);  // per slot, the last entry of its key so far
   for (std::size_t i = 0; i < contents_.roms.size(); ++i) {
     const DatRom& entry = contents_.roms[i];
     if (entry.size > datLargestFile) continue;
-    std::uint32_t& slot = slots_[slotFor(keyOf(entry.crc, entry.size))];
-    if (slot == 0) slot = static_cast<std::uint32_t>(i + 1);  // else an earlier entry has this key
+    std::size_t at = slotFor(keyOf(entry.crc, entry.size));
+    auto number = static_cast<std::uint32_t>(i + 1);
+    if (slots_[at] == 0) {
+      slots_[at] = number;
+    } else {
+      next_[last[at] - 1] = number;
+    }
+    last[at] = number;
   }
 }
 
-int DatTable::findData(std::uint32_t crc, std::uint64_t size) const {
+int DatTable::findFirst(std::uint32_t crc, std::uint64_t size) const {
   if (size > datLargestFile) return -1;
   return static_cast<int>(slots_[slotFor(keyOf(crc, size))]) - 1;
+}
+
+void DatTable::findData(std::uint32_t crc, std::uint64_t size, std::vector<int>* entries) const {
+  if (size > datLargestFile) return;
+  for (std::uint32_t number = slots_[slotFor(keyOf(crc, size))]; number != 0; number = next_[number - 1]) {
+    entries->push_back(static_cast<int>(number - 1));
+  }
 }
 
 void DatTable::putDatabaseRecord(int entry, unsigned char* record) const {
@@ -68,15 +92,6 @@ void DatTable::putDatabaseRecord(int entry, unsigned char* record) const {
   putBe32(record + 4, static_cast<std::uint32_t>(entrySize(entry)));
 }
 
-// Records of a DAT no longer listed (a newer DAT dropped them) are passed
-// over, as the built-in database passes over unknown CRCs.
 int DatTable::findDatabaseRecord(const unsigned char* record, int) const {
-  return findData(readBe32(record), readBe32(record + 4));
-}
-
-const char* DatTable::gameFileName(std::uint32_t game) const {
-  const std::vector<DatFileName>& names = contents_.fileNames;
-  auto found = std::lower_bound(names.begin(), names.end(), game,
-                                [](const DatFileName& name, std::uint32_t index) { return name.game < index; });
-  return found != names.end() && found->game == game ? found->name.c_str() : contents_.gameNames.c_str(game);
+  return findFirst(readBe32(record), readBe32(record + 4));
 }

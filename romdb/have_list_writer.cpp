@@ -1,7 +1,9 @@
 // The end of a rename, move, in-place or list run: the Have list, the
 // collection database and the Dupes lists, in one pass over the table.
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
 #include "core/staged_file.h"
@@ -81,7 +83,13 @@ void writeHaveAndDatabase(RunState& run, const RomTable& table) {
   formatText(heading, sizeof heading, "You have %d of %d known %s %s (%s)\n\n", owned, table.entryCount(),
              systemName, romWord, programVersion);
   logMessage("%s", heading);
-  std::fprintf(have.file, " %s", heading);
+  std::string mark = table.listMark();
+  if (mark.empty()) {
+    std::fprintf(have.file, " %s", heading);
+  } else {
+    // The mark goes between the heading's line and its blank line.
+    std::fprintf(have.file, " %.*s\n %s\n\n", static_cast<int>(std::strlen(heading) - 2), heading, mark.c_str());
+  }
   if (run.noDatabase) logMessage("NODB specified, %s was not updated\n", databaseName.c_str());
 
   DupesLists dupes{run.folders};
@@ -91,6 +99,11 @@ void writeHaveAndDatabase(RunState& run, const RomTable& table) {
     std::fprintf(have.file, "%s\n", table.displayName(i));
     if (databaseOpen) writeDatabaseRecord(database.file, table, i);
     writeDupes(table, i, &dupes);
+  }
+  // What this table cannot judge goes on as it was.
+  if (databaseOpen) {
+    const std::vector<unsigned char>& kept = table.keptRecords();
+    std::fwrite(kept.data(), 1, kept.size(), database.file);
   }
   if (!commitStagedFile(&have)) run.failed = true;
   if (databaseOpen && !commitStagedFile(&database)) run.failed = true;

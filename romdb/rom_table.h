@@ -45,20 +45,21 @@ class RomTable {
   /// The entry's CRC-32.
   virtual std::uint32_t entryCrc(int entry) const = 0;
   /// The entry's full name: the built-in text after its CRC, or a DAT
-  /// entry's game name as the DAT writes it. Owned by the table.
+  /// entry's game name as the DAT writes it (control characters shown as
+  /// "_"). Owned by the table.
   virtual const char* fullName(int entry) const = 0;
   /// The entry's name as the file name and the lists use it: without
-  /// {...} and <...> annotations, or a DAT game name made safe as a file
-  /// name. Owned by the table.
+  /// {...} and <...> annotations, or a DAT rom's name without its
+  /// extension, made safe as a file name. Owned by the table.
   virtual const char* displayName(int entry) const = 0;
 
   virtual const MatchRules& rules() const = 0;
-  /// The first entry whose data (behind a header, or the whole file when
-  /// it has none) has this CRC and size; -1 when none.
-  virtual int findData(std::uint32_t crc, std::uint64_t size) const = 0;
-  /// The first entry listing a whole headered file of this CRC and size;
-  /// -1 when none (always for tables that do not match whole files).
-  virtual int findWholeFile(std::uint32_t crc, std::uint64_t size) const = 0;
+  /// Appends every entry whose data (behind a header, or the whole file
+  /// when it has none) has this CRC and size, in table order.
+  virtual void findData(std::uint32_t crc, std::uint64_t size, std::vector<int>* entries) const = 0;
+  /// Appends every entry listing a whole headered file of this CRC and
+  /// size, in table order (none for tables that do not match whole files).
+  virtual void findWholeFile(std::uint32_t crc, std::uint64_t size, std::vector<int>* entries) const = 0;
 
   /// The collection database of this table: its file name, version and
   /// record layout (big-endian numbers).
@@ -69,6 +70,24 @@ class RomTable {
   /// The entry a record names, or -1; `hint` is where the previous record
   /// matched, since records are written in table order.
   virtual int findDatabaseRecord(const unsigned char* record, int hint) const = 0;
+
+  /// The image extensions the table's own names ask for, as an extension
+  /// list; empty when the configuration's (".a78" by default) serve.
+  virtual std::string imageExtensions() const { return std::string(); }
+
+  /// The mark of the table's Have list (the line after its heading, without
+  /// its leading blank), or empty for the built-in table, whose list has
+  /// none.
+  virtual std::string listMark() const { return std::string(); }
+
+  /// Records of the database that name no entry of this table. A DAT's
+  /// database may be shared by DATs of one name: what one of them cannot
+  /// judge it carries over untouched. The built-in table drops them.
+  virtual bool keepsUnknownRecords() const { return false; }
+  void keepRecord(const unsigned char* record, std::size_t size) {
+    keptRecords_.insert(keptRecords_.end(), record, record + size);
+  }
+  const std::vector<unsigned char>& keptRecords() const { return keptRecords_; }
 
   std::int32_t haveCount(int entry) const { return have_[static_cast<std::size_t>(entry)]; }
   std::int32_t runCount(int entry) const { return run_[static_cast<std::size_t>(entry)]; }
@@ -87,6 +106,7 @@ class RomTable {
 
   std::vector<std::int32_t> have_;
   std::vector<std::int32_t> run_;
+  std::vector<unsigned char> keptRecords_;
   bool countersStopAt127_;
 };
 

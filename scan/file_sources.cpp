@@ -1,14 +1,12 @@
 #include "scan/file_sources.h"
 
 #include <cstring>
-#include <zlib.h>
 
 #include "core/ascii.h"
 #include "core/file_bytes.h"
 #include "core/file_names.h"
 #include "core/log.h"
-#include "core/text.h"
-#include "platform/platform.h"
+#include "scan/gzip_inflate.h"
 #include "scan/identify.h"
 
 namespace {
@@ -22,88 +20,72 @@ void plainExtension(const char* name, char (&kept)[8]) {
   kept[i] = '\0';
 }
 
-// Reads the gzip magic and the trailer's ISIZE. False when the file cannot
-// be opened; *isGzip tells whether the magic is there. A file with the
-// magic but too short for a trailer gets the size 0, which reads nothing.
-bool readGzipFacts(const char* name, bool* isGzip, std::uint32_t* size) {
-  FILE* file = openFile(name, "rb");
-  if (file == nullptr) return false;
-  unsigned char bytes[4];
-  *isGzip = std::fread(bytes, 1, 2, file) == 2 && bytes[0] == 0x1f && bytes[1] == 0x8b;
+// The gzip magic and the trailer's ISIZE. A file with the magic but too
+// short for a trailer gets the size 0, which reads nothing.
+void readGzipFacts(const ByteSource& bytes, bool* isGzip, std::uint32_t* size) {
+  unsigned char magic[2], trailer[4];
+  *isGzip = bytes.readExactly(0, magic, 2) && magic[0] == 0x1f && magic[1] == 0x8b;
   *size = 0;
-  if (*isGzip && std::fseek(file, -4, SEEK_END) == 0 && std::ftell(file) >= 6 &&
-      std::fread(bytes, 1, 4, file) == 4) {
-    *size = readLe32(bytes);
-  }
-  std::fclose(file);
-  return true;
-}
-
-// zlib's gzopen takes the name in the ANSI code page on Windows: the file
-// is opened through the platform layer and handed over as a descriptor,
-// which gzclose closes.
-gzFile openGzip(const char* name) {
-  int descriptor = openReadDescriptor(name);
-  if (descriptor < 0) return nullptr;
-  gzFile gz = gzdopen(descriptor, "rb");
-  if (gz == nullptr) closeDescriptor(descriptor);
-  return gz;
+  if (*isGzip && bytes.size() >= 10 && bytes.readExactly(bytes.size() - 4, trailer, 4)) *size = readLe32(trailer);
 }
 
 }  // namespace
 
-void loadPlainFile(Scanner& scanner, const char* name, std::uint32_t size) {
-  if (!hasExtension(scanner.config.imageExtension.c_str(), name)) return;
+bool readFoundFile(Scanner& scanner, const FoundFile& file, ByteSource* bytes) {
+  std::uint64_t size = file.identity.size;
+  if (size > wholeReadLimit) {
+    *bytes = ByteSource::ofFile(streamOfOpenedFile(file.handle), size);
+    return true;
+  }
+  if (!scanner.fileBuffer.reserve(static_cast<std::size_t>(size))) return false;
+  // A file that shrank since it was opened ends where its bytes end.
+  std::size_t got = readOpenedFile(file.handle, scanner.fileBuffer.data(), static_cast<std::size_t>(size));
+  *bytes = ByteSource::inMemory(scanner.fileBuffer.data(), got);
+  return true;
+}
+
+void loadPlainFile(Scanner& scanner, const FoundFile& file) {
+  const char* name = file.name;
+  std::uint64_t size = file.identity.size;
   // Identification refuses anything this large before looking at a byte, so
   // it is reported the same way without reading (and buffering) it all.
   if (size > scanner.table.rules().largestCandidate) {
     logMessage("Unrecognized image size in %s\n", name);
     return;
   }
-  if (!scanner.buffer.reserve(size)) return;
-  FILE* file = openFile(name, "rb");
-  if (file == nullptr) {
-    logMessage("Cannot open %s\n", name);
-    return;
-  }
+  auto length = static_cast<std::size_t>(size);
+  if (!scanner.buffer.reserve(length)) return;
   unsigned char* data = scanner.buffer.data();
-  std::size_t got = std::fread(data, 1, size, file);
-  std::fclose(file);
-  // A file that shrank since the directory was read is identified with
-  // zeros behind what is left, never with an older image's bytes.
-  if (got < size) std::memset(data + got, 0, size - got);
+  std::size_t got = readOpenedFile(file.handle, data, length);
+  file.close();
+  // A file that shrank since it was opened is identified with zeros behind
+  // what is left, never with an older image's bytes.
+  if (got < length) std::memset(data + got, 0, length - got);
   char extension[8];
   plainExtension(name, extension);
-  identifyImage(scanner, size, ImageSource{name, Container::Plain, extension, nullptr});
+  identifyImage(scanner, length, ImageSource{name, Container::Plain, extension, nullptr, &file.identity});
 }
 
-void loadGzipFile(Scanner& scanner, const char* name) {
+void loadGzipFile(Scanner& scanner, const FoundFile& file) {
+  const char* name = file.name;
+  ByteSource bytes = ByteSource::inMemory(nullptr, 0);
+  if (!readFoundFile(scanner, file, &bytes)) return;
   bool isGzip = false;
   std::uint32_t size = 0;
-  if (!readGzipFacts(name, &isGzip, &size)) return;
+  readGzipFacts(bytes, &isGzip, &size);
   if (!isGzip) {
     logMessage("%s is not a GZ file\n", name);
     return;
   }
-  if (size > scanner.table.rules().largestGzipContent) return;
-  gzFile gz = openGzip(name);
-  if (gz == nullptr) {
-    logMessage("Error reading %s ... skipping\n", name);
-    return;
-  }
-  if (!scanner.buffer.reserve(size)) {
-    gzclose(gz);
-    return;
-  }
+  if (size > scanner.table.rules().largestGzipContent || !scanner.buffer.reserve(size)) return;
   unsigned char* data = scanner.buffer.data();
-  int got = size == 0 ? 0 : gzread(gz, data, size);
-  gzclose(gz);
+  long got = size == 0 ? 0 : inflateGzip(bytes, data, size);
+  file.close();
   if (got <= 0) {
     logMessage("Error reading %s ... skipping\n", name);
     return;
   }
-  // A stream cut short or damaged part way is identified with zeros behind
-  // what it delivered.
-  if (std::uint32_t(got) < size) std::memset(data + got, 0, size - got);
-  identifyImage(scanner, size, ImageSource{name, Container::Gzip, ".gz", nullptr});
+  // A stream cut short is identified with zeros behind what it delivered.
+  if (static_cast<std::uint32_t>(got) < size) std::memset(data + got, 0, size - got);
+  identifyImage(scanner, size, ImageSource{name, Container::Gzip, ".gz", nullptr, &file.identity});
 }

@@ -1,6 +1,9 @@
 #include "scan/identify.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 #include <cstring>
 #include <zlib.h>
 
@@ -30,17 +33,19 @@ void writeScanLogLine(Scanner& scanner, unsigned long crc, const char* name) {
 }
 
 // What identification found: whether the file is an image at all, the CRC
-// that stands for it and the entry it matched (-1: an unknown image).
+// that stands for it, the entry it is named after (-1: an unknown image)
+// and every entry it is.
 struct Match {
   bool accepted = false;
   unsigned long crc = 0;
   int entry = -1;
+  std::vector<int> entries;
 };
 
 void handOn(Scanner& scanner, const Match& match, const ImageSource& source) {
   char crcText[16];
   std::snprintf(crcText, sizeof crcText, "%08lx", match.crc);
-  if (scanner.step != nullptr) scanner.step->take(IdentifiedImage{source, crcText, match.entry});
+  if (scanner.step != nullptr) scanner.step->take(IdentifiedImage{source, crcText, match.entry, match.entries});
 }
 
 // Scan runs log every image; scannew without deep only the unknown ones.
@@ -60,30 +65,42 @@ Match matchHeaderedOnly(const RomTable& table, const unsigned char* image, std::
   if (!hasA78Header(image) || !isAcceptedSize(size)) return match;
   match.accepted = true;
   match.crc = crcOf(image + a78HeaderSize, size - a78HeaderSize);
-  match.entry = table.findData(static_cast<std::uint32_t>(match.crc), size - a78HeaderSize);
+  table.findData(static_cast<std::uint32_t>(match.crc), size - a78HeaderSize, &match.entries);
+  if (!match.entries.empty()) match.entry = match.entries.front();
   return match;
 }
 
 // Headered DATs list the whole file, headerless ones the data behind the
-// header; the data is tried first. A headered image that matches neither is
+// header, and mixed DATs both: a headered image is every entry of its data
+// and of its whole file, and is named after an entry of its own form, the
+// whole file, where there is one. A headered image that matches neither is
 // an unknown image under its data CRC; a file without the header is no image
 // unless its whole content matches.
 Match matchDataOrWhole(const RomTable& table, const unsigned char* image, std::size_t size) {
   Match match;
   bool headered = size > a78HeaderSize && hasA78Header(image);
+  std::vector<int> byData;
+  unsigned long dataCrc = 0;
   if (headered) {
-    match.crc = crcOf(image + a78HeaderSize, size - a78HeaderSize);
-    match.entry = table.findData(static_cast<std::uint32_t>(match.crc), size - a78HeaderSize);
-    match.accepted = true;
-    if (match.entry >= 0) return match;
+    dataCrc = crcOf(image + a78HeaderSize, size - a78HeaderSize);
+    table.findData(static_cast<std::uint32_t>(dataCrc), size - a78HeaderSize, &byData);
   }
   // The header's CRC joined to the data's: the data is not read twice.
-  unsigned long whole = headered ? crc32_combine(crcOf(image, a78HeaderSize), match.crc,
+  unsigned long whole = headered ? crc32_combine(crcOf(image, a78HeaderSize), dataCrc,
                                                  static_cast<z_off_t>(size - a78HeaderSize))
                                  : crcOf(image, size);
-  int entry = headered ? table.findWholeFile(static_cast<std::uint32_t>(whole), size)
-                       : table.findData(static_cast<std::uint32_t>(whole), size);
-  if (entry >= 0) return Match{true, whole, entry};
+  std::vector<int> byWhole;
+  if (headered) {
+    table.findWholeFile(static_cast<std::uint32_t>(whole), size, &byWhole);
+  } else {
+    table.findData(static_cast<std::uint32_t>(whole), size, &byWhole);
+  }
+  match.accepted = headered || !byWhole.empty();
+  match.crc = byWhole.empty() ? dataCrc : whole;
+  const std::vector<int>& named = byWhole.empty() ? byData : byWhole;
+  if (!named.empty()) match.entry = named.front();
+  std::merge(byData.begin(), byData.end(), byWhole.begin(), byWhole.end(), std::back_inserter(match.entries));
+  match.entries.erase(std::unique(match.entries.begin(), match.entries.end()), match.entries.end());
   return match;
 }
 
@@ -97,7 +114,11 @@ void identifyImage(Scanner& scanner, std::size_t size, const ImageSource& source
     return;
   }
   const RunOptions& options = scanner.options();
-  if (!source.fromContainer() && (options.list || options.scan) && hasExtension(".1.078", name)) {
+  // A DAT lets far smaller files through than an image can be: parts are
+  // joined only from the smallest image size on, as against the built-in
+  // table, so that two small files are never taken for the halves of one.
+  if (!source.fromContainer() && (options.list || options.scan) && size >= smallestImageSize &&
+      hasExtension(".1.078", name)) {
     size = joinMultipart(scanner.buffer, name, size);
   }
   const unsigned char* image = scanner.buffer.data();

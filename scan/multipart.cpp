@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t partHeaderSize = 512;
 
-std::uint32_t partSize(const char* name) {
+std::uint64_t partSize(const char* name) {
   DirEntry entry;
   if (!findEntry(name, &entry) || entry.isDirectory) return 0;
   return entry.size;
@@ -22,17 +22,16 @@ std::uint32_t partSize(const char* name) {
 
 // Appends the whole KiB of one part at `total`; a remainder of exactly 512
 // bytes is a header at the start of the part and is passed over.
-std::size_t appendPart(ImageBuffer& buffer, FILE* part, std::uint32_t size, std::size_t total) {
+std::size_t appendPart(ImageBuffer& buffer, FILE* part, std::uint64_t size, std::size_t total) {
   if (size <= partHeaderSize) return total;
-  std::uint32_t remainder = size % 1024;
+  std::uint64_t remainder = size % 1024;
   if (remainder == partHeaderSize) {
     unsigned char header[partHeaderSize];
     if (std::fread(header, 1, sizeof header, part) != sizeof header) return total;
   }
   std::size_t room = buffer.capacity() + imageBufferSpare;
-  std::size_t wanted = size - remainder;
   if (total >= room) return total;
-  if (wanted > room - total) wanted = room - total;
+  std::size_t wanted = size - remainder > room - total ? room - total : static_cast<std::size_t>(size - remainder);
   return total + std::fread(buffer.data() + total, 1, wanted, part);
 }
 
@@ -69,9 +68,9 @@ std::size_t joinMultipart(ImageBuffer& buffer, const char* name, std::size_t siz
     if (part == nullptr) break;
     if (!found) logMessage("Scanning Multipart file %s\n", work);
     found = true;
-    std::uint32_t bytes = partSize(work);
+    std::uint64_t bytes = partSize(work);
     // Straight to the console: neither logged nor silenced by quiet.
-    std::printf("len: %d\n", static_cast<int>(bytes));
+    std::printf("len: %llu\n", static_cast<unsigned long long>(bytes));
     total = appendPart(buffer, part, bytes, total);
     std::fclose(part);
   }

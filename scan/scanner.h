@@ -5,14 +5,28 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "core/image_buffer.h"
 #include "core/run_state.h"
+#include "platform/platform.h"
 #include "info/info_file.h"
 #include "romdb/rom_table.h"
 
 /// How a source found the image it hands on.
 enum class Container { Plain, Gzip, Zip, Rar };
+
+/// A file the walk has opened for a source: its name in the current folder,
+/// the handle it is read through and the identity of what that handle
+/// reads, which the step checks again before it moves the file.
+struct FoundFile {
+  const char* name = "";
+  OpenedFile* handle = nullptr;
+  FileIdentity identity;
+  /// Closes the handle: before identification, so that renaming can give
+  /// the file its new name. Closing twice does nothing.
+  void close() const { closeOpenedFile(handle); }
+};
 
 /// What a source knows about the image it hands to identification; it
 /// travels with the image to the run's step.
@@ -25,6 +39,9 @@ struct ImageSource {
   const char* extension = "";
   /// The member's name inside an archive; null for plain and gzip files.
   const char* memberName = nullptr;
+  /// The identity of the file the image was read from; null where the
+  /// source could not take one.
+  const FileIdentity* identity = nullptr;
 
   /// The image came out of a ZIP, RAR or gzip file.
   bool fromContainer() const { return container != Container::Plain; }
@@ -33,8 +50,13 @@ struct ImageSource {
 /// What identification hands to the run's step for each accepted image.
 struct IdentifiedImage {
   const ImageSource& source;
-  const char* crcText;  ///< the CRC-32, eight lower-case hex digits
-  int entry;            ///< the entry of the table in use, or -1 for an unknown image
+  const char* crcText;  ///< the CRC-32 that matched, eight lower-case hex digits
+  /// The entry the image is named after, or -1 for an unknown image.
+  int entry;
+  /// Every entry the image is, in table order (the named one among them):
+  /// a DAT may list one image under several entries, or as a headered and
+  /// as a headerless dump.
+  const std::vector<int>& entries;
 };
 
 /// Where each accepted image goes: renaming, counting or collecting. The
@@ -66,6 +88,9 @@ class Scanner {
   const InfoConfig& config;
   ImageStep* step;
   ImageBuffer buffer;
+  /// A whole file read in one piece for a source that parses it (a gzip or
+  /// an archive), beside the image buffer its image is unpacked into.
+  ImageBuffer fileBuffer;
   /// Opened by the first scan log line, closed with the scanner.
   FILE* scanLog = nullptr;
 };

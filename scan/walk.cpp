@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/build_constants.h"
 #include "core/file_names.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -46,6 +47,8 @@ class Walker {
   explicit Walker(Scanner& scanner) : scanner_(scanner) {
     std::vector<char> start(4096);
     start_ = getCurrentFolder(start.data(), start.size()) ? start.data() : "";
+    FolderMark here;
+    if (markCurrentFolder(&here)) onTheWay_.push_back(here);
   }
 
   void walkHere(const char* folder);
@@ -55,14 +58,20 @@ class Walker {
     const RunOptions& options = scanner_.options();
     return options.listSubdirs || options.scanSubdirs || options.collectMode;
   }
-  void enterSubFolder(const char* folder, const char* name);
+  void enterSubFolder(const char* folder, const DirEntry& entry);
+  bool enterListed(const DirEntry& entry);
   bool reenterFromStart() const;
   bool returnTo(const FolderMark& mark) const;
   void handleFile(const DirEntry& entry);
+  bool inStagingPlace() const;
 
   Scanner& scanner_;
   std::string start_;
   std::vector<std::string> enteredNames_;
+  // The identity of every folder from the start down to the current one: a
+  // folder already on the way (a bind mount of an ancestor) is never entered
+  // again.
+  std::vector<FolderMark> onTheWay_;
   bool lost_ = false;
 };
 
@@ -83,7 +92,21 @@ bool Walker::returnTo(const FolderMark& mark) const {
   return reenterFromStart() && isMarked(mark);
 }
 
-void Walker::enterSubFolder(const char* folder, const char* name) {
+// Enters the folder listed, and only that: opened without following a link
+// and checked against the listing, so a folder swapped for a link to
+// somewhere else since it was listed is never entered.
+bool Walker::enterListed(const DirEntry& entry) {
+  OpenedFolder opened;
+  if (!openListedFolder(entry, &opened)) return false;
+  bool again = std::find(onTheWay_.begin(), onTheWay_.end(), opened.mark) != onTheWay_.end();
+  bool entered = !again && enterOpenedFolder(&opened);
+  closeOpenedFolder(&opened);
+  if (entered) onTheWay_.push_back(opened.mark);
+  return entered;
+}
+
+void Walker::enterSubFolder(const char* folder, const DirEntry& entry) {
+  const char* name = entry.name.c_str();
   FolderMark mark;
   // A folder we could not come back to is not entered at all.
   if (!markCurrentFolder(&mark)) return;
@@ -91,7 +114,7 @@ void Walker::enterSubFolder(const char* folder, const char* name) {
   logMessage("Scanning %s%s%s%s*%s", folder, pathSeparator, name, pathSeparator,
              scanner_.config.imageExtension.c_str());
   logMessage("\n");
-  if (!enterFolder(name)) return;
+  if (!enterListed(entry)) return;
   enteredNames_.push_back(name);
   if (noScanMarkerFound()) {
     logMessage("Skipping %s%s%s (noscan file found)\n", folder, pathSeparator, name);
@@ -99,18 +122,33 @@ void Walker::enterSubFolder(const char* folder, const char* name) {
     walkHere(".");
   }
   enteredNames_.pop_back();
+  onTheWay_.pop_back();
   if (!returnTo(mark)) {
     logMessage("Cannot return from %s%s%s ... stopping the walk\n", folder, pathSeparator, name);
     lost_ = true;
   }
 }
 
+// The folders a move stages copies in: the rename and duplicates folders
+// below the start folder, and the collect folder.
+bool Walker::inStagingPlace() const {
+  if (!enteredNames_.empty() && (enteredNames_[0] == renDirName || enteredNames_[0] == dupesDirName)) return true;
+  std::string collect = collectFolder();
+  std::vector<char> here(4096);
+  if (collect.empty() || !getCurrentFolder(here.data(), here.size())) return false;
+  while (collect.size() > 1 && isPathSeparator(collect.back())) collect.pop_back();
+  return collect == here.data();
+}
+
 void Walker::handleFile(const DirEntry& entry) {
   const char* name = entry.name.c_str();
   if (isUnfinishedCopyName(name)) {
-    removeUnfinishedCopy(name);
+    // Only where a move stages its copies is such a file one of ours; a
+    // file of that shape anywhere else is a stranger's, left alone, and
+    // never taken for an image.
+    if (inStagingPlace()) removeUnfinishedCopy(name);
   } else if (!scanner_.run.markerOnlyPass || containsText(name, "{Nuvo}")) {
-    dispatchFile(scanner_, name, entry.size);
+    dispatchFile(scanner_, name);
   }
 }
 
@@ -125,10 +163,11 @@ void Walker::walkHere(const char* folder) {
     if (entry.isLink || entry.isSpecial) continue;
     if (entry.isDirectory) {
       if (entry.isHidden || !walksSubFolders()) continue;
-      enterSubFolder(folder, entry.name.c_str());
-      if (lost_) return;
+      enterSubFolder(folder, entry);
+      if (lost_ || scanner_.run.stopped) return;
     } else {
       handleFile(entry);
+      if (scanner_.run.stopped) return;
     }
   }
 }
@@ -146,14 +185,34 @@ bool noScanMarkerFound() {
   return canOpen("_noscan.Nuvo") || canOpen(marker);
 }
 
-void dispatchFile(Scanner& scanner, const char* name, std::uint32_t size) {
+namespace {
+
+// The file the walk opens itself: through a handle that follows no link,
+// whose identity goes with the image to the step. A link, folder or FIFO put
+// in a listed file's place is passed over without a word, as it would have
+// been had the listing seen it.
+void loadOpenedFile(Scanner& scanner, const char* name, void (*load)(Scanner&, const FoundFile&),
+                    bool sayWhenUnopened) {
+  OpenedFile handle;
+  std::string reason;
+  OpenResult opened = openListedFile(name, &handle, &reason);
+  if (opened == OpenResult::Failed && sayWhenUnopened) logMessage("Cannot open %s\n", name);
+  if (opened != OpenResult::Opened) return;
+  FoundFile found{name, &handle, handle.identity};
+  load(scanner, found);
+  closeOpenedFile(&handle);
+}
+
+}  // namespace
+
+void dispatchFile(Scanner& scanner, const char* name) {
   if (hasExtension(".zip", name)) {
     loadZipArchive(scanner, name);
   } else if (hasExtension(".rar", name)) {
     loadRarArchive(scanner, name);
   } else if (hasExtension(".gz", name)) {
-    loadGzipFile(scanner, name);
-  } else {
-    loadPlainFile(scanner, name, size);
+    loadOpenedFile(scanner, name, loadGzipFile, false);
+  } else if (hasExtension(scanner.config.imageExtension.c_str(), name)) {
+    loadOpenedFile(scanner, name, loadPlainFile, true);
   }
 }

@@ -23,5 +23,6 @@ void walkFolder(Scanner& scanner, const char* folder);
 /// folder.
 bool noScanMarkerFound();
 
-/// Hands one file to its source by extension: ZIP, RAR, gzip or plain.
-void dispatchFile(Scanner& scanner, const char* name, std::uint32_t size);
+/// Hands one file of the current folder to its source by extension: ZIP,
+/// RAR, gzip or plain (only when its name ends in the image extension).
+void dispatchFile(Scanner& scanner, const char* name);

@@ -122,7 +122,8 @@ TEST(Dat, ADatInAZipListsAndKeepsItsOwnDatabase) {
 
   RunResult r = tree.run({"list", "dat=../set.zip"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(readFile(tree.work("7800Have.txt")), " You have 1 of 2 known Atari 7800 ROMS (1.00)\n\nColor Selector\n");
+  EXPECT_EQ(readFile(tree.work("7800Have.txt")),
+            " You have 1 of 2 known Atari 7800 ROMS (1.00)\n DAT: Zip Set\n\nColor Selector\n");
   EXPECT_EQ(readFile(tree.work("7800Miss.txt")),
             " You are missing 1 of 2 known Atari 7800 ROMS (1.00)\n\nMissing One\n");
   std::string record = "\xd9\x8b\xc2\xf8" + std::string("\0\0\x40\0", 4);
@@ -141,7 +142,8 @@ TEST(Dat, ADatInAZipListsAndKeepsItsOwnDatabase) {
   EXPECT_EQ(r.out.find("duplicates in total"), std::string::npos) << r.out;
 }
 
-TEST(Dat, FirstEntryInFileOrderWinsAndSizesCountUpToTheBound) {
+// An image is every entry it matches; sizes count, up to the bound.
+TEST(Dat, AnImageOwnsEveryEntryOfItsCrcAndSize) {
   TestTree tree;
   writeFile(tree.work("a.a78"), colorImage);
   // One byte beyond the bound of 8 MiB of data behind a header.
@@ -151,9 +153,9 @@ TEST(Dat, FirstEntryInFileOrderWinsAndSizesCountUpToTheBound) {
   dat.entries.push_back(DatEntry{16385, colorSelectorCrc, 0});
   writeFile(tree.work("set.dat"), xmlDatText(dat));
   RunResult r = tree.run({"list", "dat=set.dat"});
-  EXPECT_EQ(readFile(tree.work("7800Have.txt")), " You have 1 of 3 known Atari 7800 ROMS (1.00)\n\nFirst\n");
-  EXPECT_EQ(readFile(tree.work("7800Miss.txt")),
-            " You are missing 2 of 3 known Atari 7800 ROMS (1.00)\n\nSecond\nFirst\n");
+  EXPECT_EQ(readFile(tree.work("7800Have.txt")),
+            " You have 2 of 3 known Atari 7800 ROMS (1.00)\n DAT: Order\n\nFirst\nSecond\n");
+  EXPECT_EQ(readFile(tree.work("7800Miss.txt")), " You are missing 1 of 3 known Atari 7800 ROMS (1.00)\n\nFirst\n");
   EXPECT_NE(r.out.find("Unrecognized image size in big.a78\n"), std::string::npos) << r.out;
 }
 
@@ -200,7 +202,8 @@ TEST(Dat, ALargeDatIsReadInHalves) {
   writeFile(tree.work("large.dat"), text);
   RunResult r = tree.run({"list", "dat=large.dat"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(readFile(tree.work("7800Have.txt")), " You have 1 of 20001 known Atari 7800 ROMS (1.00)\n\nColor Selector\n");
+  EXPECT_EQ(readFile(tree.work("7800Have.txt")),
+            " You have 1 of 20001 known Atari 7800 ROMS (1.00)\n DAT: Large\n\nColor Selector\n");
   EXPECT_NE(r.out.find("\nStats: 20001 entries, 0 redumps"), std::string::npos) << r.out;
 
   std::size_t end = text.rfind("</datafile>");
@@ -246,7 +249,8 @@ TEST(Dat, AnUnreadableDatStopsTheRunBeforeItTouchesAnything) {
   TestTree tree;
   RunResult r = tree.run({"list", "dat=missing.dat"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.out.find("Cannot read DAT file missing.dat: cannot open it\n"), std::string::npos) << r.out;
+  // The system's own reason follows.
+  EXPECT_NE(r.out.find("Cannot read DAT file missing.dat: cannot open it: "), std::string::npos) << r.out;
 }
 
 TEST(Dat, TheWordAloneIsAModifier) {

@@ -20,13 +20,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A rename folder that cannot be made stops the run before it records
+// anything: no list, no database, status 1.
 TEST(Safety, RenameFolderThatIsAFileMovesNothing) {
   TestTree tree;
   writeFile(tree.work("7800Ren"), "I am a file");
   writeFile(tree.work("a.a78"), makeA78Image(16512, colorSelectorCrc));
   writeFile(tree.work("b.a78"), makeA78Image(16512, senso2Crc));
   RunResult r = tree.run({"rename"});
-  EXPECT_EQ(afterPreamble(r.out).rfind(withSeparators("Scanning .\\*.a78\nError creating dir: '7800Ren'\nYou"), 0), 0u) << r.out;
+  EXPECT_EQ(afterPreamble(r.out), withSeparators("Scanning .\\*.a78\nError creating dir: '7800Ren'\n") +
+                                      "Cannot make the rename folder 7800Ren: a file of that name is in the way"
+                                      " ... stopping the run\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(tree.listing(), (std::vector<std::string>{"7800Ren", "a.a78", "b.a78"}));
   EXPECT_TRUE(fileExists(tree.work("a.a78")));
   EXPECT_TRUE(fileExists(tree.work("b.a78")));
   EXPECT_EQ(readFile(tree.work("7800Ren")), "I am a file");

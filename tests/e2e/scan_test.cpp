@@ -181,22 +181,28 @@ TEST(Scan, FolderMovedDuringTheWalkIsLeftTheLongWay) {
 
 // A temporary copy left by a move across file systems that was stopped is
 // never taken for an image, even when every name is an image name (EXT=
-// empty), and is removed: its source still exists.
-TEST(Scan, UnfinishedCopiesAreRemovedAndNeverScanned) {
+// empty). Where moves stage their copies (the rename and duplicates
+// folders) it is removed, since its source still exists; a file of that
+// shape anywhere else is someone else's and stays.
+TEST(Scan, UnfinishedCopiesAreRemovedWhereTheyAreStagedAndNeverScanned) {
   TestTree tree;
   writeFile(tree.bin("NuvoInfo.cfg"), "[A7800]\nEXT=\n");
   std::string leftover = "~Nuvo7800-copy-4711-0.part";
-  writeFile(tree.work(leftover), makeA78Image(16512, senso2Crc));
-  writeFile(tree.work("sub/" + leftover), makeA78Image(16512, senso2Crc));
+  for (const char* folder : {"", "sub/", "7800Ren/", "7800Ren/Sub/", "7800Dupes/"}) {
+    writeFile(tree.work(folder + leftover), makeA78Image(16512, senso2Crc));
+  }
   writeFile(tree.work("game.bin"), makeA78Image(16512, colorSelectorCrc));
   RunResult r = tree.run({"scand"});
   EXPECT_EQ(afterPreamble(r.out),
             withSeparators("Scanning .\\*.\n"
-                           "Scanning .\\sub\\*.\n") +
-            "Removed unfinished copy " + leftover + "\n"
-            "Removed unfinished copy " + leftover + "\n");
+                           "Scanning .\\7800Dupes\\*.\n") +
+                "Removed unfinished copy " + leftover + "\n" +
+                withSeparators("Scanning .\\7800Ren\\*.\nScanning .\\Sub\\*.\n") +
+                "Removed unfinished copy " + leftover + "\n" + "Removed unfinished copy " + leftover + "\n" +
+                withSeparators("Scanning .\\sub\\*.\n"));
   EXPECT_EQ(readFile(tree.work("7800Scan.txt")), scanLine(colorSelectorCrc, "game"));
-  EXPECT_EQ(tree.listing(), (std::vector<std::string>{"7800Scan.txt", "game.bin", "sub/"}));
+  EXPECT_EQ(tree.listing(), (std::vector<std::string>{"7800Dupes/", "7800Ren/", "7800Ren/Sub/", "7800Scan.txt",
+                                                      "game.bin", "sub/", "sub/" + leftover, leftover}));
 }
 
 TEST(Scan, GzipFilesAreIdentifiedUnderTheirOwnNames) {

@@ -60,7 +60,7 @@ TEST(UnicodeNames, DatNamesBecomeExactlyTheseFileNames) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(tree.listing(), expected) << r.out;
     EXPECT_EQ(readFile(tree.work("7800Have.txt")),
-              " You have 2 of 2 known Atari 7800 ROMS (1.00)\n\n" + cafe + "\n" + family + "\n");
+              " You have 2 of 2 known Atari 7800 ROMS (1.00)\n DAT: " + setName + "\n\n" + cafe + "\n" + family + "\n");
     std::string changes = "New: \"" + cafe + "\"  Old: \"a\"\nNew: \"" + family + "\"  Old: \"b.a78\"\n";
     EXPECT_EQ(readFile(tree.work("7800Log.txt")), changes);
     EXPECT_NE(r.out.find(changes), std::string::npos) << r.out;
@@ -104,19 +104,25 @@ TEST(UnicodeNames, FilesAndFoldersAreFoundListedAndRenamed) {
 }
 
 // A DAT name that is not UTF-8 (a Latin-1 e-acute) cannot be said to
-// Windows without a guess at what it meant: the file keeps its own name
-// there. POSIX names are bytes, and take it as it is.
+// Windows without a guess at what it meant: the move fails there, says so
+// and the file keeps its own name. POSIX names are bytes, and take it as it
+// is.
 TEST(UnicodeNames, ANameThatIsNotUtf8IsNeverGuessedAt) {
   TestTree tree;
   writeFile(tree.work("a.a78"), colorImage);
   std::string latin = "Caf\xE9 (Europe)";
   writeFile(tree.work("set.dat"), textDatText(datOf("Latin", {{latin, colorImage}})));
   RunResult r = tree.run({"rename", "dat=set.dat"});
-  EXPECT_EQ(r.exitCode, 0) << r.out;
-  Names expected = {"7800Have.txt", "7800Miss.txt", "7800Ren/", underRunner() ? "a.a78" : "7800Ren/" + latin + ".a78",
-                    "set.dat"};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(tree.listing(), expected) << r.out;
+  if (underRunner()) {
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("Cannot move a.a78 to 7800Ren\\" + latin + ".a78: "), std::string::npos) << r.out;
+    EXPECT_EQ(tree.listing(), (Names{"7800Miss.txt", "7800Ren/", "a.a78", "set.dat"})) << r.out;
+  } else {
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(tree.listing(), (Names{"7800Have.txt", "7800Miss.txt", "7800Ren/", "7800Ren/" + latin + ".a78",
+                                     "set.dat"}))
+        << r.out;
+  }
 }
 
 }  // namespace

@@ -42,13 +42,14 @@ inline std::string datCrcText(std::uint32_t crc) {
   return text;
 }
 
-/// Rom names to write, one per entry; the reader keeps none, so without
-/// them each rom is named after its game, as in published DATs, which keeps
-/// the escapes of rom names tried as well.
+/// Rom names to write, one per entry, in place of the DatFile's own; a
+/// DatFile made without rom names has each rom named after its game, as in
+/// published DATs.
 using DatRomNames = std::vector<std::string>;
 
 inline std::string datRomName(const DatFile& dat, std::size_t entry, const DatRomNames* romNames) {
   if (romNames != nullptr) return (*romNames)[entry];
+  if (dat.romNames.size() == dat.entries.size()) return std::string(dat.romNames[entry]);
   return std::string(dat.games[dat.entries[entry].game]) + ".a78";
 }
 

@@ -1,0 +1,153 @@
+// Files and folders the walk opens itself on Win32, and moves that check
+// first that a name still names what was read. Everything is opened with
+// FILE_FLAG_OPEN_REPARSE_POINT, so a symbolic link or junction put in place
+// of a listed name is seen as what it is and refused, never followed.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform.h"
+#include "wide_text_win32.h"
+
+RaceSeam raceSeam;
+
+namespace {
+
+struct WinFile {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  FILE* stream = nullptr;
+};
+
+// Symbolic links and junctions name another file or folder; other reparse
+// points (cloud placeholders, deduplicated files) hold the file itself.
+bool namesAnother(HANDLE handle, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return true;
+  return IsReparseTagNameSurrogate(tag.ReparseTag);
+}
+
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileIdentity identity;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity.size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  identity.modified =
+      static_cast<std::int64_t>((std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                info.ftLastWriteTime.dwLowDateTime);
+  return identity;
+}
+
+HANDLE openNoFollow(const char* name, DWORD access, DWORD share, DWORD flags) {
+  WideName path(name);
+  if (!path) return INVALID_HANDLE_VALUE;
+  return CreateFileW(path.get(), access, share, NULL, OPEN_EXISTING, flags | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+}
+
+// A handle that reads the file and does not stand in the way of a rename
+// or a removal by another program: the move checks identities instead.
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace
+
+OpenResult openListedFile(const char* name, OpenedFile* file, std::string* reason) {
+  *file = OpenedFile();
+  HANDLE handle = openNoFollow(name, GENERIC_READ, shareAll, FILE_FLAG_SEQUENTIAL_SCAN);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *reason = lastErrorText();
+    return OpenResult::Failed;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  bool isFile = GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                !namesAnother(handle, info.dwFileAttributes) && GetFileType(handle) == FILE_TYPE_DISK;
+  if (!isFile) {
+    CloseHandle(handle);
+    return OpenResult::NotAFile;
+  }
+  file->system = new WinFile{handle, nullptr};
+  file->identity = identityOf(info);
+  return OpenResult::Opened;
+}
+
+std::size_t readOpenedFile(OpenedFile* file, unsigned char* dest, std::size_t count) {
+  auto* win = static_cast<WinFile*>(file->system);
+  std::size_t got = 0;
+  while (win != nullptr && got < count) {
+    DWORD piece = count - got > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count - got);
+    DWORD read = 0;
+    if (!ReadFile(win->handle, dest + got, piece, &read, NULL) || read == 0) break;
+    got += read;
+  }
+  return got;
+}
+
+FILE* streamOfOpenedFile(OpenedFile* file) {
+  auto* win = static_cast<WinFile*>(file->system);
+  if (win == nullptr) return nullptr;
+  if (win->stream == nullptr) {
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(win->handle), _O_RDONLY | _O_BINARY);
+    if (fd >= 0) win->stream = _fdopen(fd, "rb");
+  }
+  return win->stream;
+}
+
+void closeOpenedFile(OpenedFile* file) {
+  auto* win = static_cast<WinFile*>(file->system);
+  if (win == nullptr) return;
+  if (win->stream != nullptr) {
+    std::fclose(win->stream);  // closes the handle too
+  } else {
+    CloseHandle(win->handle);
+  }
+  delete win;
+  file->system = nullptr;
+}
+
+// The folder's handle is held without FILE_SHARE_DELETE while it is entered,
+// so it can be neither renamed nor replaced until the walk stands in it.
+bool openListedFolder(const DirEntry& entry, OpenedFolder* folder) {
+  *folder = OpenedFolder();
+  if (raceSeam.beforeEnteringFolder != nullptr) raceSeam.beforeEnteringFolder(entry.name.c_str());
+  HANDLE handle = openNoFollow(entry.name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               FILE_FLAG_BACKUP_SEMANTICS);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool ok = GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+            !namesAnother(handle, info.dwFileAttributes);
+  if (!ok) {
+    CloseHandle(handle);
+    return false;
+  }
+  folder->system = handle;
+  folder->name = entry.name;
+  folder->mark.volume = info.dwVolumeSerialNumber;
+  folder->mark.index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+bool enterOpenedFolder(OpenedFolder* folder) {
+  if (folder->system == nullptr || !enterFolder(folder->name.c_str())) return false;
+  FolderMark here;
+  return markCurrentFolder(&here) && here == folder->mark;
+}
+
+void closeOpenedFolder(OpenedFolder* folder) {
+  if (folder->system == nullptr) return;
+  CloseHandle(static_cast<HANDLE>(folder->system));
+  folder->system = nullptr;
+}
+
+MoveResult moveReadFile(const char* from, const char* to, const FileIdentity& expected, std::string* reason) {
+  if (raceSeam.beforeMovingFile != nullptr) raceSeam.beforeMovingFile(from);
+  HANDLE handle = openNoFollow(from, FILE_READ_ATTRIBUTES, shareAll, 0);
+  if (handle == INVALID_HANDLE_VALUE) return MoveResult::Changed;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool same = GetFileInformationByHandle(handle, &info) && identityOf(info) == expected;
+  CloseHandle(handle);
+  if (!same) return MoveResult::Changed;
+  MoveResult result = moveFile(from, to);
+  if (result != MoveResult::Moved) *reason = lastErrorText();
+  return result;
+}
