@@ -37,28 +37,40 @@ sanitize-test:
 	cd build-asan && status=0 && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error -j $(JOBS) || status=$$?; \
 	  sh $(CURDIR)/tools/skipped-tests.sh Testing/Temporary/LastTest.log; exit $$status
 
-# Cross-build of the Windows program with mingw-w64.
+# Cross-build of the Windows program with mingw-w64. tools/windows-deps.sh
+# prints the prefix of the static libraries it links besides zlib, building
+# them first when its cache lacks them (NUVO_DEPS_CACHE moves the cache).
 windows:
-	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DNUVO_TESTS=OFF $(CMAKE_FLAGS)
+	prefix=$$(NUVO_DEPS_JOBS=$(JOBS) bash tools/windows-deps.sh) && \
+	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DNUVO_TESTS=OFF \
+	  -DNUVO_DEPS_PREFIX="$$prefix" $(CMAKE_FLAGS)
 	cmake --build build-win -j $(JOBS)
 
-# The end-to-end tests against the Windows program under wine.
+# The end-to-end tests against the Windows program under wine, after a check
+# that it needs no DLL beyond Windows' own; then the archive libraries it
+# links, against archives of outside 7z tools.
 windows-test: windows build
+	sh tools/windows-imports.sh build-win/nuvo7800.exe build-win/library_check.exe
 	. tools/wine-env.sh && NUVO_EXE=$(CURDIR)/build-win/nuvo7800.exe NUVO_RUNNER=wine \
-	  $(BUILD)/e2e_tests --gtest_brief=1
+	  $(BUILD)/e2e_tests --gtest_brief=1 && \
+	  NUVO_LIBRARY_CHECK=$(CURDIR)/build-win/library_check.exe NUVO_RUNNER=wine \
+	  $(BUILD)/library_check_tests --gtest_brief=1
 
 # Writes the seed inputs of every fuzz target into fuzz/seeds. The ZIP, RAR
 # and DAT seeds are kept in git (the archive damage tests read them too);
-# writing them again changes nothing unless their makers changed.
+# writing them again changes nothing unless their makers changed. The 7z
+# seeds come from the outside 7z writers and are not kept.
 seeds:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target fuzz_seeds
 	$(BUILD)/fuzz_seeds fuzz/seeds
+	sh fuzz/sevenzip_seeds.sh fuzz/seeds/sevenzip
 
 fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVO_FUZZ=ON -DNUVO_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS)
 	build-fuzz/fuzz_seeds fuzz/seeds
+	sh fuzz/sevenzip_seeds.sh fuzz/seeds/sevenzip
 	sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 bench: build
@@ -69,7 +81,10 @@ bench: build
 crash-trials: build
 	$(BUILD)/crash_trials $(BUILD)/nuvo7800 $(TRIALS)
 
-install: build
+# The program and its manual page only: no test programs, no GoogleTest.
+install:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target nuvo7800
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:

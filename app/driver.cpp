@@ -57,16 +57,22 @@ Branch chooseBranch(const CommandLine& line) {
   return modes == 1 ? Branch::Run : Branch::Conflict;
 }
 
+// Help asked for is the answer, on standard output (so that it can be paged
+// or searched), followed by the words beyond the screen and the way to the
+// manual. The screen that answers a mistyped command line stays as it
+// always was, on the error stream.
 void runUsageBranch(const RunOptions& options) {
-  showUsage(true);  // the banner goes to standard output
-  // Only after a help word: the screen that answers a mistyped command line
-  // stays as it always was.
-  if (options.helpRequested) std::fputs(manualPointer, stderr);
+  FILE* stream = options.helpRequested ? stdout : stderr;
+  showUsage(stream, true);  // the banner goes to standard output
+  if (options.helpRequested) {
+    showMoreWords(stdout);
+    std::fputs(manualPointer, stdout);
+  }
   printStatistics(options, BuiltInTable());
 }
 
 void runConflictBranch(const RunOptions& options) {
-  showUsage(options.versionOnly);
+  showUsage(stderr, options.versionOnly);
   std::fputs("Cannot use more than one of 'scan', 'list' or 'rename'\n", stderr);
   std::fputs("and cannot mix 'sep' and 'nosep' or 'dirs' and 'inplace'\n", stderr);
 }
@@ -91,8 +97,21 @@ std::unique_ptr<ImageStep> chooseImageStep(RunState& run, RomTable& table, const
   return nullptr;
 }
 
+// A collect run without its folder could only fail at every image: it stops
+// before it starts, and says where the folder should be.
+bool collectFolderReady(RunState& run) {
+  std::string folder = collectFolder();
+  while (folder.size() > 1 && isPathSeparator(folder.back())) folder.pop_back();
+  if (!folder.empty() && isFolder(folder.c_str())) return true;
+  logMessage("The collect folder %s does not exist: make it, then run again ... nothing done\n",
+             folder.empty() ? "(none: no home folder)" : folder.c_str());
+  run.failed = true;
+  return false;
+}
+
 void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
   const RunOptions& options = run.options;
+  if (options.collectMode && !collectFolderReady(run)) return;
   std::unique_ptr<ImageStep> step = chooseImageStep(run, table, config);
   {
     Scanner scanner(run, table, config, step.get());

@@ -32,7 +32,10 @@ int runProgram(const std::vector<std::string>& arguments);
 /// Two lines: programName ": ... V " programVersion, and a promotional line.
 void printBanner(FILE* stream);
 
-/// The banner (on standard output with `bannerToStdout`, else on the error
-/// stream), the usage text on the error stream, one line read from
-/// standard input, and the legend.
-void showUsage(bool bannerToStdout);
+/// The banner (on standard output with `bannerToStdout`, else on
+/// `stream`), the usage text on `stream`, one line read from standard
+/// input, and the legend.
+void showUsage(FILE* stream, bool bannerToStdout);
+
+/// What a help word adds to the usage screen: the words beyond it.
+void showMoreWords(FILE* stream);

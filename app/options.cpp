@@ -124,6 +124,18 @@ int testMoveAndExportWords(const Word& w, RunOptions& o) {
   return count;
 }
 
+// Words beyond the program's first set, each of a shape no rule above
+// takes, so that no word that worked before changes meaning: "zip" (three
+// letters, Z first), "report" (six, R first and P third), "fixdat" (six, F
+// first and D fourth).
+int testOutputWords(const Word& w, RunOptions& o) {
+  int count = 0;
+  if (w.length == 3 && w.is(1, 'Z')) { o.torrentZip = true; ++count; }
+  if (w.length == 6 && w.is(1, 'R') && w.is(3, 'P')) { o.report = true; ++count; }
+  if (w.length == 6 && w.is(1, 'F') && w.is(4, 'D')) { o.fixDat = true; ++count; }
+  return count;
+}
+
 // The section option takes the next argument as the section's name. A name
 // that would not fit sectionTag is refused rather than cut, since a cut name
 // would silently select another section.
@@ -190,6 +202,7 @@ CommandLine parseOptions(int argc, const char* const* argv) {
     count += testNameWords(w, o);
     count += testChangesWords(w, line);
     count += testMoveAndExportWords(w, o);
+    count += testOutputWords(w, o);
     count += testSectionWord(w, i + 1 < argc ? argv[i + 1] : nullptr, o, &consumed);
     if (count == 0) {
       line.messages.push_back(std::string("\n\nOption '") + argv[i] + "' is unknown\n\n");

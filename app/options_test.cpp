@@ -105,6 +105,11 @@ TEST(ParseOptions, ArgumentListsSetTheirFields) {
        [](auto& o) { return !o.helpRequested && std::string(o.sectionTag) == "[--help]"; }},
       {{"--version"}, true, 1, [](auto& o) { return o.versionOnly && !o.helpRequested; }},
       {{"--version", "rename"}, true, 2, nullptr},
+      {{"zip", "rename"}, true, 1, [](auto& o) { return o.torrentZip && o.renameFiles && !o.report; }},
+      {{"ZIP"}, true, 0, [](auto& o) { return o.torrentZip; }},  // a modifier alone
+      {{"report", "listd"}, true, 1, [](auto& o) { return o.report && o.listSubdirs && !o.renameFiles; }},
+      {{"FixDat", "list"}, true, 1, [](auto& o) { return o.fixDat && o.list; }},
+      {{"zipper"}, false, 0, nullptr},
       {{"-H"}, false, 0, nullptr},
       {{"--HELP"}, false, 0, nullptr},
       {{"-help"}, false, 0, nullptr},

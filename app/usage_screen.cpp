@@ -26,23 +26,30 @@ constexpr const char* helpLines[] = {
     "logmsgs    = Log all msgs to file",
 };
 
-void printLegend() {
-  std::fprintf(stderr, "%-13s= database of scanned ROMs\n", "Nuvo7800.db");
-  std::fprintf(stderr, "%-13s= ROMs missing (if in rename/move/list mode)\n", "7800Miss");
-  std::fprintf(stderr, "%-13s= ROMS present (if in rename/move/list mode)\n", "7800Have");
-  std::fprintf(stderr, "%-13s= log of 'scan' and 'scannew'\n", "7800Scan");
-  std::fprintf(stderr, "%-13s= log of 'changes' and 'changesnew'\n", "7800Log");
-  std::fprintf(stderr, "%-13s= log of all program msgs\n", "7800Msgs");
-  std::fprintf(stderr, "%-13s= log of ZIP errors\n", "Nuvo_ZIP");
-  std::fprintf(stderr, "%-13s= log of RAR errors\n", "Nuvo_RAR");
+// The words a help word lists beyond the screen above, which is the
+// program's own and stays as it is.
+constexpr const char* moreWords[] = {
+    "dat=PATH   = Use a DAT file (or a ZIP holding one) instead of the built-in table",
+    "--version  = Show the version and nothing else",
+};
+
+void printLegend(FILE* stream) {
+  std::fprintf(stream, "%-13s= database of scanned ROMs\n", "Nuvo7800.db");
+  std::fprintf(stream, "%-13s= ROMs missing (if in rename/move/list mode)\n", "7800Miss");
+  std::fprintf(stream, "%-13s= ROMS present (if in rename/move/list mode)\n", "7800Have");
+  std::fprintf(stream, "%-13s= log of 'scan' and 'scannew'\n", "7800Scan");
+  std::fprintf(stream, "%-13s= log of 'changes' and 'changesnew'\n", "7800Log");
+  std::fprintf(stream, "%-13s= log of all program msgs\n", "7800Msgs");
+  std::fprintf(stream, "%-13s= log of ZIP errors\n", "Nuvo_ZIP");
+  std::fprintf(stream, "%-13s= log of RAR errors\n", "Nuvo_RAR");
 }
 
 // One line of standard input, ignored, and only when a person can be
 // there: with input or output redirected (a pipe, a script, a service) the
 // screen goes on at once, even while the input stays open.
-void waitForEnter() {
+void waitForEnter(FILE* stream) {
   char line[16];
-  std::fflush(stderr);
+  std::fflush(stream);
   if (!standardStreamsAreTerminals()) return;
   if (std::fgets(line, sizeof line, stdin) == nullptr) return;
 }
@@ -54,20 +61,26 @@ void printBanner(FILE* stream) {
   std::fprintf(stream, "Keeps every cartridge image in its right name and place.\n");
 }
 
-void showUsage(bool bannerToStdout) {
-  printBanner(bannerToStdout ? stdout : stderr);
+void showUsage(FILE* stream, bool bannerToStdout) {
+  printBanner(bannerToStdout ? stdout : stream);
   std::fflush(stdout);
-  std::fprintf(stderr,
+  std::fprintf(stream,
                "Usage: %-8.8s\t[rename|move|scan[d]|scannew[d]|list[d]|audit[1|2|3|4|5]%s\n"
                "\t\t[changes[-]][changesnew[-]][quiet][dirs|inplace][deep][sepX]",
                programName, "");
-  std::fputs("\n\n", stderr);
-  for (const char* line : helpLines) std::fprintf(stderr, "%s\n", line);
-  std::fputs("Hit ENTER to continue ", stderr);
-  waitForEnter();
-  std::fputs("\n", stderr);
-  std::fputs("Several output files are created depending on selected options:\n", stderr);
-  std::fputs("\n", stderr);
-  printLegend();
-  std::fputs("\n", stderr);
+  std::fputs("\n\n", stream);
+  for (const char* line : helpLines) std::fprintf(stream, "%s\n", line);
+  std::fputs("Hit ENTER to continue ", stream);
+  waitForEnter(stream);
+  std::fputs("\n", stream);
+  std::fputs("Several output files are created depending on selected options:\n", stream);
+  std::fputs("\n", stream);
+  printLegend(stream);
+  std::fputs("\n", stream);
+}
+
+void showMoreWords(FILE* stream) {
+  std::fputs("Words beyond the screen above:\n", stream);
+  for (const char* line : moreWords) std::fprintf(stream, "%s\n", line);
+  std::fputs("\n", stream);
 }

@@ -36,8 +36,9 @@ MessageLog::MessageLog(bool quiet, bool toFile, const RunFolders& folders)
 }
 
 MessageLog::~MessageLog() {
-  if (file_ != nullptr) std::fclose(file_);
   activeLog = previous_;
+  // Said through the log before this one (the console at the end of a run).
+  closeOutputFile(file_, folders_, "7800Msgs");
 }
 
 void MessageLog::write(const char* text) {
@@ -104,4 +105,15 @@ std::string outputPathOf(const RunFolders& folders, const char* baseName) {
   char path[pathSize];
   if (!composeOutputPath(folders, baseName, false, path, sizeof path)) return baseName;
   return path;
+}
+
+bool closeOutputFile(FILE* file, const RunFolders& folders, const char* baseName) {
+  if (file == nullptr) return true;
+  bool written = !std::ferror(file);
+  written = std::fclose(file) == 0 && written;
+  if (!written) {
+    std::string reason = lastErrorText();
+    logMessage("Cannot write %s: %s\n", outputPathOf(folders, baseName).c_str(), reason.c_str());
+  }
+  return written;
 }

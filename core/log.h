@@ -67,3 +67,8 @@ bool composeOutputPath(const RunFolders& folders, const char* baseName, bool fal
 /// The path openOutputFile tries first for a base name, for messages: the
 /// bare name when there is no such path.
 std::string outputPathOf(const RunFolders& folders, const char* baseName);
+
+/// Closes a file opened by openOutputFile for writing or appending; when
+/// what was written did not all reach it (a full disk), says so: "Cannot
+/// write PATH: REASON". False then.
+bool closeOutputFile(FILE* file, const RunFolders& folders, const char* baseName);

@@ -51,4 +51,12 @@ struct RunOptions {
   /// The path of "dat=PATH" (points into the command line), or null for the
   /// built-in table.
   const char* datPath = nullptr;
+  /// "zip": rename, move, inplace and collect runs put every identified
+  /// image in place as a TorrentZip archive of its own.
+  bool torrentZip = false;
+  /// "report": a walking run writes 7800Report.csv, a row per file and
+  /// member it looked at.
+  bool report = false;
+  /// "fixdat": a list run writes 7800Miss.dat, a DAT of what is missing.
+  bool fixDat = false;
 };

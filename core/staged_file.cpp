@@ -11,8 +11,10 @@ bool composeTempPath(const RunFolders& folders, const char* baseName, bool fallb
   return formatText(staged->tempPath, sizeof staged->tempPath, "%s.tmp", staged->finalPath);
 }
 
+// A folder in the real file's place could never be replaced: the place is
+// taken as one that cannot be written, as opening the file there would be.
 bool openAt(const RunFolders& folders, const char* baseName, bool fallback, const char* mode, StagedFile* staged) {
-  if (!composeTempPath(folders, baseName, fallback, staged)) return false;
+  if (!composeTempPath(folders, baseName, fallback, staged) || isFolder(staged->finalPath)) return false;
   staged->file = openFile(staged->tempPath, mode);
   return staged->file != nullptr;
 }
@@ -25,6 +27,22 @@ bool openStagedFile(const RunFolders& folders, const char* baseName, const char*
   if (!openAt(folders, baseName, true, mode, staged)) return false;
   logMessage("Using default log: %s\n", staged->finalPath);
   return true;
+}
+
+bool openStagedAppend(const RunFolders& folders, const char* baseName, StagedFile* staged) {
+  if (!openStagedFile(folders, baseName, "w", staged)) return false;
+  FILE* old = openFile(staged->finalPath, "r");
+  if (old == nullptr) return true;  // nothing to keep yet
+  char piece[4096];
+  std::size_t got;
+  while ((got = std::fread(piece, 1, sizeof piece, old)) > 0) std::fwrite(piece, 1, got, staged->file);
+  bool copied = !std::ferror(old) && !std::ferror(staged->file);
+  std::fclose(old);
+  if (copied) return true;
+  std::fclose(staged->file);
+  staged->file = nullptr;
+  removeFile(staged->tempPath);
+  return false;
 }
 
 void discardStagedFiles(const RunFolders& folders, const char* baseName) {

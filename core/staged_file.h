@@ -1,7 +1,8 @@
-// Output files that are rewritten whole (the Have list, the collection
+// Output files that are rewritten whole (the lists, the collection
 // database) are written to a temporary file beside the real one and renamed
 // over it only when complete, so an interrupted run or a full disk leaves
-// either the old file or the new one, never a cut-short one.
+// either the old file or the new one, never a cut-short one. A list that
+// grows from run to run is staged too: its old lines are copied first.
 #pragma once
 
 #include <cstdio>
@@ -18,6 +19,11 @@ struct StagedFile {
 /// would place the real one (with the same fallback and notice, except for
 /// ".db" names). False when nothing could be opened.
 bool openStagedFile(const RunFolders& folders, const char* baseName, const char* mode, StagedFile* staged);
+
+/// The same for a text file that is added to: the temporary file starts
+/// with the real file's contents. False when nothing could be opened or the
+/// old contents could not be copied (nothing is then left open).
+bool openStagedAppend(const RunFolders& folders, const char* baseName, StagedFile* staged);
 
 /// Removes the temporary files a run killed while staging may have left for
 /// a base name: beside the real file and, for text files, in the fallback

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs every libFuzzer target of a fuzz build for a bounded time.
 #   fuzz/run.sh BUILD_DIR SECONDS_PER_TARGET
-# Each target NAME_fuzz starts from the seeds in fuzz/seeds/NAME (all written
-# by fuzz_seeds, which make fuzz runs first) plus, for the RAR targets, the
+# Each target NAME_fuzz starts from the seeds in fuzz/seeds/NAME (written by
+# fuzz_seeds and, for the 7z target, fuzz/sevenzip_seeds.sh, which make fuzz
+# runs first) plus, for the RAR targets, the
 # real archives in ../shared/fixtures/rar when that folder is present, and a
 # libFuzzer dictionary fuzz/NAME.dict where there is one. Findings land in
 # fuzz/artifacts/; keep each as a regression test.

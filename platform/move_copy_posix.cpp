@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,18 +58,6 @@ bool copyFile(int in, const struct stat& source, int out) {
   return fsync(out) == 0;
 }
 
-// A new file under a temporary name in the folder of `to` (O_EXCL: never
-// someone else's), or -1 with errno set.
-int createTemporary(const std::string& to, mode_t mode, std::string* temporary) {
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *temporary = folderPartOf(to) + unfinishedCopyName(static_cast<unsigned long>(getpid()), counter++);
-    int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 // The whole copy under a temporary name, then in place. 0 or an errno; on
 // failure nothing of the copy is left.
 int copyIntoPlace(int in, const struct stat& source, const char* to) {
@@ -83,6 +72,37 @@ int copyIntoPlace(int in, const struct stat& source, const char* to) {
 }
 
 }  // namespace
+
+int createTemporary(const std::string& to, mode_t mode, std::string* temporary) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temporary = folderPartOf(to) + unfinishedCopyName(static_cast<unsigned long>(getpid()), counter++);
+    int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool writeTemporaryBeside(const char* to, const unsigned char* data, std::size_t size, std::string* temporary,
+                          std::string* reason) {
+  int out = createTemporary(to, 0666, temporary);
+  if (out < 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  std::size_t written = 0;
+  while (written < size) {
+    ssize_t n = write(out, data + written, size - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  bool whole = written == size && fsync(out) == 0;
+  if (!whole) *reason = std::strerror(errno);
+  whole = close(out) == 0 && whole;
+  if (!whole) unlink(temporary->c_str());
+  return whole;
+}
 
 MoveResult moveByCopy(const char* from, const char* to) {
   struct stat existing;

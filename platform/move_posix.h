@@ -43,6 +43,10 @@ MoveResult moveByLink(const char* from, const char* to);
 /// killed between the two steps leaves the empty placeholder.
 MoveResult moveByPlaceholder(const char* from, const char* to);
 
+/// A new file under a temporary name in the folder of `to` (O_EXCL: never
+/// someone else's), or -1 with errno set.
+int createTemporary(const std::string& to, mode_t mode, std::string* temporary);
+
 /// Copies `from` into a temporary name in the folder of `to`, syncs it,
 /// puts it in place without replacing, and removes `from` only then. On any
 /// failure the copy is removed and `from` stays.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform.h"
+#include "unfinished_copy.h"
 #include "wide_text_win32.h"
 
 RaceSeam raceSeam;
@@ -150,4 +151,33 @@ MoveResult moveReadFile(const char* from, const char* to, const FileIdentity& ex
   MoveResult result = moveFile(from, to);
   if (result != MoveResult::Moved) *reason = lastErrorText();
   return result;
+}
+
+bool writeTemporaryBeside(const char* to, const unsigned char* data, std::size_t size, std::string* temporary,
+                          std::string* reason) {
+  static unsigned counter = 0;
+  HANDLE out = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && out == INVALID_HANDLE_VALUE; ++attempt) {
+    *temporary = folderPartOf(to) + unfinishedCopyName(GetCurrentProcessId(), counter++);
+    WideName path(temporary->c_str());
+    if (!path) break;
+    out = CreateFileW(path.get(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (out == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (out == INVALID_HANDLE_VALUE) {
+    *reason = lastErrorText();
+    return false;
+  }
+  std::size_t written = 0;
+  while (written < size) {
+    DWORD piece = size - written > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size - written);
+    DWORD done = 0;
+    if (!WriteFile(out, data + written, piece, &done, NULL) || done == 0) break;
+    written += done;
+  }
+  bool whole = written == size && FlushFileBuffers(out);
+  if (!whole) *reason = lastErrorText();
+  whole = CloseHandle(out) && whole;
+  if (!whole) DeleteFileW(WideName(temporary->c_str()).get());  // converted once already
+  return whole;
 }

@@ -185,6 +185,14 @@ extern RaceSeam raceSeam;
 /// only after its copy is in place.
 bool isUnfinishedCopyName(const char* name);
 
+/// Writes `size` bytes to a new file under a temporary name (see
+/// isUnfinishedCopyName) in the folder of `to`, and makes them durable:
+/// *temporary gets its path. False, with nothing left and *reason the
+/// system's words, when any of it fails. The caller puts it in place with
+/// moveFile (never replacing) or removes it.
+bool writeTemporaryBeside(const char* to, const unsigned char* data, std::size_t size, std::string* temporary,
+                          std::string* reason);
+
 /// Replaces `to` with `from` in one step (for files the program rewrites
 /// whole: a reader sees either the old or the new file, never a cut one).
 bool replaceFile(const char* from, const char* to);

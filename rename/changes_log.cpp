@@ -33,6 +33,6 @@ void logChange(const RunState& run, const char* fileName, const char* newBaseNam
   if (!options.quiet) putText(line, stdout);
   if (file != nullptr) {
     std::fputs(line, file);
-    std::fclose(file);
+    closeOutputFile(file, run.folders, "7800Log");
   }
 }

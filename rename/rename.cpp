@@ -160,7 +160,10 @@ void RenameStep::take(const IdentifiedImage& image) {
   if (run_.markerOnlyPass) {
     unparkIfUnplaced(fileName);
   } else if (placement != Placement::NotPlaced) {
-    for (int owned : image.entries) table_.countFound(owned);
+    for (int owned : image.entries) {
+      table_.countFound(owned);
+      journal_.record(owned);
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "core/run_state.h"
 #include "info/info_file.h"
 #include "platform/platform.h"
+#include "romdb/ownership_journal.h"
 #include "romdb/rom_table.h"
 #include "rename/target_name.h"
 #include "scan/scanner.h"
@@ -41,8 +42,10 @@ class NumberedMoves {
 /// made.
 class RenameStep : public ImageStep {
  public:
-  RenameStep(RunState& run, RomTable& table, const InfoConfig& config) : run_(run), table_(table), config_(config) {}
+  RenameStep(RunState& run, RomTable& table, const InfoConfig& config)
+      : run_(run), table_(table), config_(config), journal_(run, table) {}
   void take(const IdentifiedImage& image) override;
+  void folderDone() override { journal_.sync(); }
 
  private:
   /// What became of a file: put under its new name (or the duplicates'),
@@ -74,6 +77,8 @@ class RenameStep : public ImageStep {
   // name each had before.
   std::map<std::string, std::string> parkedFrom_;
   NumberedMoves numbered_;
+  // What this run owns, recorded as each image is placed.
+  OwnershipJournal journal_;
 };
 
 /// The step of list runs: a known image is logged in the changes log and

@@ -64,6 +64,13 @@ bool readDatabase(const RunState& run, RomTable& table) {
     if (!run.options.messExport) logMessage("Unable to open %s\n", outputPathOf(run.folders, name.c_str()).c_str());
     return false;
   }
+  std::fclose(file);
+  return readOwnershipFile(run.folders, name.c_str(), table);
+}
+
+bool readOwnershipFile(const RunFolders& folders, const char* name, RomTable& table) {
+  FILE* file = openOutputFile(folders, name, "rb");
+  if (file == nullptr) return false;
   bool loaded = readHeader(file, table.databaseVersion());
   if (loaded) readRecords(file, table);
   std::fclose(file);

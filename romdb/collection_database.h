@@ -16,6 +16,11 @@
 /// no usable database (NODB, missing, wrong magic/version).
 bool readDatabase(const RunState& run, RomTable& table);
 
+/// Marks the entries a file of the database's layout names as owned (magic,
+/// version, records), keeping what the table keeps of records it cannot
+/// judge. False when it cannot be opened or its header is not the table's.
+bool readOwnershipFile(const RunFolders& folders, const char* name, RomTable& table);
+
 /// Writes the magic and the table's version.
 void writeDatabaseHeader(FILE* file, const RomTable& table);
 

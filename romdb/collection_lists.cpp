@@ -12,6 +12,7 @@
 #include "core/staged_file.h"
 #include "core/text.h"
 #include "romdb/collection_database.h"
+#include "romdb/ownership_journal.h"
 
 namespace {
 
@@ -89,12 +90,15 @@ void markListed(const HaveList& list, RomTable& table) {
 }  // namespace
 
 void loadOwnership(const RunState& run, RomTable& table) {
-  if (readDatabase(run, table)) {
-    if (!run.options.messExport) {
-      logMessage("Found %s, Ignoring %s\n", table.databaseFileName().c_str(), haveListName);
-    }
-    return;
+  bool fromDatabase = readDatabase(run, table);
+  if (fromDatabase && !run.options.messExport) {
+    logMessage("Found %s, Ignoring %s\n", table.databaseFileName().c_str(), haveListName);
   }
+  if (!fromDatabase) loadHaveList(run, table);
+  mergeJournal(run, table);
+}
+
+void loadHaveList(const RunState& run, RomTable& table) {
   FILE* file = openOutputFile(run.folders, haveListName, "r");
   if (file == nullptr) return;
   HaveList list = readHaveList(file);
@@ -106,7 +110,7 @@ void loadOwnership(const RunState& run, RomTable& table) {
   }
 }
 
-void writeMissList(const RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut) {
+void writeMissList(RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut) {
   // Each entry is matched against the patterns once, for the count and the list.
   const int entries = table.entryCount();
   std::vector<bool> listed(static_cast<std::size_t>(entries));
@@ -121,9 +125,17 @@ void writeMissList(const RunState& run, const RomTable& table, const std::functi
   char heading[200];
   formatText(heading, sizeof heading, "You are missing %d of %d known %s %s (%s)%s\n\n", missing,
              entries - excluded, systemName, romWord, programVersion, excludedText);
-  FILE* file = openOutputFile(run.folders, "7800Miss", "w");
+  // Staged like the Have list: a full disk keeps the old list, never an
+  // empty one.
+  StagedFile staged;
+  bool opened = openStagedFile(run.folders, "7800Miss", "w", &staged);
   logMessage("%s", heading);
-  if (file == nullptr) return;
+  if (!opened) {
+    logMessage("Cannot write %s, keeping the old file\n", outputPathOf(run.folders, "7800Miss").c_str());
+    run.failed = true;
+    return;
+  }
+  FILE* file = staged.file;
   std::fprintf(file, " %s", heading);
   // A DAT's Miss list can run to megabytes: its lines are gathered and
   // written in large pieces, not with a library call each.
@@ -143,5 +155,5 @@ void writeMissList(const RunState& run, const RomTable& table, const std::functi
     used += length + 1;
   }
   std::fwrite(piece.data(), 1, used, file);
-  std::fclose(file);
+  if (!commitStagedFile(&staged)) run.failed = true;
 }

@@ -13,13 +13,19 @@
 constexpr const char* haveListMarkPrefix = " DAT: ";
 
 /// Marks owned entries from the collection database or, without one, from
-/// the Have list, when that list was written for this table.
+/// the Have list, when that list was written for this table; then from the
+/// journal an interrupted run left.
 void loadOwnership(const RunState& run, RomTable& table);
 
-/// Writes "7800Miss.txt" and logs its heading. Entries for which
-/// `keptOut` holds are neither listed nor counted as missing; the heading
-/// says how many they are.
-void writeMissList(const RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut);
+/// Marks the entries the Have list names, when it was written for this
+/// table.
+void loadHaveList(const RunState& run, RomTable& table);
+
+/// Writes "7800Miss.txt" (staged: a failed write keeps the old file, says
+/// so and fails the run) and logs its heading. Entries for which `keptOut`
+/// holds are neither listed nor counted as missing; the heading says how
+/// many they are.
+void writeMissList(RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut);
 
 /// Writes the Have list, the collection database and the Dupes lists in one
 /// pass over the table. Writes nothing when nothing is owned. Sets

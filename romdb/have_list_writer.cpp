@@ -10,34 +10,52 @@
 #include "core/text.h"
 #include "romdb/collection_database.h"
 #include "romdb/collection_lists.h"
+#include "romdb/ownership_journal.h"
 
 namespace {
 
+// The two Dupes lists, staged like the Have list: the global one is
+// rewritten, the session one grows by this session's lines.
 struct DupesLists {
-  const RunFolders& folders;
-  FILE* global = nullptr;   // previous + this session, rewritten
-  FILE* session = nullptr;  // this session, appended
+  explicit DupesLists(RunState& runState) : run(runState) {}
+  RunState& run;
+  StagedFile global;   // previous + this session
+  StagedFile session;  // every session so far
   bool sessionStarted = false;
   int total = 0;
+
+  // A list that cannot be staged keeps its old file, and the run fails.
+  void opened(bool ok, const char* baseName) {
+    if (ok) return;
+    logMessage("Cannot write %s, keeping the old file\n", outputPathOf(run.folders, baseName).c_str());
+    run.failed = true;
+  }
+  void commit(StagedFile* staged) {
+    if (staged->file != nullptr && !commitStagedFile(staged)) run.failed = true;
+  }
 };
 
 void writeDupes(const RomTable& table, int index, DupesLists* dupes) {
   const char* name = table.displayName(index);
   if (table.haveCount(index) > 1) {
     ++dupes->total;
-    if (dupes->total == 1) dupes->global = openOutputFile(dupes->folders, "7800DupesG", "w");
-    if (dupes->global != nullptr) std::fprintf(dupes->global, "%s [%ld copies]\n", name, long(table.haveCount(index)));
+    if (dupes->total == 1) {
+      dupes->opened(openStagedFile(dupes->run.folders, "7800DupesG", "w", &dupes->global), "7800DupesG");
+    }
+    if (dupes->global.file != nullptr) {
+      std::fprintf(dupes->global.file, "%s [%ld copies]\n", name, long(table.haveCount(index)));
+    }
   }
   if (table.runCount(index) > 1) {
     if (!dupes->sessionStarted) {
       dupes->sessionStarted = true;
       logMessage("Multiple copies of the following were found (this session):\n");
-      dupes->session = openOutputFile(dupes->folders, "7800DupesL", "a");
+      dupes->opened(openStagedAppend(dupes->run.folders, "7800DupesL", &dupes->session), "7800DupesL");
     }
     char line[400];
     formatText(line, sizeof line, "%s [%ld copies]\n", name, long(table.runCount(index)));
     logMessage("%s", line);
-    if (dupes->session != nullptr) std::fputs(line, dupes->session);
+    if (dupes->session.file != nullptr) std::fputs(line, dupes->session.file);
   }
 }
 
@@ -92,7 +110,7 @@ void writeHaveAndDatabase(RunState& run, const RomTable& table) {
   }
   if (run.noDatabase) logMessage("NODB specified, %s was not updated\n", databaseName.c_str());
 
-  DupesLists dupes{run.folders};
+  DupesLists dupes(run);
   const int entries = table.entryCount();
   for (int i = 0; i < entries; ++i) {
     if (table.haveCount(i) == 0) continue;
@@ -106,8 +124,12 @@ void writeHaveAndDatabase(RunState& run, const RomTable& table) {
     std::fwrite(kept.data(), 1, kept.size(), database.file);
   }
   if (!commitStagedFile(&have)) run.failed = true;
-  if (databaseOpen && !commitStagedFile(&database)) run.failed = true;
-  if (dupes.global != nullptr) std::fclose(dupes.global);
-  if (dupes.session != nullptr) std::fclose(dupes.session);
+  if (databaseOpen && !commitStagedFile(&database)) {
+    run.failed = true;
+  } else if (databaseOpen) {
+    removeJournal(run, table);  // the database holds it all now
+  }
+  dupes.commit(&dupes.global);
+  dupes.commit(&dupes.session);
   if (dupes.total != 0) logMessage("%d duplicates in total were found (previous + this session)\n", dupes.total);
 }

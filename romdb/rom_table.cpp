@@ -1,5 +1,7 @@
 #include "romdb/rom_table.h"
 
+#include <algorithm>
+
 RomTable::RomTable(int entries, bool countersStopAt127)
     : have_(static_cast<std::size_t>(entries), 0),
       run_(static_cast<std::size_t>(entries), 0),
@@ -14,6 +16,14 @@ void RomTable::raise(std::int32_t* counter) const {
 void RomTable::countFound(int entry) {
   raise(&have_[static_cast<std::size_t>(entry)]);
   raise(&run_[static_cast<std::size_t>(entry)]);
+}
+
+// The database and a journal may both hold a record: it is kept once.
+void RomTable::keepRecord(const unsigned char* record, std::size_t size) {
+  for (std::size_t at = 0; at + size <= keptRecords_.size(); at += size) {
+    if (std::equal(record, record + size, keptRecords_.begin() + static_cast<std::ptrdiff_t>(at))) return;
+  }
+  keptRecords_.insert(keptRecords_.end(), record, record + size);
 }
 
 std::uint32_t readBe32(const unsigned char* bytes) {

@@ -84,9 +84,7 @@ class RomTable {
   /// database may be shared by DATs of one name: what one of them cannot
   /// judge it carries over untouched. The built-in table drops them.
   virtual bool keepsUnknownRecords() const { return false; }
-  void keepRecord(const unsigned char* record, std::size_t size) {
-    keptRecords_.insert(keptRecords_.end(), record, record + size);
-  }
+  void keepRecord(const unsigned char* record, std::size_t size);
   const std::vector<unsigned char>& keptRecords() const { return keptRecords_; }
 
   std::int32_t haveCount(int entry) const { return have_[static_cast<std::size_t>(entry)]; }

@@ -20,7 +20,7 @@ void reportZipProblem(const RunState& run, const char* archiveName, const ZipPro
   FILE* log = openOutputFile(run.folders, "Nuvo_ZIP", "a");
   if (log == nullptr) return;
   std::fprintf(log, "Error in zipfile %s: %s\n", archiveName, problem.message);
-  std::fclose(log);
+  closeOutputFile(log, run.folders, "Nuvo_ZIP");
 }
 
 void logRarError(const RunFolders& folders, const char* message, const char* archiveName) {
@@ -28,7 +28,7 @@ void logRarError(const RunFolders& folders, const char* message, const char* arc
   if (log == nullptr) return;
   std::fprintf(log, "%s %s\n", message, archiveName);
   logMessage("%s %s\n", message, archiveName);
-  std::fclose(log);
+  closeOutputFile(log, folders, "Nuvo_RAR");
 }
 
 void reportDistroOrMultiple(const RunOptions& options, int imageCount, const char* archiveName,

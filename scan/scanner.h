@@ -65,6 +65,8 @@ class ImageStep {
  public:
   virtual ~ImageStep() = default;
   virtual void take(const IdentifiedImage& image) = 0;
+  /// The walk has handed over every image of a folder.
+  virtual void folderDone() {}
 };
 
 class Scanner {
@@ -72,9 +74,8 @@ class Scanner {
   /// `step` may be null, as in scan runs, where images are only logged.
   Scanner(RunState& runState, const RomTable& romTable, const InfoConfig& infoConfig, ImageStep* imageStep)
       : run(runState), table(romTable), config(infoConfig), step(imageStep) {}
-  ~Scanner() {
-    if (scanLog != nullptr) std::fclose(scanLog);
-  }
+  /// Closes the scan log, saying so when its lines did not all reach it.
+  ~Scanner();
   Scanner(const Scanner&) = delete;
   Scanner& operator=(const Scanner&) = delete;
 

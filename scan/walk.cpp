@@ -170,6 +170,7 @@ void Walker::walkHere(const char* folder) {
       if (scanner_.run.stopped) return;
     }
   }
+  if (scanner_.step != nullptr) scanner_.step->folderDone();
 }
 
 }  // namespace

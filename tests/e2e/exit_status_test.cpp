@@ -33,14 +33,18 @@ TEST(ExitStatus, RunsThatCannotDoTheirJobFail) {
     const char* message;
   } cases[] = {
       {"a file where the rename folder must be", "rename", "7800Ren", false, "Error creating dir: '7800Ren'\n"},
-      {"a folder where the Have list must be", "list", "7800Have.txt/keep", true, "Cannot write "},
+      {"folders where the Have list must be and where it falls back to", "list", "7800Have.txt/keep", true,
+       "Cannot write "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    // The Windows build falls back to the root of drive C.
+    if (c.blockerIsFolder && underRunner()) continue;
     TestTree tree;
     writeFile(tree.work("mine.a78"), makeA78Image(16512, colorSelectorCrc));
     if (c.blockerIsFolder) {
       makeFolder(tree.work(c.blocker));
+      makeFolder(tree.home(c.blocker));
     } else {
       writeFile(tree.work(c.blocker), "in the way\n");
     }
@@ -97,6 +101,46 @@ TEST(ExitStatus, NoCurrentFolderStopsTheRunBeforeItTouchesAnything) {
     EXPECT_EQ(r.out, "Cannot get the current folder (removed, or its path is too long): nothing done\n");
     EXPECT_EQ(tree.listing(""), expected);
   }
+}
+
+// A full disk (a file-size limit plays one) keeps every list that cannot
+// be written whole as it was, says so, and fails the run; a log that is
+// appended to says so too.
+TEST(ExitStatus, AFullDiskKeepsTheOldListsAndSaysSo) {
+  if (underRunner()) GTEST_SKIP() << "wine cannot start under a file-size limit";
+  TestTree tree;
+  writeFile(tree.work("mine.a78"), makeA78Image(16512, colorSelectorCrc));
+  ASSERT_EQ(tree.run({"list"}).exitCode, 0);
+  std::string miss = readFile(tree.work("7800Miss.txt"));
+  for (int i = 0; i < 60; ++i) writeFile(tree.work("u" + std::to_string(i) + ".a78"), makeUnknownA78Image(16512, i));
+  RunSetup full;
+  // 4 blocks of 512 bytes: more than the Have list, less than the Miss list
+  // and the scan log; the signal that would end the program is ignored, so
+  // that the writes fail as on a full disk.
+  full.beforeStart = "trap '' XFSZ; ulimit -f 4";
+  RunResult r = tree.run({"list"}, full);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("Cannot write " + tree.work("7800Miss.txt") + ", keeping the old file\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(readFile(tree.work("7800Miss.txt")), miss);
+  full.beforeStart = "trap '' XFSZ; ulimit -f 1";
+  r = tree.run({"scan"}, full);
+  EXPECT_NE(r.out.find("Cannot write " + tree.work("7800Scan.txt") + ": "), std::string::npos) << r.out;
+}
+
+// A move the system refuses for another reason than a taken name says which
+// file and why, leaves the file, does not count it and fails the run.
+TEST(ExitStatus, AFailedMoveSaysWhyAndIsNotCounted) {
+  TestTree tree;
+  writeFile(tree.bin("NuvoInfo.cfg"), "[A7800]\n*C:Sub\n");
+  writeFile(tree.work("7800Ren/Sub"), "a file where a folder must be\n");
+  writeFile(tree.work("a.a78"), makeA78Image(16512, colorSelectorCrc));
+  RunResult r = tree.run({"rename", "dirs"});
+  EXPECT_EQ(r.exitCode, 1);
+  std::string target = withSeparators("7800Ren\\Sub\\") + colorSelector + ".a78";
+  EXPECT_NE(r.out.find("Cannot move a.a78 to " + target + ": "), std::string::npos) << r.out;
+  EXPECT_TRUE(fileExists(tree.work("a.a78")));
+  EXPECT_NE(r.out.find("You are missing 130 of 130"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -292,4 +292,20 @@ TEST(Rename, CollectGathersImagesFromTheWholeTree) {
   EXPECT_FALSE(fileExists(tree.work("7800Miss.txt")));
 }
 
+// Without its folder a collect run would try ten names for every image and
+// move nothing: it says so once and fails before it starts.
+TEST(Rename, CollectWithoutItsFolderStopsAtOnce) {
+  if (underRunner()) GTEST_SKIP() << "the collect folder is drive h: on Windows";
+  TestTree tree;
+  writeFile(tree.work("x.a78"), makeA78Image(16512, colorSelectorCrc));
+  RunResult r = tree.run({"moveit"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("The collect folder " + tree.home("temp") + " does not exist: make it, then run again ... "
+                       "nothing done\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Moving"), std::string::npos) << r.out;
+  EXPECT_TRUE(fileExists(tree.work("x.a78")));
+}
+
 }  // namespace

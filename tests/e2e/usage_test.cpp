@@ -46,6 +46,12 @@ const std::string usageText =
 
 const std::string manualLine = "Every word, file and exit status: man nuvo7800, or README.md\n";
 
+const std::string moreWords =
+    "Words beyond the screen above:\n"
+    "dat=PATH   = Use a DAT file (or a ZIP holding one) instead of the built-in table\n"
+    "--version  = Show the version and nothing else\n"
+    "\n";
+
 const std::string conflictLines =
     "Cannot use more than one of 'scan', 'list' or 'rename'\n"
     "and cannot mix 'sep' and 'nosep' or 'dirs' and 'inplace'\n";
@@ -59,14 +65,16 @@ TEST(Usage, NoArgumentsShowsUsageAndStatisticsWithoutWaiting) {
   EXPECT_TRUE(tree.listing().empty());
 }
 
-TEST(Usage, HelpWordsShowTheUsageScreenAndSucceed) {
+// Help asked for is the answer: all of it on standard output, so that
+// "nuvo7800 --help | less" shows it.
+TEST(Usage, HelpWordsShowTheUsageScreenOnStandardOutputAndSucceed) {
   for (auto args : std::vector<std::vector<std::string>>{{"-h"}, {"--help"}, {"/?"}, {"rename", "--help", "bogus"}}) {
     SCOPED_TRACE(args[0]);
     TestTree tree;
     RunResult r = tree.run(args);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, banner + stats);
-    EXPECT_EQ(r.err, usageText + manualLine);
+    EXPECT_EQ(r.out, banner + usageText + moreWords + manualLine + stats);
+    EXPECT_EQ(r.err, "");
     EXPECT_TRUE(tree.listing().empty());
   }
 }
@@ -80,7 +88,7 @@ TEST(Usage, UsageScreenNeverWaitsWithoutATerminal) {
     std::string err;
   } cases[] = {
       {{}, 2, usageText},
-      {{"--help"}, 0, usageText + manualLine},
+      {{"--help"}, 0, ""},
       {{"rename", "list"}, 2, banner + usageText + conflictLines},
   };
   for (const auto& c : cases) {

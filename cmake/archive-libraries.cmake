@@ -1,0 +1,75 @@
+# libarchive (7z reading) and libdeflate (whole-buffer inflate, CRC-32), as
+# the same two targets on both builds:
+#
+#   Nuvo::LibArchive   include <archive.h>, <archive_entry.h>
+#   Nuvo::LibLZMA      include <lzma.h> (the 7z reader decodes headers with it)
+#   Nuvo::LibDeflate   include <libdeflate.h>
+#
+# On Linux they are Debian's libarchive-dev and libdeflate-dev. The Windows
+# build links the static libraries that tools/windows-deps.sh cross-builds;
+# `make windows` runs it and passes its prefix as NUVO_DEPS_PREFIX.
+
+if(WIN32)
+  set(NUVO_DEPS_PREFIX "" CACHE PATH
+      "Prefix (include/, lib/) of the static Windows libraries made by tools/windows-deps.sh")
+  if(NOT NUVO_DEPS_PREFIX)
+    message(FATAL_ERROR "NUVO_DEPS_PREFIX is not set: build the Windows program with `make windows`, "
+                        "or pass -DNUVO_DEPS_PREFIX=$(bash tools/windows-deps.sh)")
+  endif()
+  foreach(file include/archive.h include/libdeflate.h
+               lib/libarchive.a lib/liblzma.a lib/libbz2.a lib/libdeflate.a)
+    if(NOT EXISTS "${NUVO_DEPS_PREFIX}/${file}")
+      message(FATAL_ERROR "${NUVO_DEPS_PREFIX}/${file} is missing: run tools/windows-deps.sh again")
+    endif()
+  endforeach()
+
+  foreach(lib lzma bz2)
+    add_library(Nuvo::lib${lib} STATIC IMPORTED)
+    set_target_properties(Nuvo::lib${lib} PROPERTIES
+      IMPORTED_LOCATION "${NUVO_DEPS_PREFIX}/lib/lib${lib}.a")
+  endforeach()
+
+  # The headers declare DLL imports unless LIBARCHIVE_STATIC is defined.
+  # libarchive was built against libz-mingw-w64-dev's static zlib, which is
+  # ZLIB::ZLIB here too. Built without CNG, it needs no bcrypt; its other
+  # system calls are in advapi32 and kernel32, which mingw links by default.
+  add_library(Nuvo::LibArchive STATIC IMPORTED)
+  set_target_properties(Nuvo::LibArchive PROPERTIES
+    IMPORTED_LOCATION "${NUVO_DEPS_PREFIX}/lib/libarchive.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${NUVO_DEPS_PREFIX}/include"
+    INTERFACE_COMPILE_DEFINITIONS LIBARCHIVE_STATIC
+    INTERFACE_LINK_LIBRARIES "Nuvo::liblzma;Nuvo::libbz2;ZLIB::ZLIB")
+
+  add_library(Nuvo::LibDeflate STATIC IMPORTED)
+  set_target_properties(Nuvo::LibDeflate PROPERTIES
+    IMPORTED_LOCATION "${NUVO_DEPS_PREFIX}/lib/libdeflate.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${NUVO_DEPS_PREFIX}/include")
+
+  # lzma.h declares DLL imports unless LZMA_API_STATIC is defined.
+  add_library(Nuvo::LibLZMA INTERFACE IMPORTED)
+  set_target_properties(Nuvo::LibLZMA PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${NUVO_DEPS_PREFIX}/include"
+    INTERFACE_COMPILE_DEFINITIONS LZMA_API_STATIC
+    INTERFACE_LINK_LIBRARIES Nuvo::liblzma)
+else()
+  find_package(LibArchive REQUIRED)
+  find_package(LibLZMA REQUIRED)
+  add_library(Nuvo::LibLZMA INTERFACE IMPORTED)
+  set_target_properties(Nuvo::LibLZMA PROPERTIES INTERFACE_LINK_LIBRARIES LibLZMA::LibLZMA)
+  find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h)
+  find_library(LIBDEFLATE_LIBRARY NAMES deflate)
+  if(NOT LIBDEFLATE_INCLUDE_DIR OR NOT LIBDEFLATE_LIBRARY)
+    message(FATAL_ERROR "libdeflate not found (install libdeflate-dev)")
+  endif()
+
+  # FindLibArchive makes LibArchive::LibArchive only from CMake 3.17 on.
+  add_library(Nuvo::LibArchive INTERFACE IMPORTED)
+  set_target_properties(Nuvo::LibArchive PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${LibArchive_INCLUDE_DIRS}"
+    INTERFACE_LINK_LIBRARIES "${LibArchive_LIBRARIES}")
+
+  add_library(Nuvo::LibDeflate UNKNOWN IMPORTED)
+  set_target_properties(Nuvo::LibDeflate PROPERTIES
+    IMPORTED_LOCATION "${LIBDEFLATE_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${LIBDEFLATE_INCLUDE_DIR}")
+endif()

@@ -1,0 +1,6 @@
+#include "scan/scanner.h"
+
+#include "core/build_constants.h"
+#include "core/log.h"
+
+Scanner::~Scanner() { closeOutputFile(scanLog, run.folders, scanLogName); }
