@@ -119,11 +119,15 @@ std::string romNameExtension(std::string_view name) {
 
 DatContents datContentsFrom(DatFile&& dat, const std::string& fileName) {
   DatContents contents;
+  contents.name = dat.name;
+  contents.description = dat.description;
+  contents.version = dat.version;
   contents.databaseBase = databaseBaseFor(dat, fileName);
   contents.displayNames = displayNames(dat);
   contents.printableGames = printableGames(dat.games);
   contents.imageExtensions = imageExtensions(dat.romNames);
   contents.gameNames = std::move(dat.games);
+  contents.romNames = std::move(dat.romNames);
   contents.roms = std::move(dat.entries);
   return contents;
 }

@@ -19,7 +19,9 @@
 #include "rename/rename.h"
 #include "romdb/builtin_table.h"
 #include "romdb/collection_lists.h"
+#include "romdb/fix_dat.h"
 #include "romdb/statistics.h"
+#include "scan/report_csv.h"
 #include "scan/walk.h"
 
 namespace {
@@ -89,11 +91,12 @@ void walkFolders(Scanner& scanner) {
 }
 
 // What becomes of each identified image: scan runs only log it.
-std::unique_ptr<ImageStep> chooseImageStep(RunState& run, RomTable& table, const InfoConfig& config) {
+std::unique_ptr<ImageStep> chooseImageStep(RunState& run, RomTable& table, const InfoConfig& config,
+                                           FileRecord& record) {
   const RunOptions& options = run.options;
-  if (options.collectMode) return std::make_unique<CollectStep>(run);
-  if (options.list) return std::make_unique<ListStep>(run, table);
-  if (options.renameFiles) return std::make_unique<RenameStep>(run, table, config);
+  if (options.collectMode) return std::make_unique<CollectStep>(run, record);
+  if (options.list) return std::make_unique<ListStep>(run, table, record);
+  if (options.renameFiles) return std::make_unique<RenameStep>(run, table, config, record);
   return nullptr;
 }
 
@@ -112,20 +115,26 @@ bool collectFolderReady(RunState& run) {
 void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
   const RunOptions& options = run.options;
   if (options.collectMode && !collectFolderReady(run)) return;
-  std::unique_ptr<ImageStep> step = chooseImageStep(run, table, config);
+  FileRecord record(options.report);
+  std::unique_ptr<ImageStep> step = chooseImageStep(run, table, config, record);
   {
-    Scanner scanner(run, table, config, step.get());
+    Scanner scanner(run, table, config, step.get(), record);
     if (scanner.buffer.reserve(walkBufferSize)) {
       walkFolders(scanner);
     } else {
       logMessage("Failed to get memory buffers\n");
       run.failed = true;
     }
+    record.finish();
+    scanner.progress.summarize(record.counts());
   }
+  if (options.report) writeReport(run, record);
   // List runs write the lists as the renaming modes do: list stays one mode
   // in the run-mode count. A run that had to stop records nothing.
   if ((options.renameFiles || options.list) && !run.stopped) {
-    writeMissList(run, table, [&](int entry) { return keptOutOfMissList(config, table, entry); });
+    auto keptOut = [&](int entry) { return keptOutOfMissList(config, table, entry); };
+    writeMissList(run, table, keptOut);
+    if (options.fixDat && options.list) writeFixDat(run, table, keptOut);
     writeHaveAndDatabase(run, table);
   }
 }

@@ -42,11 +42,17 @@ class Race : public testing::Test {
     gRoot = root.path();
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     setenv("NUVO7800_HOME", (gRoot / "state").c_str(), 1);
+    // The collect folder is "temp" in the home folder.
+    const char* home = std::getenv("HOME");
+    if (home != nullptr) oldHome = home;
+    setenv("HOME", (gRoot / "home").c_str(), 1);
+    fs::create_directories(gRoot / "home" / "temp");
   }
   void TearDown() override {
     raceSeam = RaceSeam();
     EXPECT_EQ(chdir(previous), 0);
     unsetenv("NUVO7800_HOME");
+    setenv("HOME", oldHome.c_str(), 1);
   }
 
   int run(std::vector<const char*> words) {
@@ -62,6 +68,7 @@ class Race : public testing::Test {
 
   TempFolder root{"nuvo-race-"};
   char previous[PATH_MAX] = "";
+  std::string oldHome;
   std::string out;
 };
 

@@ -30,6 +30,8 @@ constexpr const char* helpLines[] = {
 // program's own and stays as it is.
 constexpr const char* moreWords[] = {
     "dat=PATH   = Use a DAT file (or a ZIP holding one) instead of the built-in table",
+    "report     = Also write 7800Report.csv, a row for every file and member looked at",
+    "fixdat     = With list: also write 7800Miss.dat, a DAT of what is missing",
     "--version  = Show the version and nothing else",
 };
 

@@ -1,11 +1,11 @@
 // Every fixture archive cut at every length and with one byte inverted at
-// every offset: whatever the ZIP and RAR readers make of the damage, they
-// must not crash, touch memory out of bounds or leak it (the sanitizer
-// build runs this under ASan and LeakSanitizer), write past a member's
-// buffer, or leave a file open.
-#include <fcntl.h>
+// every offset, given to the ZIP and RAR readers from memory and from a
+// file: whatever the readers make of the damage, they must not crash, touch
+// memory out of bounds or leak it (the sanitizer build runs this under ASan
+// and LeakSanitizer), write past a member's buffer or leave a file open,
+// and a file must come out exactly as the same bytes in memory do.
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,7 +19,7 @@
 #include "archive/zip_reader.h"
 #include "archive/zip_test_fixture.h"
 #include "support/program_runner.h"
-#include "support/rar_test_support.h"
+#include "support/test_sources.h"
 
 namespace fs = std::filesystem;
 
@@ -58,54 +58,79 @@ void forEachDamage(const std::string& name, const std::string& archive, std::siz
   }
 }
 
-// Rewrites the file in place and cuts it to its new length: emptying a file
-// before rewriting it makes some file systems flush it to disk, which would
-// make thousands of variants slow.
-std::string writeTemp(const fs::path& path, const std::string& bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-  bool written = fd >= 0 && pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) &&
-                 ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
-  if (fd >= 0) close(fd);
-  EXPECT_TRUE(written) << path;
-  return path.string();
+/// Reads the damaged bytes from a source of `kind` with `read`, which gives
+/// an account of what came out; from a file the account must be the one
+/// the same bytes in memory give.
+template <typename Read>
+void readAlike(SourceKind kind, const std::string& bytes, const std::string& what, Read read) {
+  TestSource damaged(kind, bytes);
+  ASSERT_TRUE(damaged.ok()) << what;
+  std::string account = read(damaged.source());
+  if (kind == SourceKind::Memory) return;
+  TestSource inMemory(SourceKind::Memory, bytes);
+  EXPECT_EQ(account, read(inMemory.source())) << what << ": a file reads otherwise than memory";
+}
+
+std::string crcText(const unsigned char* data, std::size_t size) {
+  return std::to_string(crc32(0, data, static_cast<uInt>(size)));
+}
+
+void noteZip(std::string* account, ZipStatus status, const ZipProblem& problem) {
+  *account += std::to_string(static_cast<int>(status)) + (problem.message != nullptr ? problem.message : "") + ";";
 }
 
 // Lists the archive and reads every member of a size the program would read
-// into a buffer of exactly that size, followed by guard bytes.
-void readEveryZipMember(const std::string& path, const std::string& what) {
+// into a buffer of exactly that size, followed by guard bytes. The account:
+// every call's status and message, and what each member read gave.
+std::string readEveryZipMember(const ByteSource& source, const std::string& what) {
+  std::string account;
   ZipArchive* archive = nullptr;
-  if (zipOpen(path.c_str(), &archive, nullptr) != ZipStatus::Ok) return;
+  ZipProblem problem;
+  ZipStatus status = zipOpen(source, &archive, &problem);
+  noteZip(&account, status, problem);
+  if (archive == nullptr) return account;
   const ZipEntry* entry = nullptr;
-  while (zipNextEntry(archive, &entry, nullptr) == ZipStatus::Ok) {
+  while ((status = zipNextEntry(archive, &entry, &problem)) == ZipStatus::Ok) {
+    account += std::string(entry->name) + ":";
     if (entry->uncompressedSize > largestMember) continue;
     std::vector<unsigned char> buffer(entry->uncompressedSize + 64, guard);
-    zipReadEntry(entry, archive, buffer.data(), nullptr);
+    ZipStatus read = zipReadEntry(entry, archive, buffer.data(), &problem);
+    noteZip(&account, read, problem);
+    if (read == ZipStatus::Ok) account += crcText(buffer.data(), entry->uncompressedSize) + ";";
     if (std::any_of(buffer.begin() + entry->uncompressedSize, buffer.end(), [](unsigned char b) { return b != guard; }))
       ADD_FAILURE() << what << ": written past member " << entry->name;
   }
+  noteZip(&account, status, problem);
   zipClose(archive);
+  return account;
 }
 
-TEST_F(ZipTest, CutAndFlippedArchivesAreReadSafely) {
+class ZipDamageTest : public ZipTest, public testing::WithParamInterface<SourceKind> {};
+
+TEST_P(ZipDamageTest, CutAndFlippedArchivesAreReadSafely) {
   const std::vector<std::string> fixtures = filesIn(seedFolder + "zip", ".zip");
   ASSERT_FALSE(fixtures.empty()) << "no ZIP archives in " << seedFolder << "zip";
   const std::size_t filesBefore = openFileCount();
   for (const std::string& fixture : fixtures) {
     forEachDamage(fs::path(fixture).filename().string(), readBytes(fixture), 1,
                   [&](const std::string& bytes, std::size_t, const std::string& what) {
-                    readEveryZipMember(writeTemp(dir / "damaged.zip", bytes), what);
+                    readAlike(GetParam(), bytes, what,
+                              [&](const ByteSource& source) { return readEveryZipMember(source, what); });
                   });
   }
   EXPECT_EQ(openFileCount(), filesBefore) << "a damaged archive left a file open";
 }
 
+INSTANTIATE_TEST_SUITE_P(Sources, ZipDamageTest, testing::ValuesIn(bothSourceKinds),
+                         [](const auto& info) { return std::string(sourceKindName(info.param)); });
+
 // Where each file block of an intact archive begins.
-std::vector<std::uint64_t> fileBlockStarts(const std::string& path) {
+std::vector<std::uint64_t> fileBlockStarts(const std::string& bytes) {
   std::vector<std::uint64_t> starts;
+  TestSource intact(SourceKind::Memory, bytes);
   RarArchive archive;
-  if (!openRarArchive(&archive, path.c_str())) return starts;
+  if (!openRarArchive(&archive, intact.source())) return starts;
   while (readNextFileBlock(&archive)) starts.push_back(archive.blockStart);
-  closeRarArchive(&archive);
   return starts;
 }
 
@@ -120,28 +145,36 @@ std::size_t firstTouched(const std::vector<std::uint64_t>& starts, std::size_t p
 
 // Lists the archive and extracts every member from `first` on with the
 // program's size limit: a failure hands back nothing, a success no more than
-// the member.
-void extractRarMembers(const std::string& path, std::size_t first, const std::string& what) {
+// the member. The account: each member's name and what its extraction gave.
+std::string extractRarMembers(const ByteSource& source, std::size_t first, const std::string& what) {
+  std::string account;
   RarEntry* head = nullptr;
-  int listed = rarListArchive(path.c_str(), &head);
+  int listed = rarListArchive(source, &head);
   int seen = 0;
   for (RarEntry* e = head; e != nullptr; e = e->next, ++seen) {
+    account += std::string(e->name) + ":";
     if (static_cast<std::size_t>(seen) < first) continue;
     unsigned char* data = nullptr;
     std::uint32_t delivered = 0;
-    bool ok = rarExtractMember(path.c_str(), e->name, largestMember, &data, &delivered) == RarMemberStatus::Extracted;
+    RarMemberStatus status = rarExtractMember(source, e->name, largestMember, &data, &delivered);
+    bool ok = status == RarMemberStatus::Extracted;
     if (ok ? delivered > e->unpackedSize : (data != nullptr || delivered != 0))
       ADD_FAILURE() << what << ": member " << e->name << (ok ? " delivered too much" : " failed but gave data");
+    account += std::to_string(static_cast<int>(status)) + "," + std::to_string(delivered) + ",";
+    if (ok) account += crcText(data, delivered);
+    account += ";";
     std::free(data);
   }
   EXPECT_EQ(seen, listed) << what;
   rarFreeList(head);
+  return account;
 }
 
 // What extracting every member of an archive decodes, in bytes.
-std::size_t decodedBytes(const std::string& path) {
+std::size_t decodedBytes(const std::string& bytes) {
+  TestSource intact(SourceKind::Memory, bytes);
   RarEntry* head = nullptr;
-  rarListArchive(path.c_str(), &head);
+  rarListArchive(intact.source(), &head);
   std::size_t total = 0;
   for (RarEntry* e = head; e != nullptr; e = e->next) total += std::min(e->unpackedSize, largestMember);
   rarFreeList(head);
@@ -152,32 +185,37 @@ std::size_t decodedBytes(const std::string& path) {
 // would decode more than `budget` bytes in all.
 constexpr std::size_t noBudget = SIZE_MAX;
 
-void damageRarArchives(const std::vector<std::string>& fixtures, std::size_t budget) {
-  const std::string scratch = rartest::tempPath("damaged.rar");
+void damageRarArchives(SourceKind kind, const std::vector<std::string>& fixtures, std::size_t budget) {
   const std::size_t filesBefore = openFileCount();
   for (const std::string& fixture : fixtures) {
     const std::string bytes = readBytes(fixture);
-    const std::vector<std::uint64_t> starts = fileBlockStarts(fixture);
-    const std::size_t step = 1 + bytes.size() * decodedBytes(fixture) / budget;
+    const std::vector<std::uint64_t> starts = fileBlockStarts(bytes);
+    const std::size_t step = 1 + bytes.size() * decodedBytes(bytes) / budget;
     forEachDamage(fs::path(fixture).filename().string(), bytes, step,
                   [&](const std::string& damaged, std::size_t position, const std::string& what) {
-                    extractRarMembers(writeTemp(scratch, damaged), firstTouched(starts, position), what);
+                    std::size_t first = firstTouched(starts, position);
+                    readAlike(kind, damaged, what,
+                              [&](const ByteSource& source) { return extractRarMembers(source, first, what); });
                   });
   }
   EXPECT_EQ(openFileCount(), filesBefore) << "a damaged archive left a file open";
-  fs::remove(scratch);
 }
 
-TEST(RarDamage, CutAndFlippedSeedArchivesAreReadSafely) {
+class RarDamageTest : public testing::TestWithParam<SourceKind> {};
+
+TEST_P(RarDamageTest, CutAndFlippedSeedArchivesAreReadSafely) {
   const std::vector<std::string> fixtures = filesIn(seedFolder + "rar_extract", ".rar");
   ASSERT_FALSE(fixtures.empty()) << "no RAR archives in " << seedFolder << "rar_extract";
-  damageRarArchives(fixtures, noBudget);
+  damageRarArchives(GetParam(), fixtures, noBudget);
 }
 
-TEST(RarDamage, CutAndFlippedSharedFixturesAreReadSafely) {
+TEST_P(RarDamageTest, CutAndFlippedSharedFixturesAreReadSafely) {
   const std::vector<std::string> fixtures = filesIn(sharedRarFolder, ".rar");
   if (fixtures.empty()) GTEST_SKIP() << "no RAR fixtures in " << sharedRarFolder;
-  damageRarArchives(fixtures, std::size_t(4) << 20);  // some 20 to 300 variants of the large ones
+  damageRarArchives(GetParam(), fixtures, std::size_t(4) << 20);  // some 20 to 300 variants of the large ones
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, RarDamageTest, testing::ValuesIn(bothSourceKinds),
+                         [](const auto& info) { return std::string(sourceKindName(info.param)); });
 
 }  // namespace

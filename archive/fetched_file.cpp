@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archive/zip_reader.h"
+#include "core/byte_source.h"
 #include "core/file_names.h"
 
 namespace {
@@ -84,16 +85,17 @@ const char* readMember(ZipArchive* zip, const std::string& member, std::size_t l
   return "damaged ZIP archive";
 }
 
-// The archive is listed twice: once to find its one member, once to read
-// it, since an entry lasts only until the next one is listed.
-const char* readZipMember(const char* path, const char* extensions, std::size_t limit,
+// The archive, whose bytes are in memory already, is listed twice: once to
+// find its one member, once to read it, since an entry lasts only until the
+// next one is listed. The member goes into a block of its own.
+const char* readZipMember(const ByteSource& archive, const char* extensions, std::size_t limit,
                           std::unique_ptr<unsigned char[]>* data, std::size_t* size, std::string* member) {
   ZipArchive* zip = nullptr;
-  if (zipOpen(path, &zip, nullptr) != ZipStatus::Ok) return "damaged ZIP archive";
+  if (zipOpen(archive, &zip, nullptr) != ZipStatus::Ok) return "damaged ZIP archive";
   const char* fault = findMember(zip, extensions, member);
   zipClose(zip);
   if (fault != nullptr) return fault;
-  if (zipOpen(path, &zip, nullptr) != ZipStatus::Ok) return "damaged ZIP archive";
+  if (zipOpen(archive, &zip, nullptr) != ZipStatus::Ok) return "damaged ZIP archive";
   fault = readMember(zip, *member, limit, data, size);
   zipClose(zip);
   return fault;
@@ -125,8 +127,10 @@ std::string fetchFileOrZipMember(const char* path, const char* memberExtensions,
   if (!fault.empty()) return fault;
   if (mapFile(path, limit, &file->mapped_)) {
     if (!isZip(file->data(), file->size())) return "";
+    const char* zipFault = readZipMember(ByteSource::inMemory(file->mapped_.data, file->mapped_.size),
+                                         memberExtensions, limit, &file->read_, &file->readSize_, &file->name_);
     unmapFile(&file->mapped_);
-    return orEmpty(readZipMember(path, memberExtensions, limit, &file->read_, &file->readSize_, &file->name_));
+    return orEmpty(zipFault);
   }
   FILE* opened = openFile(path, "rb");
   if (opened == nullptr) return "cannot open it: " + lastErrorText();
@@ -135,7 +139,11 @@ std::string fetchFileOrZipMember(const char* path, const char* memberExtensions,
   std::fclose(opened);
   if (readFault != nullptr) return readFault + reason;
   if (!isZip(file->data(), file->size())) return "";
-  file->read_.reset();
+  // The archive's bytes stay here until its member has been read out of
+  // them.
+  std::unique_ptr<unsigned char[]> archive = std::move(file->read_);
+  const std::size_t archiveSize = file->readSize_;
   file->readSize_ = 0;
-  return orEmpty(readZipMember(path, memberExtensions, limit, &file->read_, &file->readSize_, &file->name_));
+  return orEmpty(readZipMember(ByteSource::inMemory(archive.get(), archiveSize), memberExtensions, limit,
+                               &file->read_, &file->readSize_, &file->name_));
 }

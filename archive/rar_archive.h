@@ -1,9 +1,11 @@
-// Block-level access to an open RAR archive, shared by the listing and the
-// extraction: the marker test, the block scan and the packed-data reads.
+// Block-level access to a RAR archive's bytes, shared by the listing and the
+// extraction: the marker test, the block scan and the packed-data reads,
+// each at its own offset of the caller's source.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+
+#include "core/byte_source.h"
 
 constexpr std::uint32_t rarMaxNameSize = 259;
 
@@ -26,12 +28,13 @@ struct RarFileHeader {
 };
 
 struct RarArchive {
-  FILE* file = nullptr;
+  ByteSource source = ByteSource::inMemory(nullptr, 0);  // the caller's
   std::uint16_t mainFlags = 0;
   std::uint64_t blockStart = 0;
   std::uint64_t nextBlock = 0;  // where the scan goes on
   RarFileHeader header = {};
   char name[rarMaxNameSize + 1] = {};
+  std::uint64_t packedAt = 0;    // where readPackedData reads on
   std::uint32_t packedLeft = 0;  // of the current member, for readPackedData
 };
 
@@ -39,19 +42,20 @@ constexpr std::uint16_t rarSolidArchive = 0x08;
 constexpr std::uint16_t rarDataFollows = 0x8000;
 constexpr std::uint8_t rarStoredMethod = 0x30;
 
-/// Opens path, runs the marker test and reads the main header; positions
-/// the scan at the first block. False (and nothing open) on any failure.
-bool openRarArchive(RarArchive* archive, const char* path);
-void closeRarArchive(RarArchive* archive);
+/// Starts on the archive whose bytes `source` gives (a copy of it is kept;
+/// the caller keeps its bytes alive, or its file open, while the archive is
+/// read): runs the marker test and reads the main header; positions the
+/// scan at the first block. False on any failure.
+bool openRarArchive(RarArchive* archive, const ByteSource& source);
 
 /// Finds the next file block from the scan position and fills header and
 /// name. False when the scan ends: end of file, a header size below 7 or
 /// a block of type 0x77.
 bool readNextFileBlock(RarArchive* archive);
 
-/// Positions the archive at the current member's packed data and sets the
-/// count that readPackedData may deliver. False when the file cannot seek.
-bool startPackedData(RarArchive* archive);
+/// Points readPackedData at the current member's packed data and sets the
+/// count it may deliver.
+void startPackedData(RarArchive* archive);
 
 /// Reads up to count bytes of the current member's packed data, never more
 /// than are left of them; returns how many were read (0 when none are left).

@@ -14,6 +14,7 @@
 #include "support/rar20_encoder.h"
 #include "support/rar_archive_writer.h"
 #include "support/rar_test_support.h"
+#include "support/test_sources.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ const Scenario scenarios[] = {
 
 struct Built {
   std::string path;
+  Bytes archive;
   std::vector<rar20::EncodedMember> members;
 };
 
@@ -189,19 +191,21 @@ const Built& build(const Scenario& sc) {
   for (std::size_t i = 0; i < b.members.size(); ++i)
     plans.push_back(compressedMember("m" + std::to_string(i) + ".bin", b.members[i]));
   b.path = rartest::tempPath(std::string(sc.name) + ".rar");
-  EXPECT_TRUE(writeBytes(b.path, buildRarArchive(plans, sc.solid)));
+  b.archive = buildRarArchive(plans, sc.solid);
+  EXPECT_TRUE(writeBytes(b.path, b.archive));
   return b;
 }
 
 TEST(RarEncoderRoundTrip, OurReaderGivesBackEveryMember) {
   for (const Scenario& sc : scenarios) {
     const Built& b = build(sc);
+    TestSource archive(SourceKind::Memory, b.archive);
     for (std::size_t i = 0; i < b.members.size(); ++i) {
       const Bytes& plain = b.members[i].plain;
       unsigned char* data = nullptr;
       std::uint32_t delivered = 0;
       std::string name = "m" + std::to_string(i) + ".bin";
-      ASSERT_EQ(rarExtractMember(b.path.c_str(), name.c_str(), 0x7FFFFFFF, &data, &delivered),
+      ASSERT_EQ(rarExtractMember(archive.source(), name.c_str(), 0x7FFFFFFF, &data, &delivered),
                 RarMemberStatus::Extracted)
           << sc.name << " " << name;
       EXPECT_EQ(delivered, plain.size()) << sc.name << " " << name;

@@ -38,11 +38,11 @@ std::uint32_t readFromArchive(void* context, unsigned char* dst, std::uint32_t c
 void processMember(RarArchive* a, Rar20Decoder* decoder, unsigned char* window, RarOutput* output) {
   if (a->header.method == rarStoredMethod) {
     if (output == nullptr) return;  // passed over by its size, never read
-    if (!startPackedData(a)) return;  // nothing delivered
+    startPackedData(a);
     output->delivered = readPackedData(a, output->data, output->size);
     return;
   }
-  if (!startPackedData(a)) a->packedLeft = 0;
+  startPackedData(a);
   RarPackedSource source = {};
   source.read = readFromArchive;
   source.context = a;
@@ -84,7 +84,6 @@ RarMemberStatus extractFrom(RarArchive* a, Rar20Decoder* decoder, unsigned char*
 struct OnePass {
   RarArchive archive;
   Rar20Decoder* decoder = nullptr;
-  const char* path = nullptr;
   unsigned char* window = nullptr;
   std::uint32_t maxSize = 0;
   bool solid = false;
@@ -120,18 +119,6 @@ RarMemberStatus extractWanted(OnePass* p, RarOutput* output) {
   return RarMemberStatus::Failed;
 }
 
-// The callee gets the member with the archive closed, as rarExtractMember
-// would leave it; false when the archive cannot be opened again.
-bool handOver(OnePass* p, const RarMemberSink& sink, std::size_t index, RarMemberStatus status,
-              const RarOutput& output) {
-  std::uint64_t next = p->archive.nextBlock;
-  closeRarArchive(&p->archive);
-  sink.take(sink.context, index, status, output.data, output.delivered);
-  if (!openRarArchive(&p->archive, p->path)) return false;
-  p->archive.nextBlock = next;
-  return true;
-}
-
 // Walks the members; returns the position of the first one not reached.
 std::size_t walkMembers(OnePass* p, std::size_t memberCount, const RarMemberSink& sink) {
   std::size_t index = 0;
@@ -143,7 +130,7 @@ std::size_t walkMembers(OnePass* p, std::size_t memberCount, const RarMemberSink
     RarOutput output;
     RarMemberStatus status = extractWanted(p, &output);
     if (status != RarMemberStatus::Extracted) output = RarOutput();
-    if (!handOver(p, sink, index, status, output)) return index + 1;
+    sink.take(sink.context, index, status, output.data, output.delivered);
   }
   return index;
 }
@@ -153,15 +140,14 @@ std::unique_ptr<Rar20Decoder> newDecoder() { return std::unique_ptr<Rar20Decoder
 
 }  // namespace
 
-void rarExtractMembers(const char* path, std::size_t memberCount, std::uint32_t maxSize,
+void rarExtractMembers(const ByteSource& source, std::size_t memberCount, std::uint32_t maxSize,
                        const RarMemberSink& sink) {
   OnePass pass;
-  pass.path = path;
   pass.maxSize = maxSize;
   std::size_t reached = 0;
   std::unique_ptr<Rar20Decoder> decoder = newDecoder();
   pass.decoder = decoder.get();
-  bool open = decoder != nullptr && openRarArchive(&pass.archive, path);
+  bool open = decoder != nullptr && openRarArchive(&pass.archive, source);
   if (open) pass.window = static_cast<unsigned char*>(std::calloc(1, rarWindowSize));
   if (pass.window != nullptr) {
     pass.solid = (pass.archive.mainFlags & rarSolidArchive) != 0;
@@ -169,7 +155,6 @@ void rarExtractMembers(const char* path, std::size_t memberCount, std::uint32_t 
     reached = walkMembers(&pass, memberCount, sink);
   }
   std::free(pass.window);
-  closeRarArchive(&pass.archive);
   for (std::size_t index = reached; index < memberCount; ++index) {
     if (sink.wants(sink.context, index)) sink.take(sink.context, index, RarMemberStatus::Failed, nullptr, 0);
   }
@@ -185,26 +170,22 @@ bool memberNamesMatch(const char* wanted, const char* name) {
   return true;
 }
 
-RarMemberStatus rarExtractMember(const char* path, const char* memberName, std::uint32_t maxSize,
+RarMemberStatus rarExtractMember(const ByteSource& source, const char* memberName, std::uint32_t maxSize,
                                  unsigned char** data, std::uint32_t* delivered) {
   *data = nullptr;
   *delivered = 0;
   std::unique_ptr<Rar20Decoder> decoder = newDecoder();
   RarArchive archive;
-  if (decoder == nullptr || !openRarArchive(&archive, path)) return RarMemberStatus::Failed;
+  if (decoder == nullptr || !openRarArchive(&archive, source)) return RarMemberStatus::Failed;
   // Fresh zeroed memory: the reset below need not clear it again.
   auto* window = static_cast<unsigned char*>(std::calloc(1, rarWindowSize));
-  if (window == nullptr) {
-    closeRarArchive(&archive);
-    return RarMemberStatus::Failed;
-  }
+  if (window == nullptr) return RarMemberStatus::Failed;
   // Every call starts from one defined state, so a member that claims to
   // continue a solid stream but comes first decodes the same way each time.
   resetDecoder(decoder.get(), window, true);
   RarOutput output;
   RarMemberStatus status = extractFrom(&archive, decoder.get(), window, memberName, maxSize, &output);
   std::free(window);
-  closeRarArchive(&archive);
   if (status != RarMemberStatus::Extracted) {
     std::free(output.data);
     return status;

@@ -9,16 +9,20 @@
 #include <vector>
 
 #include "archive/rar_reader.h"
+#include "support/program_runner.h"
+#include "support/test_sources.h"
 
 namespace {
 
-std::string fixture(const char* name) {
-  return std::string(NUVO_SOURCE_DIR "/../shared/fixtures/rar/") + name;
+/// A fixture archive's bytes as a source of `kind` (empty when the file is
+/// missing).
+TestSource fixture(const char* name, SourceKind kind = SourceKind::Memory) {
+  return TestSource(kind, readBytes(std::string(NUVO_SOURCE_DIR "/../shared/fixtures/rar/") + name));
 }
 
 bool fixturesPresent() {
   RarEntry* head = nullptr;
-  int n = rarListArchive(fixture("libarchive_rar2_v20.rar").c_str(), &head);
+  int n = rarListArchive(fixture("libarchive_rar2_v20.rar").source(), &head);
   rarFreeList(head);
   return n > 0;
 }
@@ -33,10 +37,10 @@ struct Extracted {
   std::uint32_t crc = 0;
 };
 
-Extracted extract(const std::string& path, const char* member) {
+Extracted extract(const ByteSource& source, const char* member) {
   Extracted result;
   unsigned char* data = nullptr;
-  RarMemberStatus status = rarExtractMember(path.c_str(), member, 0x7FFFFFFF, &data, &result.delivered);
+  RarMemberStatus status = rarExtractMember(source, member, 0x7FFFFFFF, &data, &result.delivered);
   result.ok = status == RarMemberStatus::Extracted;
   result.unsupported = status == RarMemberStatus::UnsupportedVersion;
   if (data != nullptr) result.crc = crc32(0, data, result.delivered);
@@ -47,14 +51,14 @@ Extracted extract(const std::string& path, const char* member) {
 // Every version-20 file member with data, except the ones named in skip,
 // comes out with its stored size and CRC. Returns how many were checked.
 int checkAllMembers(const char* file, const std::string& skip = "") {
-  std::string path = fixture(file);
+  TestSource archive = fixture(file);
   RarEntry* head = nullptr;
-  int listed = rarListArchive(path.c_str(), &head);
+  int listed = rarListArchive(archive.source(), &head);
   EXPECT_GT(listed, 0) << file;
   int checked = 0;
   for (RarEntry* e = head; e != nullptr; e = e->next) {
     if (e->unpackVersion != 20 || e->unpackedSize == 0 || skip == e->name) continue;
-    Extracted x = extract(path, e->name);
+    Extracted x = extract(archive.source(), e->name);
     EXPECT_TRUE(x.ok) << file << ": " << e->name;
     EXPECT_EQ(x.delivered, e->unpackedSize) << file << ": " << e->name;
     EXPECT_EQ(x.crc, e->fileCrc) << file << ": " << e->name;
@@ -102,7 +106,7 @@ TEST(RarFixtures, KnownCrcsOfSelectedMembers) {
       {"rarfile_rar202-comment-nopsw.rar", "FILE2.TXT", 7, 0x785FC3E3},
   };
   for (const auto& c : cases) {
-    Extracted x = extract(fixture(c.file), c.member);
+    Extracted x = extract(fixture(c.file).source(), c.member);
     EXPECT_TRUE(x.ok) << c.member;
     EXPECT_EQ(x.delivered, c.size) << c.member;
     EXPECT_EQ(x.crc, c.crc) << c.member;
@@ -121,7 +125,7 @@ TEST(RarFixtures, UnsupportedVersionsFailWithTheIndicator) {
       {"rarfile_rar3-solid.rar", "stest2.txt"},        // solid, version 29 before it
   };
   for (const auto& c : cases) {
-    Extracted x = extract(fixture(c.file), c.member);
+    Extracted x = extract(fixture(c.file).source(), c.member);
     EXPECT_FALSE(x.ok) << c.file << ": " << c.member;
     EXPECT_TRUE(x.unsupported) << c.file << ": " << c.member;
     EXPECT_EQ(x.delivered, 0u);
@@ -131,11 +135,11 @@ TEST(RarFixtures, UnsupportedVersionsFailWithTheIndicator) {
 TEST(RarFixtures, CutAndEncryptedMembersDeliverWhatIsThere) {
   SKIP_WITHOUT_FIXTURES();
   // First volume only: the packed data end long before the unpacked size.
-  Extracted multi = extract(fixture("sharpcompress_Rar2.multi.rar"), "exe\\test.exe");
+  Extracted multi = extract(fixture("sharpcompress_Rar2.multi.rar").source(), "exe\\test.exe");
   EXPECT_TRUE(multi.ok);
   EXPECT_LT(multi.delivered, 45056u);
   // An encrypted stored member gives its packed bytes as they stand.
-  Extracted secret = extract(fixture("junrar_rar20-password-stored.rar"), "SECRET.TXT");
+  Extracted secret = extract(fixture("junrar_rar20-password-stored.rar").source(), "SECRET.TXT");
   EXPECT_TRUE(secret.ok);
   EXPECT_EQ(secret.delivered, 87u);
   EXPECT_NE(secret.crc, 0x967E05A2u);
@@ -162,9 +166,10 @@ void record(void* context, std::size_t index, RarMemberStatus status, unsigned c
 }
 
 // The one pass must hand over, for every member, what extracting that member
-// alone gives: the same success, version verdict, byte count and bytes.
-// (Members whose names match an earlier member's are left out: extraction by
-// name finds the earlier one.)
+// alone gives: the same success, version verdict, byte count and bytes. The
+// pass reads from a file, the single extractions from memory. (Members whose
+// names match an earlier member's are left out: extraction by name finds the
+// earlier one.)
 TEST(RarFixtures, OnePassGivesEveryMemberWhatExtractingItAloneGives) {
   SKIP_WITHOUT_FIXTURES();
   for (const char* file : {"libarchive_rar2_v20.rar", "libarchive_rar2_v20_multimember.rar", "sharpcompress_Rar2.rar",
@@ -172,15 +177,16 @@ TEST(RarFixtures, OnePassGivesEveryMemberWhatExtractingItAloneGives) {
                            "zxtune_test_v2solid5.rar", "zxtune_mm.rar", "zxtune_AY.rar", "rarfile_rar3-solid.rar",
                            "junrar_BoatModernEnglish-audio-text-unpack20.rar", "rarfile_rar202-comment-nopsw.rar",
                            "rarfile_rar2-unix-owner.rar", "junrar_rar20-password-stored.rar"}) {
-    std::string path = fixture(file);
+    TestSource inFile = fixture(file, SourceKind::File);
+    TestSource inMemory = fixture(file);
     RarEntry* head = nullptr;
-    int listed = rarListArchive(path.c_str(), &head);
+    int listed = rarListArchive(inMemory.source(), &head);
     PassRecord pass;
     RarMemberSink sink;
     sink.context = &pass;
     sink.wants = wantsAll;
     sink.take = record;
-    rarExtractMembers(path.c_str(), static_cast<std::size_t>(listed), 0x7FFFFFFF, sink);
+    rarExtractMembers(inFile.source(), static_cast<std::size_t>(listed), 0x7FFFFFFF, sink);
     ASSERT_EQ(pass.members.size(), static_cast<std::size_t>(listed)) << file;
     std::vector<std::string> seen;
     std::size_t index = 0;
@@ -189,7 +195,7 @@ TEST(RarFixtures, OnePassGivesEveryMemberWhatExtractingItAloneGives) {
       for (const std::string& name : seen) repeated = repeated || memberNamesMatch(name.c_str(), e->name);
       seen.push_back(e->name);
       if (repeated) continue;
-      Extracted alone = extract(path, e->name);
+      Extracted alone = extract(inMemory.source(), e->name);
       const Extracted& x = pass.members[index];
       EXPECT_EQ(x.ok, alone.ok) << file << ": " << e->name;
       EXPECT_EQ(x.unsupported, alone.unsupported) << file << ": " << e->name;

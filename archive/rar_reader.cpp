@@ -6,13 +6,16 @@
 
 #include "archive/rar_archive.h"
 #include "core/file_bytes.h"
-#include "platform/platform.h"
 
 namespace {
 
-const unsigned char rarMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-const unsigned char altMarker[7] = {'T', 'a', 'r', 'v', 'o', 'k', '!'};
-
+constexpr std::size_t markerSize = 7;
+const unsigned char rarMarker[markerSize] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+const unsigned char altMarker[markerSize] = {'T', 'a', 'r', 'v', 'o', 'k', '!'};
+constexpr std::size_t mainHeaderSize = 13;
+constexpr std::size_t mainFlagsAt = 3;
+constexpr std::size_t mainHeaderSizeAt = 5;
+constexpr std::size_t fixedFileHeaderSize = 32;
 
 void decodeFileHeader(const unsigned char* raw, RarFileHeader* h) {
   h->headerCrc = readLe16(raw);
@@ -32,47 +35,38 @@ void decodeFileHeader(const unsigned char* raw, RarFileHeader* h) {
 }
 
 // Reads the name that stands right behind the 32-byte fixed part; bytes
-// past the end of the file are left out.
+// past the end of the archive are left out.
 void readName(RarArchive* a) {
-  std::size_t got = std::fread(a->name, 1, a->header.nameSize, a->file);
+  std::size_t got = a->source.read(a->blockStart + fixedFileHeaderSize,
+                                   reinterpret_cast<unsigned char*>(a->name), a->header.nameSize);
   a->name[got] = '\0';
 }
 
 }  // namespace
 
-bool openRarArchive(RarArchive* a, const char* path) {
+bool openRarArchive(RarArchive* a, const ByteSource& source) {
   *a = RarArchive();
-  a->file = openFile(path, "rb");
-  if (a->file == nullptr) return false;
-  unsigned char marker[7];
-  unsigned char main[13];
+  a->source = source;
+  unsigned char marker[markerSize];
+  unsigned char main[mainHeaderSize];
   // A file that shows neither marker is refused at once, and so is one
   // whose 13-byte main header is cut short.
-  bool ok = std::fread(marker, 1, 7, a->file) == 7 &&
-            (std::memcmp(marker, rarMarker, 7) == 0 || std::memcmp(marker, altMarker, 7) == 0) &&
-            std::fread(main, 1, 13, a->file) == 13;
-  if (!ok) {
-    closeRarArchive(a);
-    return false;
-  }
-  a->mainFlags = readLe16(main + 3);
-  a->nextBlock = 7 + std::uint64_t{readLe16(main + 5)};
+  bool ok = source.readExactly(0, marker, markerSize) &&
+            (std::memcmp(marker, rarMarker, markerSize) == 0 || std::memcmp(marker, altMarker, markerSize) == 0) &&
+            source.readExactly(markerSize, main, mainHeaderSize);
+  if (!ok) return false;
+  a->mainFlags = readLe16(main + mainFlagsAt);
+  a->nextBlock = markerSize + std::uint64_t{readLe16(main + mainHeaderSizeAt)};
   return true;
-}
-
-void closeRarArchive(RarArchive* a) {
-  if (a->file != nullptr) std::fclose(a->file);
-  a->file = nullptr;
 }
 
 bool readNextFileBlock(RarArchive* a) {
   // Every pass moves at least 7 bytes forward (positions are 64-bit, so no
-  // sum of sizes can wrap back), and a seek or read past the end ends it.
+  // sum of sizes can wrap back), and a read at or past the end ends it.
   for (;;) {
     a->blockStart = a->nextBlock;
-    if (!seekToOffset(a->file, a->blockStart)) return false;
-    unsigned char raw[32] = {};
-    if (std::fread(raw, 1, sizeof raw, a->file) == 0) return false;
+    unsigned char raw[fixedFileHeaderSize] = {};
+    if (a->source.read(a->blockStart, raw, sizeof raw) == 0) return false;
     decodeFileHeader(raw, &a->header);
     if (a->header.headerSize < 7) return false;
     a->nextBlock = a->blockStart + a->header.headerSize;
@@ -85,27 +79,28 @@ bool readNextFileBlock(RarArchive* a) {
   }
 }
 
-bool startPackedData(RarArchive* a) {
+void startPackedData(RarArchive* a) {
   // The data follow the whole header, which may hold more than the fixed
   // part and the name (comments, salt, extended times).
+  a->packedAt = a->blockStart + a->header.headerSize;
   a->packedLeft = a->header.packedSize;
-  return seekToOffset(a->file, a->blockStart + a->header.headerSize);
 }
 
 std::uint32_t readPackedData(RarArchive* a, unsigned char* dst, std::uint32_t count) {
   if (count > a->packedLeft) count = a->packedLeft;
   if (count == 0) return 0;
-  std::size_t got = std::fread(dst, 1, count, a->file);
+  std::size_t got = a->source.read(a->packedAt, dst, count);
+  a->packedAt += got;
   a->packedLeft -= static_cast<std::uint32_t>(got);
-  // A short read means the file ends here: nothing more will come.
+  // A short read means the archive ends here: nothing more will come.
   if (got < count) a->packedLeft = 0;
   return static_cast<std::uint32_t>(got);
 }
 
-int rarListArchive(const char* path, RarEntry** head) {
+int rarListArchive(const ByteSource& source, RarEntry** head) {
   *head = nullptr;
   RarArchive a;
-  if (!openRarArchive(&a, path)) return 0;
+  if (!openRarArchive(&a, source)) return 0;
   int count = 0;
   RarEntry** tail = head;
   while (readNextFileBlock(&a)) {
@@ -126,7 +121,6 @@ int rarListArchive(const char* path, RarEntry** head) {
     tail = &entry->next;
     ++count;
   }
-  closeRarArchive(&a);
   return count;
 }
 

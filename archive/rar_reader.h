@@ -1,11 +1,16 @@
 // Reader for RAR archives of the version 2 block format (RAR 1.5 to 4.x
 // archives): lists the file entries of an archive and extracts one member,
-// stored or compressed with the RAR 2.0 method, into a new buffer. It writes
-// no messages; the caller turns its results into messages.
+// stored or compressed with the RAR 2.0 method, into a new buffer. It reads
+// the archive's bytes from a ByteSource, held in memory or an open file, and
+// never opens a file itself; every call reads only while it runs, so the
+// caller keeps the source's bytes alive (its file open) for the call. It
+// writes no messages; the caller turns its results into messages.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "core/byte_source.h"
 
 /// One file entry of a listing. Entries stand in archive order.
 struct RarEntry {
@@ -22,11 +27,11 @@ struct RarEntry {
   RarEntry* next;
 };
 
-/// Lists every file block of the archive at path. Returns the number of
+/// Lists every file block of the archive in `source`. Returns the number of
 /// entries and sets *head to the first (nullptr when none). 0 means the
-/// archive cannot be opened, is not a RAR archive or holds no file block.
+/// bytes cannot be read, are not a RAR archive or hold no file block.
 /// Release the chain with rarFreeList.
-int rarListArchive(const char* path, RarEntry** head);
+int rarListArchive(const ByteSource& source, RarEntry** head);
 
 /// Releases every entry of a chain and its name; nullptr is allowed.
 void rarFreeList(RarEntry* head);
@@ -49,7 +54,7 @@ enum class RarMemberStatus {
 /// gives UnsupportedVersion. In a solid archive every compressed member
 /// before the wanted one is decoded too, so the work grows with the members
 /// before it.
-RarMemberStatus rarExtractMember(const char* path, const char* memberName, std::uint32_t maxSize,
+RarMemberStatus rarExtractMember(const ByteSource& source, const char* memberName, std::uint32_t maxSize,
                                  unsigned char** data, std::uint32_t* delivered);
 
 /// Receives the wanted members of a one-pass extraction, in archive order.
@@ -58,23 +63,23 @@ struct RarMemberSink {
   /// Whether the file member at this position of the listing (0 for the
   /// first) is wanted.
   bool (*wants)(void* context, std::size_t index) = nullptr;
-  /// Called once for every wanted member, with the archive file closed (so
-  /// the callee may rename it; the extraction then fails the members after
-  /// it). On Extracted, data is a new block of exactly the member's unpacked
-  /// size that the callee releases with std::free, and delivered the bytes
-  /// that came out; otherwise data is nullptr and delivered 0.
+  /// Called once for every wanted member. The pass reads on from the same
+  /// source afterwards, so the callee leaves its bytes alive (its file
+  /// open). On Extracted, data is a new block of exactly the member's
+  /// unpacked size that the callee releases with std::free, and delivered
+  /// the bytes that came out; otherwise data is nullptr and delivered 0.
   void (*take)(void* context, std::size_t index, RarMemberStatus status, unsigned char* data,
                std::uint32_t delivered) = nullptr;
 };
 
 /// Extracts every wanted member of the `memberCount` file members that
-/// rarListArchive gave for path, in one pass: a solid archive's stream is
-/// decoded once, so the work stays linear in the archive however many of its
-/// members are wanted (extracting them one by one with rarExtractMember
-/// would decode the members before each one again). Members above maxSize
-/// fail without allocating. Every wanted member gets exactly one take call,
-/// also when the archive cannot be opened again or ends early.
-void rarExtractMembers(const char* path, std::size_t memberCount, std::uint32_t maxSize,
+/// rarListArchive gave for the same source, in one pass: a solid archive's
+/// stream is decoded once, so the work stays linear in the archive however
+/// many of its members are wanted (extracting them one by one with
+/// rarExtractMember would decode the members before each one again).
+/// Members above maxSize fail without allocating. Every wanted member gets
+/// exactly one take call, also when the archive ends early.
+void rarExtractMembers(const ByteSource& source, std::size_t memberCount, std::uint32_t maxSize,
                        const RarMemberSink& sink);
 
 /// The reader's name comparison, as described at rarExtractMember.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "support/rar20_encoder.h"
 #include "support/rar_archive_writer.h"
 #include "support/rar_test_support.h"
+#include "support/test_sources.h"
 
 namespace {
 
@@ -80,16 +82,9 @@ void set32(Bytes* b, std::size_t at, std::uint32_t v) {
   set16(b, at + 2, v >> 16);
 }
 
-std::string save(const Bytes& bytes) {
-  static int counter = 0;
-  std::string path = rartest::tempPath("reader" + std::to_string(++counter) + ".rar");
-  EXPECT_TRUE(writeBytes(path, bytes));
-  return path;
-}
-
-std::vector<std::string> listNames(const std::string& path, int* count) {
+std::vector<std::string> listNames(const ByteSource& source, int* count) {
   RarEntry* head = nullptr;
-  *count = rarListArchive(path.c_str(), &head);
+  *count = rarListArchive(source, &head);
   std::vector<std::string> names;
   for (RarEntry* e = head; e != nullptr; e = e->next) names.push_back(e->name);
   rarFreeList(head);
@@ -102,11 +97,11 @@ struct Outcome {
   std::string data;
 };
 
-Outcome extract(const std::string& path, const char* name, std::uint32_t maxSize = 1 << 20) {
+Outcome extract(const ByteSource& source, const char* name, std::uint32_t maxSize = 1 << 20) {
   Outcome o;
   unsigned char* data = nullptr;
   std::uint32_t delivered = 0;
-  RarMemberStatus status = rarExtractMember(path.c_str(), name, maxSize, &data, &delivered);
+  RarMemberStatus status = rarExtractMember(source, name, maxSize, &data, &delivered);
   o.ok = status == RarMemberStatus::Extracted;
   o.unsupported = status == RarMemberStatus::UnsupportedVersion;
   if (!o.ok) {
@@ -256,26 +251,32 @@ const Case cases[] = {
      {"a"}, "a", true, false, "A"},
 };
 
-TEST(RarReader, DamagedAndUnusualHeaders) {
+class RarReaderTest : public testing::TestWithParam<SourceKind> {};
+
+TEST_P(RarReaderTest, DamagedAndUnusualHeaders) {
   for (const Case& c : cases) {
-    std::string path = save(c.make());
+    TestSource archive(GetParam(), c.make());
+    ASSERT_TRUE(archive.ok());
     int count = 0;
-    std::vector<std::string> names = listNames(path, &count);
+    std::vector<std::string> names = listNames(archive.source(), &count);
     EXPECT_EQ(count, int(names.size())) << c.what;
     EXPECT_EQ(names, c.listed) << c.what;
-    Outcome o = extract(path, c.member);
+    Outcome o = extract(archive.source(), c.member);
     EXPECT_EQ(o.ok, c.ok) << c.what;
     EXPECT_EQ(o.unsupported, c.unsupported) << c.what;
     EXPECT_EQ(o.data, c.data) << c.what;
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Sources, RarReaderTest, testing::ValuesIn(bothSourceKinds),
+                         [](const auto& info) { return std::string(sourceKindName(info.param)); });
+
 TEST(RarReader, ListingCarriesTheHeaderFields) {
   RarMemberPlan m = storedMember("x.a78", text("0123456789"));
   m.crc = 0xCAFEF00D;
-  std::string path = save(archive({fileBlock(m)}));
+  TestSource bytes(SourceKind::Memory, archive({fileBlock(m)}));
   RarEntry* head = nullptr;
-  ASSERT_EQ(rarListArchive(path.c_str(), &head), 1);
+  ASSERT_EQ(rarListArchive(bytes.source(), &head), 1);
   EXPECT_STREQ(head->name, "x.a78");
   EXPECT_EQ(head->nameSize, 5);
   EXPECT_EQ(head->packedSize, 10u);
@@ -289,27 +290,28 @@ TEST(RarReader, ListingCarriesTheHeaderFields) {
   EXPECT_EQ(head->next, nullptr);
   rarFreeList(head);
   rarFreeList(nullptr);
-  EXPECT_EQ(rarListArchive(rartest::tempPath("missing.rar").c_str(), &head), 0);
+  TestSource nothing(SourceKind::File, "");
+  EXPECT_EQ(rarListArchive(nothing.source(), &head), 0);
   EXPECT_EQ(head, nullptr);
 }
 
 TEST(RarReader, SizeLimitAndEmptyMembers) {
-  std::string path = save(archive({stored("big", std::string(5000, 'b')), stored("empty", ""),
-                                   compressed("zero", "")}));
-  EXPECT_FALSE(extract(path, "big", 4999).ok);
-  EXPECT_EQ(extract(path, "big", 5000).data, std::string(5000, 'b'));
-  Outcome empty = extract(path, "empty", 0);
+  TestSource bytes(SourceKind::Memory, archive({stored("big", std::string(5000, 'b')), stored("empty", ""),
+                                                compressed("zero", "")}));
+  const ByteSource& source = bytes.source();
+  EXPECT_FALSE(extract(source, "big", 4999).ok);
+  EXPECT_EQ(extract(source, "big", 5000).data, std::string(5000, 'b'));
+  Outcome empty = extract(source, "empty", 0);
   EXPECT_TRUE(empty.ok);
   EXPECT_EQ(empty.data, "");
-  EXPECT_TRUE(extract(path, "zero", 0).ok);
+  EXPECT_TRUE(extract(source, "zero", 0).ok);
 }
 
 // The one-pass extraction: what each wanted member gets, in order.
 struct PassLog {
   std::vector<std::size_t> wanted;  // positions asked for
   std::vector<std::string> taken;   // "index:status:bytes"
-  std::string renameTo;             // the archive is renamed at the first take
-  std::string path;
+  std::string removeAtFirstTake;    // a file the callee removes at the first take
 };
 
 bool passWants(void* context, std::size_t index) {
@@ -322,18 +324,19 @@ void passTakes(void* context, std::size_t index, RarMemberStatus status, unsigne
   const char* verdict = status == RarMemberStatus::Extracted ? "ok" : status == RarMemberStatus::Failed ? "failed" : "version";
   log->taken.push_back(std::to_string(index) + ":" + verdict + ":" + std::string(reinterpret_cast<char*>(data), delivered));
   std::free(data);
-  if (!log->renameTo.empty()) {
-    EXPECT_EQ(std::rename(log->path.c_str(), log->renameTo.c_str()), 0);  // the archive is closed here
-    log->renameTo.clear();
+  if (!log->removeAtFirstTake.empty()) {
+    EXPECT_EQ(std::remove(log->removeAtFirstTake.c_str()), 0);
+    log->removeAtFirstTake.clear();
   }
 }
 
-std::vector<std::string> onePass(PassLog log, std::size_t members, std::uint32_t maxSize = 1 << 20) {
+std::vector<std::string> onePass(PassLog log, const ByteSource& source, std::size_t members,
+                                 std::uint32_t maxSize = 1 << 20) {
   RarMemberSink sink;
   sink.context = &log;
   sink.wants = passWants;
   sink.take = passTakes;
-  rarExtractMembers(log.path.c_str(), members, maxSize, sink);
+  rarExtractMembers(source, members, maxSize, sink);
   return log.taken;
 }
 
@@ -342,24 +345,34 @@ TEST(RarReader, OnePassHandsOverEveryWantedMemberInOrder) {
   std::vector<Bytes> members = {stored("a", "alpha"), stored("big", std::string(64, 'b')),
                                 compressed("c", "gamma gamma gamma"), old,
                                 compressed("d", "delta")};
-  std::string flat = save(archive(members)), solid = save(archive(members, true));
+  TestSource flatBytes(SourceKind::Memory, archive(members)), solidBytes(SourceKind::Memory, archive(members, true));
+  const ByteSource& flat = flatBytes.source();
+  const ByteSource& solid = solidBytes.source();
   using Taken = std::vector<std::string>;
   // Too large fails alone; an old method fails itself and, in a solid stream,
   // every member after it.
-  EXPECT_EQ(onePass({{0, 1, 2, 3}, {}, "", flat}, 5, 63),
+  EXPECT_EQ(onePass({{0, 1, 2, 3}, {}, ""}, flat, 5, 63),
             (Taken{"0:ok:alpha", "1:failed:", "2:ok:gamma gamma gamma", "3:version:"}));
-  EXPECT_EQ(onePass({{1, 3, 4}, {}, "", solid}, 5, 63), (Taken{"1:failed:", "3:version:", "4:version:"}));
-  EXPECT_EQ(onePass({{2, 4}, {}, "", flat}, 5), (Taken{"2:ok:gamma gamma gamma", "4:ok:delta"}));
+  EXPECT_EQ(onePass({{1, 3, 4}, {}, ""}, solid, 5, 63), (Taken{"1:failed:", "3:version:", "4:version:"}));
+  EXPECT_EQ(onePass({{2, 4}, {}, ""}, flat, 5), (Taken{"2:ok:gamma gamma gamma", "4:ok:delta"}));
   // Members past the listing's count are not looked at; wanted ones that the
   // archive never reaches still get their one call.
-  EXPECT_EQ(onePass({{0, 6}, {}, "", flat}, 7), (Taken{"0:ok:alpha", "6:failed:"}));
-  EXPECT_EQ(onePass({{0, 1}, {}, "", rartest::tempPath("missing.rar")}, 2), (Taken{"0:failed:", "1:failed:"}));
+  EXPECT_EQ(onePass({{0, 6}, {}, ""}, flat, 7), (Taken{"0:ok:alpha", "6:failed:"}));
+  TestSource nothing(SourceKind::Memory, "");
+  EXPECT_EQ(onePass({{0, 1}, {}, ""}, nothing.source(), 2), (Taken{"0:failed:", "1:failed:"}));
 }
 
-TEST(RarReader, OnePassLetsTheCalleeRenameTheArchive) {
-  std::string path = save(archive({stored("a", "alpha"), stored("b", "beta")}));
-  std::vector<std::string> taken = onePass({{0, 1}, {}, path + ".moved", path}, 2);
-  EXPECT_EQ(taken, (std::vector<std::string>{"0:ok:alpha", "1:failed:"}));
+// The pass reads on from the open file it was given, never from the
+// archive's name: a callee may take the name away and later members still
+// come out.
+TEST(RarReader, OnePassReadsOnFromTheFileItWasGiven) {
+  const std::string path = rartest::tempPath("one-pass.rar");
+  ASSERT_TRUE(writeBytes(path, archive({stored("a", "alpha"), stored("b", "beta")})));
+  FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  const ByteSource source = ByteSource::ofFile(file, std::filesystem::file_size(path));
+  EXPECT_EQ(onePass({{0, 1}, {}, path}, source, 2), (std::vector<std::string>{"0:ok:alpha", "1:ok:beta"}));
+  std::fclose(file);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "archive/torrentzip_writer.h"
 #include "archive/zip_reader.h"
+#include "support/test_sources.h"
 
 #define TORRENTZIP_REFERENCES NUVO_SOURCE_DIR "/../shared/torrentzip"
 
@@ -50,8 +51,9 @@ struct OnlyMember {
 /// is reported and gives an empty member.
 inline OnlyMember readOnlyMember(const std::string& path) {
   OnlyMember member;
+  TestSource bytes(SourceKind::Memory, fileBytes(path));
   ZipArchive* archive = nullptr;
-  if (zipOpen(path.c_str(), &archive, nullptr) != ZipStatus::Ok) {
+  if (zipOpen(bytes.source(), &archive, nullptr) != ZipStatus::Ok) {
     ADD_FAILURE() << "cannot open " << path;
     return member;
   }

@@ -71,8 +71,9 @@ TEST_F(TorrentZipWriterTest, OutputReadsBackWithFixedFields) {
     EXPECT_EQ(zip.substr(zip.size() - 22),
               "TORRENTZIPPED-" + upperHex(crcOf(zip.substr(directory, 46 + m.name.size()))));
 
+    TestSource bytes(SourceKind::Memory, zip);
     ZipArchive* opened = nullptr;
-    ASSERT_EQ(zipOpen(write("out.zip", zip).c_str(), &opened, nullptr), ZipStatus::Ok);
+    ASSERT_EQ(zipOpen(bytes.source(), &opened, nullptr), ZipStatus::Ok);
     EXPECT_EQ(opened->end.directoryOffset, directory);
     EXPECT_EQ(opened->end.totalEntries, 1);
     const ZipEntry* e = nullptr;

@@ -1,7 +1,8 @@
 // Damaged archives: each case damages the two-member base archive (or makes
 // a broken one) and names the step that must fail, its status, and the
 // problem it describes: the message for the ZIP error log and the kind of
-// console hint.
+// console hint. Every case must come out the same from memory and from a
+// file.
 #include <functional>
 
 #include "archive/zip_reader.h"
@@ -112,9 +113,9 @@ ZipStatus readMember(ZipArchive* archive, const ZipEntry* entry, std::size_t fil
 }
 
 // Goes through the archive to the failing step; its status and problem.
-ZipStatus failingStep(const Corruption& c, const std::string& path, std::size_t fileSize, ZipProblem* problem) {
+ZipStatus failingStep(const Corruption& c, const ByteSource& source, std::size_t fileSize, ZipProblem* problem) {
   ZipArchive* archive = nullptr;
-  ZipStatus status = zipOpen(path.c_str(), &archive, problem);
+  ZipStatus status = zipOpen(source, &archive, problem);
   if (c.stage == Stage::Open) {
     EXPECT_EQ(archive, nullptr);
     return status;
@@ -139,24 +140,29 @@ ZipStatus failingStep(const Corruption& c, const std::string& path, std::size_t 
   return status;
 }
 
+class ZipCorruptionTest : public ZipTest, public testing::WithParamInterface<SourceKind> {};
+
 }  // namespace
 
-TEST_F(ZipTest, DamagedArchivesGiveTheirMessage) {
+TEST_P(ZipCorruptionTest, DamagedArchivesGiveTheirMessage) {
   const std::string base = baseZip();
   const Layout at(base);
   const std::size_t filesBefore = openFileCount();
-  int n = 0;
   for (const Corruption& c : corruptions()) {
     SCOPED_TRACE(c.what);
     std::string zip = base;
     c.damage(zip, at);
-    std::string path = write("damaged" + std::to_string(n++) + ".zip", zip);
+    TestSource bytes(GetParam(), zip);
+    ASSERT_TRUE(bytes.ok());
     ZipProblem problem;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(failingStep(c, path, zip.size(), &problem), c.status);
+    EXPECT_EQ(failingStep(c, bytes.source(), zip.size(), &problem), c.status);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the reader writes nothing";
     EXPECT_STREQ(problem.message, c.message);
     EXPECT_EQ(problem.hint, c.hint);
   }
-  EXPECT_EQ(openFileCount(), filesBefore) << "a failed zipOpen left a file open";
+  EXPECT_EQ(openFileCount(), filesBefore) << "the reader opened a file";
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, ZipCorruptionTest, testing::ValuesIn(bothSourceKinds),
+                         [](const auto& info) { return std::string(sourceKindName(info.param)); });

@@ -1,5 +1,5 @@
 // Walking the central directory: each call parses one file header from the
-// directory held in memory.
+// directory, held in memory (where the archive lies, or read from its file).
 #include <cstdlib>
 #include <cstring>
 
@@ -59,13 +59,13 @@ ZipStatus takeEntry(ZipArchive* archive, const unsigned char* p, ZipProblem* pro
 
 ZipStatus zipNextEntry(ZipArchive* archive, const ZipEntry** found, ZipProblem* problem) {
   *found = nullptr;
-  if (archive == nullptr || archive->directory == nullptr) return zipSucceeded(problem, ZipStatus::End);
+  if (archive == nullptr || archive->directory.data() == nullptr) return zipSucceeded(problem, ZipStatus::End);
   const std::uint64_t size = archive->end.directorySize;
   // The extra field and comment lengths are not checked when the cursor
   // moves; a cursor pushed past the end simply ends the listing here.
   if (archive->cursor >= size) return zipSucceeded(problem, ZipStatus::End);
   const std::uint64_t left = size - archive->cursor;
-  const unsigned char* p = archive->directory + archive->cursor;
+  const unsigned char* p = archive->directory.data() + archive->cursor;
   // The name length is read only once the fixed bytes are known to be there.
   if (left < headerSize || left - headerSize < readLe16(p + 28)) {
     return failListing(archive, problem, ZipStatus::Damaged, "Invalid filename length in directory");

@@ -1,10 +1,9 @@
-// Finding the end-of-central-directory record: windows read from the end of
-// the file, starting at 2048 bytes and doubling.
+// Finding the end-of-central-directory record: windows at the end of the
+// archive, starting at 2048 bytes and doubling; read from a file, looked at
+// in place in memory.
 #include "archive/zip_end_record.h"
 
-#include <cstdlib>
-#include <cstring>
-
+#include "archive/source_bytes.h"
 #include "core/file_bytes.h"
 
 namespace {
@@ -15,6 +14,15 @@ constexpr std::size_t firstWindow = 2048;
 // within the last 65557 bytes; this window covers that and bounds the memory
 // a large non-ZIP file can make the search take.
 constexpr std::size_t lastWindow = 131072;
+
+// Where the record's fields stand.
+constexpr std::size_t thisDiskAt = 4;
+constexpr std::size_t directoryDiskAt = 6;
+constexpr std::size_t entriesOnDiskAt = 8;
+constexpr std::size_t totalEntriesAt = 10;
+constexpr std::size_t directorySizeAt = 12;
+constexpr std::size_t directoryOffsetAt = 16;
+constexpr std::size_t commentLengthAt = 20;
 
 bool isEndSignature(const unsigned char* p) {
   return p[0] == 0x50 && p[1] == 0x4B && p[2] == 0x05 && p[3] == 0x06;
@@ -31,53 +39,32 @@ bool findSignature(const unsigned char* window, std::size_t size, std::size_t* f
   return false;
 }
 
-// Keeps the bytes from the record to the end of the file.
-bool keepRecord(ZipArchive* archive, const unsigned char* record, std::size_t length) {
-  archive->endBytes = static_cast<unsigned char*>(std::malloc(length));
-  if (archive->endBytes == nullptr) return false;
-  std::memcpy(archive->endBytes, record, length);
-  archive->endLength = length;
-  return true;
-}
-
-// A failed seek, allocation or read ends the search at once; only a window
-// without the signature makes it try a larger one.
-bool searchWindows(ZipArchive* archive) {
-  for (std::size_t window = firstWindow;; window *= 2) {
-    if (window > archive->fileLength) window = static_cast<std::size_t>(archive->fileLength);
-    if (window < endRecordSize) return false;
-    if (!seekToOffset(archive->file, archive->fileLength - window)) return false;
-    unsigned char* bytes = static_cast<unsigned char*>(std::malloc(window));
-    if (bytes == nullptr) return false;
-    if (!readExactly(archive->file, bytes, window)) {
-      std::free(bytes);
-      return false;
-    }
-    std::size_t pos = 0;
-    bool found = findSignature(bytes, window, &pos);
-    bool kept = found && keepRecord(archive, bytes + pos, window - pos);
-    std::free(bytes);
-    if (found) return kept;
-    if (window == archive->fileLength || window >= lastWindow) return false;
-  }
-}
-
-void parseRecord(ZipArchive* archive) {
-  const unsigned char* p = archive->endBytes;
-  ZipEndRecord& end = archive->end;
-  end.thisDisk = readLe16(p + 4);
-  end.directoryDisk = readLe16(p + 6);
-  end.entriesOnDisk = readLe16(p + 8);
-  end.totalEntries = readLe16(p + 10);
-  end.directorySize = readLe32(p + 12);
-  end.directoryOffset = readLe32(p + 16);
-  end.commentLength = readLe16(p + 20);
+void parseRecord(const unsigned char* p, ZipEndRecord* end) {
+  end->thisDisk = readLe16(p + thisDiskAt);
+  end->directoryDisk = readLe16(p + directoryDiskAt);
+  end->entriesOnDisk = readLe16(p + entriesOnDiskAt);
+  end->totalEntries = readLe16(p + totalEntriesAt);
+  end->directorySize = readLe32(p + directorySizeAt);
+  end->directoryOffset = readLe32(p + directoryOffsetAt);
+  end->commentLength = readLe16(p + commentLengthAt);
 }
 
 }  // namespace
 
+// A failed read or allocation ends the search at once; only a window
+// without the signature makes it try a larger one.
 bool zipFindEndRecord(ZipArchive* archive) {
-  if (!searchWindows(archive)) return false;
-  parseRecord(archive);
-  return true;
+  const std::uint64_t length = archive->source.size();
+  for (std::size_t window = firstWindow;; window *= 2) {
+    if (window > length) window = static_cast<std::size_t>(length);
+    if (window < endRecordSize) return false;
+    SourceBytes bytes;
+    if (bytes.take(archive->source, length - window, window) != SourceBytes::Outcome::Taken) return false;
+    std::size_t pos = 0;
+    if (findSignature(bytes.data(), window, &pos)) {
+      parseRecord(bytes.data() + pos, &archive->end);
+      return true;
+    }
+    if (window == length || window >= lastWindow) return false;
+  }
 }

@@ -3,9 +3,7 @@
 
 #include "archive/zip_reader.h"
 
-/// Finds the record nearest the end of the open file (archive->file, with
-/// archive->fileLength set), keeps its bytes up to the end of the file in
-/// archive->endBytes and parses them into archive->end. False when no
-/// record lies within the last 131072 bytes or a seek, read or allocation
-/// fails. Reports nothing.
+/// Finds the record nearest the end of the archive's source and parses it
+/// into archive->end. False when no record lies within the last 131072
+/// bytes or a read or allocation fails. Reports nothing.
 bool zipFindEndRecord(ZipArchive* archive);

@@ -1,6 +1,7 @@
 // Reading one member, stored or deflated, straight into the caller's buffer.
 #include <zlib.h>
 
+#include "archive/source_bytes.h"
 #include "archive/zip_outcome.h"
 #include "archive/zip_reader.h"
 #include "core/file_bytes.h"
@@ -8,21 +9,23 @@
 namespace {
 
 constexpr std::size_t localHeaderSize = 30;
+constexpr std::size_t localNameLengthAt = 26;
+constexpr std::size_t localExtraLengthAt = 28;
 
 ZipStatus unreadable(ZipProblem* problem, const char* message) {
   return zipFailed(problem, ZipStatus::Unreadable, message, ZipHint::Corrupt);
 }
 
-// Positions the file at the member's data, found from the local header's
-// name and extra lengths. A handle without a file has nothing to report.
-ZipStatus seekToData(const ZipEntry* entry, ZipArchive* archive, ZipProblem* problem) {
-  if (archive->file == nullptr) return unreadable(problem, nullptr);
-  if (!seekToOffset(archive->file, entry->localHeaderOffset)) return unreadable(problem, "Seeking to header");
-  unsigned char header[localHeaderSize];
-  if (!readExactly(archive->file, header, sizeof header)) return unreadable(problem, "Reading header");
-  std::uint64_t data = std::uint64_t{entry->localHeaderOffset} + localHeaderSize +
-                       readLe16(header + 26) + readLe16(header + 28);
-  if (!seekToOffset(archive->file, data)) return unreadable(problem, "Seeking to compressed data");
+// Where the member's data begin, found from the local header's name and
+// extra lengths.
+ZipStatus findData(const ZipEntry* entry, ZipArchive* archive, std::uint64_t* data, ZipProblem* problem) {
+  if (!positionable(entry->localHeaderOffset)) return unreadable(problem, "Seeking to header");
+  unsigned char room[localHeaderSize];
+  const unsigned char* header = sourceBytesAt(archive->source, entry->localHeaderOffset, localHeaderSize, room);
+  if (header == nullptr) return unreadable(problem, "Reading header");
+  *data = std::uint64_t{entry->localHeaderOffset} + localHeaderSize + readLe16(header + localNameLengthAt) +
+          readLe16(header + localExtraLengthAt);
+  if (!positionable(*data)) return unreadable(problem, "Seeking to compressed data");
   return ZipStatus::Ok;
 }
 
@@ -30,45 +33,49 @@ ZipStatus readStored(const ZipEntry* entry, ZipArchive* archive, unsigned char* 
   if (entry->compressedSize != entry->uncompressedSize) {
     return zipFailed(problem, ZipStatus::Damaged, "Wrong uncompressed size in store compression", ZipHint::Corrupt);
   }
-  ZipStatus status = seekToData(entry, archive, problem);
+  std::uint64_t data = 0;
+  ZipStatus status = findData(entry, archive, &data, problem);
   if (status != ZipStatus::Ok) return status;
-  if (entry->compressedSize > 0 && !readExactly(archive->file, dest, entry->compressedSize)) {
+  if (entry->compressedSize > 0 && !archive->source.readExactly(data, dest, entry->compressedSize)) {
     return unreadable(problem, "Reading compressed data");
   }
   return zipSucceeded(problem);
 }
 
-// Feeds the compressed bytes to zlib piece by piece, through the handle's
-// input buffer. The output has room for exactly the stated size, so a stream
-// that would run longer stops making progress and fails; a stream that ends
-// early leaves room and fails too.
-bool inflateMember(const ZipEntry* entry, ZipArchive* archive, unsigned char* dest) {
+// Feeds the compressed bytes at `data` to zlib piece by piece: where they
+// lie when the archive is in memory, else read into the handle's input
+// buffer. Both kinds of source give zlib the same pieces, so a damaged
+// stream ends the same way from either. The output has room for exactly
+// the stated size, so a stream that would run longer stops making progress
+// and fails; a stream that ends early leaves room and fails too.
+bool inflateMember(const ZipEntry* entry, ZipArchive* archive, std::uint64_t data, unsigned char* dest) {
   z_stream stream{};
   if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
   unsigned char noRoom = 0;  // zlib wants an output pointer even for 0 bytes
   stream.next_out = entry->uncompressedSize > 0 ? dest : &noRoom;
   stream.avail_out = entry->uncompressedSize;
-  unsigned char* input = archive->inflateInput;
   std::uint32_t left = entry->compressedSize;
-  bool ok = false;
-  while (left > 0) {
+  int rc = Z_OK;
+  while (left > 0 && rc == Z_OK) {
     std::uint32_t piece = left < zipInputPiece ? left : zipInputPiece;
-    if (!readExactly(archive->file, input, piece)) break;
+    const unsigned char* input = sourceBytesAt(archive->source, data, piece, archive->inflateInput);
+    if (input == nullptr) break;
+    data += piece;
     left -= piece;
-    stream.next_in = input;
+    // zlib only reads its input; its interface is older than const.
+    stream.next_in = const_cast<unsigned char*>(input);
     stream.avail_in = piece;
-    // Some raw streams need one byte beyond their end to finish.
-    if (left == 0) {
-      input[piece] = 0;
-      stream.avail_in = piece + 1;
+    rc = inflate(&stream, Z_NO_FLUSH);
+    // Some raw streams need one byte beyond their end to finish: a zero is
+    // offered behind the last piece once zlib has taken all of it.
+    if (left == 0 && rc == Z_OK && stream.avail_in == 0) {
+      unsigned char spare = 0;
+      stream.next_in = &spare;
+      stream.avail_in = 1;
+      rc = inflate(&stream, Z_NO_FLUSH);
     }
-    int rc = inflate(&stream, Z_NO_FLUSH);
-    if (rc == Z_STREAM_END) {
-      ok = stream.avail_out == 0 && left == 0;
-      break;
-    }
-    if (rc != Z_OK) break;
   }
+  bool ok = rc == Z_STREAM_END && left == 0 && stream.avail_out == 0;
   bool ended = inflateEnd(&stream) == Z_OK;
   return ok && ended;
 }
@@ -86,9 +93,10 @@ ZipStatus readDeflated(const ZipEntry* entry, ZipArchive* archive, unsigned char
   if (const char* unsupported = unsupportedDeflate(entry, archive)) {
     return zipFailed(problem, ZipStatus::Unsupported, unsupported, ZipHint::Format);
   }
-  ZipStatus status = seekToData(entry, archive, problem);
+  std::uint64_t data = 0;
+  ZipStatus status = findData(entry, archive, &data, problem);
   if (status != ZipStatus::Ok) return status;
-  if (entry->compressedSize == 0 || !inflateMember(entry, archive, dest)) {
+  if (entry->compressedSize == 0 || !inflateMember(entry, archive, data, dest)) {
     return zipFailed(problem, ZipStatus::Damaged, "Inflating compressed data", ZipHint::Corrupt);
   }
   return zipSucceeded(problem);

@@ -2,21 +2,25 @@
 // at a time and reads one member, stored or deflated, into a buffer that the
 // caller supplies. All multi-byte numbers of the format are little-endian.
 //
-// It only reads: every call returns a status, and a failed call describes
-// its problem (the ZIP error log's message and the kind of advice for the
-// console) for the caller to report. It writes no message and reads no
-// option.
+// It reads the archive's bytes from a ByteSource, held in memory or an open
+// file, and never opens a file itself: what it reads is what the caller
+// opened. It only reads: every call returns a status, and a failed call
+// describes its problem (the ZIP error log's message and the kind of advice
+// for the console) for the caller to report. It writes no message and reads
+// no option.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+#include "archive/source_bytes.h"
+#include "core/byte_source.h"
 
 /// How a call of the reader ended.
 enum class ZipStatus {
   Ok,           ///< done; zipNextEntry gave an entry
   End,          ///< zipNextEntry: the directory holds no further entry
-  Unreadable,   ///< the file cannot be opened, positioned or read
+  Unreadable,   ///< bytes of a member lie beyond the source or cannot be read
   Unsupported,  ///< the archive or the member needs what the reader lacks
   Damaged,      ///< the archive's bytes contradict each other
   NoMemory,     ///< memory for the archive's data ran out
@@ -27,12 +31,19 @@ enum class ZipHint { Filesystem, Corrupt, Format };
 
 /// What a failed call has to say. Every call fills it (it may be null when
 /// the caller reports nothing); `message` is null when there is nothing to
-/// report (success, the end of the directory, a handle without a file,
+/// report (success, the end of the directory, a call without a handle,
 /// memory that ran out while opening).
 struct ZipProblem {
   const char* message = nullptr;  ///< static text, e.g. "Empty file"
   ZipHint hint = ZipHint::Corrupt;
 };
+
+/// The problems of the archive's file that the caller meets before the
+/// reader sees a byte (opening it, taking its length), in the words the
+/// ZIP error log has always used for them.
+constexpr ZipProblem zipCannotOpen{"Opening for reading", ZipHint::Filesystem};
+constexpr ZipProblem zipCannotSeekToEnd{"Seeking to end", ZipHint::Filesystem};
+constexpr ZipProblem zipCannotTakeSize{"Get file size", ZipHint::Filesystem};
 
 /// Bytes of compressed input read per piece while inflating.
 constexpr std::uint32_t zipInputPiece = 32768;
@@ -74,23 +85,28 @@ struct ZipEndRecord {
 /// An open archive. Made by zipOpen, owned by the caller, given back with
 /// zipClose.
 struct ZipArchive {
-  char* name = nullptr;          // copy of the path
-  FILE* file = nullptr;          // open until zipClose
-  std::uint64_t fileLength = 0;
-  unsigned char* endBytes = nullptr;  // end record up to the end of the file
-  std::size_t endLength = 0;
+  explicit ZipArchive(const ByteSource& bytes) : source(bytes) {}
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+
+  /// A copy of the caller's source: the bytes it names, or the file it
+  /// reads, are still the caller's and are read until zipClose.
+  ByteSource source;
   ZipEndRecord end;
-  unsigned char* directory = nullptr;  // the whole central directory
-  std::uint64_t cursor = 0;            // offset of the next entry in it
-  ZipEntry entry;                      // the entry last returned
-  /// The inflation's input: one piece, plus the spare byte offered behind
-  /// the last one.
-  unsigned char inflateInput[zipInputPiece + 1];
+  SourceBytes directory;    // the whole central directory
+  std::uint64_t cursor = 0;  // offset of the next entry in it
+  ZipEntry entry;            // the entry last returned
+  /// The inflation's input, one piece at a time, when the archive is read
+  /// from a file (in memory it is inflated where it lies).
+  unsigned char inflateInput[zipInputPiece];
 };
 
-/// Opens a ZIP archive and reads its central directory into *archive (a
-/// new handle). On any failure *archive is nullptr and nothing is left open.
-ZipStatus zipOpen(const char* path, ZipArchive** archive, ZipProblem* problem);
+/// Opens the ZIP archive whose bytes `source` gives and takes its central
+/// directory into *archive (a new handle): from a file it is read, in
+/// memory it is used where it lies. The caller keeps the source's bytes
+/// alive, or its file open, until zipClose; zipClose closes no file. On any
+/// failure *archive is nullptr.
+ZipStatus zipOpen(const ByteSource& source, ZipArchive** archive, ZipProblem* problem);
 
 /// The next entry in central directory order into *entry: Ok, or End at the
 /// end of the directory, or Damaged (NoMemory) for an entry that cannot be
@@ -99,11 +115,14 @@ ZipStatus zipOpen(const char* path, ZipArchive** archive, ZipProblem* problem);
 ZipStatus zipNextEntry(ZipArchive* archive, const ZipEntry** entry, ZipProblem* problem);
 
 /// Reads the member of `entry` (from `archive`) into dest, which must have
-/// room for entry->uncompressedSize bytes: Ok, Unreadable when the file
-/// cannot be read or positioned, Unsupported for a member format the reader
-/// lacks, Damaged when the member's data is damaged. The handle stays usable
-/// after a failure. The member's CRC is not checked.
+/// room for entry->uncompressedSize bytes: Ok, Unreadable when its header or
+/// stored data lie beyond the source or cannot be read, Unsupported for a
+/// member format the reader lacks, Damaged when the member's data is
+/// damaged. A stored member is copied once, from the source straight into
+/// dest; a deflated one in memory is inflated from where it lies. The handle
+/// stays usable after a failure. The member's CRC is not checked.
 ZipStatus zipReadEntry(const ZipEntry* entry, ZipArchive* archive, unsigned char* dest, ZipProblem* problem);
 
-/// Closes the file and releases everything the handle holds. Null is allowed.
+/// Releases everything the handle holds (not the source's bytes or file).
+/// Null is allowed.
 void zipClose(ZipArchive* archive);

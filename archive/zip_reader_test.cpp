@@ -1,5 +1,7 @@
 #include "archive/zip_reader.h"
 
+#include <cstring>
+
 #include "archive/zip_test_fixture.h"
 
 TEST_F(ZipTest, ListsAndReadsStoredDeflatedAndDescriptorMembers) {
@@ -11,15 +13,18 @@ TEST_F(ZipTest, ListsAndReadsStoredDeflatedAndDescriptorMembers) {
       {"empty-stored", "", false, false},
       {"empty-deflated", "", true, false},
   };
-  std::string path = write("mix.zip", makeZip(members));
-  testing::internal::CaptureStdout();
-  std::vector<ZipMemberRead> read = readAll(path);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  ASSERT_EQ(read.size(), members.size());
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    EXPECT_EQ(read[i].name, members[i].name);
-    EXPECT_EQ(read[i].status, ZipStatus::Ok) << members[i].name;
-    EXPECT_TRUE(read[i].data == members[i].data) << members[i].name;
+  const std::string zip = makeZip(members);
+  for (SourceKind kind : bothSourceKinds) {
+    SCOPED_TRACE(sourceKindName(kind));
+    testing::internal::CaptureStdout();
+    std::vector<ZipMemberRead> read = readAll(zip, kind);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(read.size(), members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      EXPECT_EQ(read[i].name, members[i].name);
+      EXPECT_EQ(read[i].status, ZipStatus::Ok) << members[i].name;
+      EXPECT_TRUE(read[i].data == members[i].data) << members[i].name;
+    }
   }
   EXPECT_EQ(problems, "");
 }
@@ -44,8 +49,9 @@ TEST_F(ZipTest, EntryCarriesEveryDirectoryField) {
   put16(zip, c + 36, 0x0304);
   put32(zip, c + 38, 0x81A40000);
   put32(zip, c + 42, 0x0A0B0C0D);
+  TestSource bytes(SourceKind::Memory, zip);
   ZipArchive* archive = nullptr;
-  ASSERT_EQ(zipOpen(write("fields.zip", zip).c_str(), &archive, nullptr), ZipStatus::Ok);
+  ASSERT_EQ(zipOpen(bytes.source(), &archive, nullptr), ZipStatus::Ok);
   const ZipEntry* e = nullptr;
   ASSERT_EQ(zipNextEntry(archive, &e, nullptr), ZipStatus::Ok);
   EXPECT_EQ(e->versionMadeBy, 0x3F);
@@ -75,18 +81,21 @@ TEST_F(ZipTest, EntryCarriesEveryDirectoryField) {
 TEST_F(ZipTest, FindsEndRecordBehindLongComment) {
   // 5000 bytes of comment: the record turns up only in the 8192-byte window.
   std::string zip = makeZip({{"x.a78", deflatedData, true, false}}, std::string(5000, 'c'));
-  std::vector<ZipMemberRead> read = readAll(write("comment.zip", zip));
-  ASSERT_EQ(read.size(), 1u);
-  EXPECT_EQ(read[0].status, ZipStatus::Ok);
-  EXPECT_TRUE(read[0].data == deflatedData);
+  for (SourceKind kind : bothSourceKinds) {
+    std::vector<ZipMemberRead> read = readAll(zip, kind);
+    ASSERT_EQ(read.size(), 1u) << sourceKindName(kind);
+    EXPECT_EQ(read[0].status, ZipStatus::Ok) << sourceKindName(kind);
+    EXPECT_TRUE(read[0].data == deflatedData) << sourceKindName(kind);
+  }
 }
 
 TEST_F(ZipTest, CursorPushedPastDirectoryEndsListingWithoutMessage) {
   std::string zip = baseZip();
   Layout at(zip);
   put16(zip, at.central0 + 30, 0xFFFF);  // extra length runs far past the end
+  TestSource bytes(SourceKind::Memory, zip);
   ZipArchive* archive = nullptr;
-  ASSERT_EQ(zipOpen(write("extra.zip", zip).c_str(), &archive, nullptr), ZipStatus::Ok);
+  ASSERT_EQ(zipOpen(bytes.source(), &archive, nullptr), ZipStatus::Ok);
   const ZipEntry* entry = nullptr;
   ZipProblem problem;
   ASSERT_EQ(zipNextEntry(archive, &entry, &problem), ZipStatus::Ok);
@@ -99,8 +108,9 @@ TEST_F(ZipTest, FailedReadLeavesHandleUsable) {
   std::string zip = baseZip();
   Layout at(zip);
   put16(zip, at.central0 + 10, 12);
+  TestSource bytes(SourceKind::Memory, zip);
   ZipArchive* archive = nullptr;
-  ASSERT_EQ(zipOpen(write("usable.zip", zip).c_str(), &archive, nullptr), ZipStatus::Ok);
+  ASSERT_EQ(zipOpen(bytes.source(), &archive, nullptr), ZipStatus::Ok);
   std::vector<unsigned char> buffer(storedData.size() + deflatedData.size());
   const ZipEntry* entry = nullptr;
   ASSERT_EQ(zipNextEntry(archive, &entry, nullptr), ZipStatus::Ok);
@@ -111,11 +121,24 @@ TEST_F(ZipTest, FailedReadLeavesHandleUsable) {
   zipClose(archive);
 }
 
-TEST_F(ZipTest, MissingFileIsFilesystemProblem) {
-  ZipArchive* archive = nullptr;
-  ZipProblem problem;
-  EXPECT_EQ(zipOpen(pathOf("absent.zip").c_str(), &archive, &problem), ZipStatus::Unreadable);
-  EXPECT_EQ(archive, nullptr);
-  EXPECT_STREQ(problem.message, "Opening for reading");
-  EXPECT_EQ(problem.hint, ZipHint::Filesystem);
+// In memory the central directory is used where it lies, so listing an
+// archive in memory copies none of it; from a file it is read into a block
+// of the handle's own.
+TEST_F(ZipTest, DirectoryOfAnArchiveInMemoryIsUsedWhereItLies) {
+  const std::string zip = baseZip();
+  const Layout at(zip);
+  for (SourceKind kind : bothSourceKinds) {
+    TestSource bytes(kind, zip);
+    ZipArchive* archive = nullptr;
+    ASSERT_EQ(zipOpen(bytes.source(), &archive, nullptr), ZipStatus::Ok);
+    const unsigned char* inPlace = bytes.source().memory(at.central0);
+    if (kind == SourceKind::Memory) {
+      EXPECT_EQ(archive->directory.data(), inPlace);
+    } else {
+      EXPECT_EQ(inPlace, nullptr);
+      ASSERT_NE(archive->directory.data(), nullptr);
+      EXPECT_EQ(std::memcmp(archive->directory.data(), zip.data() + at.central0, at.end - at.central0), 0);
+    }
+    zipClose(archive);
+  }
 }

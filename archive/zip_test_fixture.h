@@ -12,6 +12,7 @@
 
 #include "archive/zip_reader.h"
 #include "support/temp_folder.h"
+#include "support/test_sources.h"
 #include "support/zip_samples.h"
 #include "support/zip_writer.h"
 
@@ -34,7 +35,7 @@ inline std::uint32_t get32(const std::string& bytes, std::size_t at) {
   return get16(bytes, at) | (static_cast<std::uint32_t>(get16(bytes, at + 2)) << 16);
 }
 
-/// How many files this process has open (a reader must close what it opens).
+/// How many files this process has open (a reader opens none).
 inline std::size_t openFileCount() {
   auto fds = std::filesystem::directory_iterator("/proc/self/fd");
   return static_cast<std::size_t>(std::distance(fds, std::filesystem::directory_iterator()));
@@ -75,13 +76,16 @@ class ZipTest : public ::testing::Test {
     if (problem.message != nullptr) problems += std::string(problem.message) + "\n";
   }
 
-  /// Lists the archive and reads every member into a buffer of its stated
-  /// size, noting every problem. An empty vector when zipOpen fails.
-  std::vector<ZipMemberRead> readAll(const std::string& path) {
+  /// Lists the archive, its bytes given as a source of `kind`, and reads
+  /// every member into a buffer of its stated size, noting every problem.
+  /// An empty vector when zipOpen fails.
+  std::vector<ZipMemberRead> readAll(const std::string& zip, SourceKind kind) {
     std::vector<ZipMemberRead> members;
+    TestSource bytes(kind, zip);
+    EXPECT_TRUE(bytes.ok());
     ZipArchive* archive = nullptr;
     ZipProblem problem;
-    zipOpen(path.c_str(), &archive, &problem);
+    zipOpen(bytes.source(), &archive, &problem);
     note(problem);
     if (archive == nullptr) return members;
     const ZipEntry* entry = nullptr;

@@ -7,6 +7,7 @@
 
 #include "archive/zip_reader.h"
 #include "archive/zip_test_fixture.h"
+#include "support/program_runner.h"
 
 namespace {
 
@@ -85,14 +86,17 @@ TEST_P(ZipToolsTest, MembersMatchUnzip) {
     if (!haveTool(tool)) GTEST_SKIP() << tool << " is not installed; skipping \"" << c.what << "\"";
   }
   std::string path = makeArchive(c);
-  std::vector<ZipMemberRead> members = readAll(path);
-  EXPECT_GE(members.size(), 1u);
-  for (const ZipMemberRead& m : members) {
-    SCOPED_TRACE(m.name);
-    EXPECT_EQ(m.status, ZipStatus::Ok);
-    std::string expected = commandOutput("unzip -p " + shellQuoted(path) + " " + shellQuoted(m.name));
-    EXPECT_EQ(m.data.size(), expected.size());
-    EXPECT_TRUE(m.data == expected);
+  const std::string zip = readBytes(path);
+  for (SourceKind kind : bothSourceKinds) {
+    std::vector<ZipMemberRead> members = readAll(zip, kind);
+    EXPECT_GE(members.size(), 1u);
+    for (const ZipMemberRead& m : members) {
+      SCOPED_TRACE(m.name + " from " + sourceKindName(kind));
+      EXPECT_EQ(m.status, ZipStatus::Ok);
+      std::string expected = commandOutput("unzip -p " + shellQuoted(path) + " " + shellQuoted(m.name));
+      EXPECT_EQ(m.data.size(), expected.size());
+      EXPECT_TRUE(m.data == expected);
+    }
   }
   EXPECT_EQ(problems, "");
 }
@@ -114,8 +118,9 @@ TEST_F(ZipTest, InfoZipCommentLiesBeyondTwoWindows) {
                         " && zip -q c.zip a.txt && for i in $(seq 50); do printf '%098d\\n' 0; done"
                         " | zip -q -z c.zip";
   ASSERT_EQ(std::system(command.c_str()), 0);
+  TestSource bytes(SourceKind::Memory, readBytes(pathOf("c.zip")));
   ZipArchive* archive = nullptr;
-  ASSERT_EQ(zipOpen(pathOf("c.zip").c_str(), &archive, nullptr), ZipStatus::Ok);
+  ASSERT_EQ(zipOpen(bytes.source(), &archive, nullptr), ZipStatus::Ok);
   EXPECT_GT(archive->end.commentLength, 4096 - 22);
   EXPECT_LE(archive->end.commentLength, 8192 - 22);
   zipClose(archive);
@@ -128,7 +133,7 @@ TEST_F(ZipTest, InfoZipPipeWithZip64IsRefusedAsTooNew) {
   write("a.txt", sampleText(5000));
   std::string command = "cd " + shellQuoted(dir.string()) + " && cat a.txt | zip -q - - | cat > p.zip";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  std::vector<ZipMemberRead> members = readAll(pathOf("p.zip"));
+  std::vector<ZipMemberRead> members = readAll(readBytes(pathOf("p.zip")), SourceKind::Memory);
   ASSERT_EQ(members.size(), 1u);
   EXPECT_EQ(members[0].status, ZipStatus::Unsupported);
   EXPECT_EQ(problems, "Version too new\n");

@@ -4,7 +4,8 @@
 //                                      text and noise) and audio.bin (8 MB,
 //                                      2-channel audio blocks)
 //   rar_decode_bench time ARCHIVE...   extracts every version-20 member with
-//                                      rarExtractMember (best of 3) and prints
+//                                      rarExtractMember from the archive held
+//                                      in memory (best of 3) and prints
 //                                      "ours ARCHIVE MEMBER BYTES SECONDS OK"
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include <zlib.h>
 
 #include "archive/rar_reader.h"
+#include "core/byte_source.h"
+#include "support/program_runner.h"
 #include "support/rar20_encoder.h"
 #include "support/rar_archive_writer.h"
 #include "support/rar_test_support.h"
@@ -41,7 +44,7 @@ int make(const char* path) {
   return writeBytes(path, buildRarArchive(members, false)) ? 0 : 1;
 }
 
-double extractSeconds(const char* archive, const RarEntry* e, bool* ok) {
+double extractSeconds(const ByteSource& archive, const RarEntry* e, bool* ok) {
   double best = 1e9;
   for (int round = 0; round < 3; ++round) {
     unsigned char* data = nullptr;
@@ -58,12 +61,15 @@ double extractSeconds(const char* archive, const RarEntry* e, bool* ok) {
 
 int timeArchives(int count, char** paths) {
   for (int i = 0; i < count; ++i) {
+    const std::string bytes = readBytes(paths[i]);
+    const ByteSource archive =
+        ByteSource::inMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     RarEntry* head = nullptr;
-    rarListArchive(paths[i], &head);
+    rarListArchive(archive, &head);
     for (RarEntry* e = head; e != nullptr; e = e->next) {
       if (e->unpackVersion != 20 || e->method == 0x30 || e->unpackedSize == 0) continue;
       bool ok = false;
-      double seconds = extractSeconds(paths[i], e, &ok);
+      double seconds = extractSeconds(archive, e, &ok);
       std::printf("ours\t%s\t%s\t%u\t%.6f\t%s\n", paths[i], e->name, e->unpackedSize, seconds,
                   ok ? "OK" : "BAD");
     }

@@ -16,10 +16,17 @@ MessageLog* activeLog = nullptr;
 constexpr std::size_t messageSize = 512;
 constexpr std::size_t pathSize = 512;
 
-// Text files get ".txt" unless the name already holds it anywhere. False
-// when the path does not fit: a cut path could name another file.
+bool endsWith(const char* text, const char* tail) {
+  std::size_t length = std::strlen(text), tailLength = std::strlen(tail);
+  return length >= tailLength && std::strcmp(text + length - tailLength, tail) == 0;
+}
+
+// Text files get ".txt" unless the name already holds it anywhere, or is a
+// report or a DAT of its own kind. False when the path does not fit: a cut
+// path could name another file.
 bool addTextSuffix(char* path, std::size_t size, const char* baseName) {
   if (!appendText(path, size, baseName)) return false;
+  if (endsWith(baseName, ".csv") || endsWith(baseName, ".dat")) return true;
   return containsText(baseName, ".txt") || appendText(path, size, ".txt");
 }
 
@@ -36,12 +43,17 @@ MessageLog::MessageLog(bool quiet, bool toFile, const RunFolders& folders)
 }
 
 MessageLog::~MessageLog() {
+  release();
   activeLog = previous_;
   // Said through the log before this one (the console at the end of a run).
   closeOutputFile(file_, folders_, "7800Msgs");
 }
 
 void MessageLog::write(const char* text) {
+  if (holding_) {
+    held_.emplace_back(text, false);
+    return;
+  }
   if (toFile_ && !opening_) {
     if (file_ == nullptr) {
       opening_ = true;
@@ -50,7 +62,39 @@ void MessageLog::write(const char* text) {
     }
     if (file_ != nullptr) std::fputs(text, file_);
   }
-  if (!quiet_) putText(text, stdout);
+  if (!quiet_) writeToConsole(text);
+}
+
+void MessageLog::writeToConsole(const char* text) {
+  if (holding_) {
+    held_.emplace_back(text, true);
+    return;
+  }
+  if (statusLine_ != nullptr) statusLine_->clear();
+  putText(text, stdout);
+}
+
+void MessageLog::release() {
+  holding_ = false;
+  std::vector<std::pair<std::string, bool>> held = std::move(held_);
+  held_.clear();
+  for (const auto& [text, consoleOnly] : held) {
+    if (consoleOnly) {
+      writeToConsole(text.c_str());
+    } else {
+      write(text.c_str());
+    }
+  }
+}
+
+MessageLog* activeMessageLog() { return activeLog; }
+
+void writeToConsole(const char* text) {
+  if (activeLog != nullptr) {
+    activeLog->writeToConsole(text);
+  } else {
+    putText(text, stdout);
+  }
 }
 
 void logMessage(const char* format, ...) {

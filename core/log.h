@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/run_state.h"
 
@@ -26,6 +28,19 @@
 /// "%s", never the format.
 void logMessage(const char* format, ...) __attribute__((format(NUVO_PRINTF_FORMAT, 1, 2)));
 
+/// A line drawn on the console and redrawn in place (the progress of a
+/// walk): it is cleared before anything else reaches the console, so that
+/// the two never mix.
+class StatusLine {
+ public:
+  virtual ~StatusLine() = default;
+  virtual void clear() = 0;
+};
+
+/// Writes text to the console as a message would reach it, but not to the
+/// message log (the changes log's echo, a join's part lengths).
+void writeToConsole(const char* text);
+
 /// Where the messages of one run go. While one lives, logMessage writes
 /// through it; the one made before it takes over again when it ends, so
 /// runs (and tests) nest without sharing a log file. The message log file
@@ -38,6 +53,17 @@ class MessageLog {
   MessageLog& operator=(const MessageLog&) = delete;
 
   void write(const char* text);
+  void writeToConsole(const char* text);
+
+  /// The status line shown on the console while it lives (or null).
+  void setStatusLine(StatusLine* line) { statusLine_ = line; }
+
+  /// From hold() on, messages are kept back, in order, until release()
+  /// lets them all out: work finished later (an archive compressed beside
+  /// the walk) says its part first, so every message comes out in the
+  /// order of the files, as if nothing had run beside.
+  void hold() { holding_ = true; }
+  void release();
 
  private:
   bool quiet_;
@@ -45,12 +71,20 @@ class MessageLog {
   const RunFolders& folders_;
   FILE* file_ = nullptr;
   bool opening_ = false;  // the fallback notice must not reopen the log
+  StatusLine* statusLine_ = nullptr;
+  bool holding_ = false;
+  // What was kept back: each piece, and whether it goes to the console only.
+  std::vector<std::pair<std::string, bool>> held_;
   MessageLog* previous_;
 };
 
+/// The message log of the run in progress, or null outside a run.
+MessageLog* activeMessageLog();
+
 /// Opens an output file by base name. Names containing ".db" go to the
 /// database folder unchanged; others go to the start folder with ".txt"
-/// added (unless the name already holds ".txt") and fall back to
+/// added (unless the name already holds ".txt", or ends in ".csv" or
+/// ".dat") and fall back to
 /// textFallbackFolder (the root of drive C; the home folder on POSIX) with
 /// the notice "Using default log: %s\n" naming the path. Returns nullptr
 /// when nothing opens.

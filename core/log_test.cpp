@@ -107,6 +107,26 @@ TEST_F(LogTest, LongMessagesAreCutAt511Characters) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(511, 'x'));
 }
 
+// What is held comes out in order when released, after what was said
+// meanwhile by the work that asked for the hold.
+TEST_F(LogTest, HeldMessagesComeOutInOrderWhenReleased) {
+  testing::internal::CaptureStdout();
+  {
+    MessageLog log(false, true, folders);
+    logMessage("one\n");
+    log.hold();
+    logMessage("three\n");
+    writeToConsole("four (console only)\n");
+    log.release();
+    logMessage("five\n");
+    log.hold();
+    logMessage("six, let out when the log ends\n");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "one\nthree\nfour (console only)\nfive\nsix, let out when the log ends\n");
+  EXPECT_EQ(readFile(root + "/start/7800Msgs.txt"), "one\nthree\nfive\nsix, let out when the log ends\n");
+}
+
 // A log made inside another's lifetime takes over and gives back: a run
 // inside a test never writes into the test's own log.
 TEST_F(LogTest, NestedLogsHandBackTheirPlace) {

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (path.empty()) return 0;
   // A fresh scanner each time, so that every reservation is exactly the one
   // the source asked for.
-  Scanner scanner(run, table, config, nullptr);
+  FileRecord record(false);
+  Scanner scanner(run, table, config, nullptr, record);
   loadGzipFile(scanner, path.c_str());
   return 0;
 }

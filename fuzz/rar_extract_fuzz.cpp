@@ -1,14 +1,13 @@
-// Lists a hostile archive and extracts its members with the image size
-// limit the program uses, as the program does: every member in one pass (list
-// and scan runs) and the first one by name (the rename pass). No crash, hang,
-// out-of-bounds access or growth past the buffers, and a failure never hands
-// back a block.
+// Lists a hostile archive, held in memory, and extracts its members with the
+// image size limit the program uses, as the program does: every member in
+// one pass (list and scan runs) and the first one by name (the rename pass).
+// No crash, hang, out-of-bounds access or growth past the buffers, and a
+// failure never hands back a block.
 #include <cstdint>
-#include <string>
 #include <cstdlib>
 
 #include "archive/rar_reader.h"
-#include "fuzz_scratch.h"
+#include "core/byte_source.h"
 
 namespace {
 
@@ -24,18 +23,17 @@ void check(void*, std::size_t, RarMemberStatus status, unsigned char* data, std:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string path = writeFuzzInput("input.rar", data, size);
-  if (path.empty()) return 0;
+  const ByteSource source = ByteSource::inMemory(data, size);
   RarEntry* head = nullptr;
-  int count = rarListArchive(path.c_str(), &head);
+  int count = rarListArchive(source, &head);
   RarMemberSink sink;
   sink.wants = wantsEvery;
   sink.take = check;
-  rarExtractMembers(path.c_str(), static_cast<std::size_t>(count), imageLimit, sink);
+  rarExtractMembers(source, static_cast<std::size_t>(count), imageLimit, sink);
   if (head != nullptr) {
     unsigned char* out = nullptr;
     std::uint32_t delivered = 0;
-    bool ok = rarExtractMember(path.c_str(), head->name, imageLimit, &out, &delivered) == RarMemberStatus::Extracted;
+    bool ok = rarExtractMember(source, head->name, imageLimit, &out, &delivered) == RarMemberStatus::Extracted;
     if (!ok && (out != nullptr || delivered != 0)) __builtin_trap();
     std::free(out);
   }

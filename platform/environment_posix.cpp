@@ -24,3 +24,5 @@ void putText(const char* text, FILE* stream) {
 bool stateBesideExecutable() { return false; }
 
 bool standardStreamsAreTerminals() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
+bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }

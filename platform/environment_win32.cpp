@@ -92,3 +92,5 @@ void putText(const char* text, FILE* stream) {
 bool stateBesideExecutable() { return true; }
 
 bool standardStreamsAreTerminals() { return isConsole(STD_INPUT_HANDLE) && isConsole(STD_OUTPUT_HANDLE); }
+
+bool standardErrorIsTerminal() { return isConsole(STD_ERROR_HANDLE); }

@@ -115,10 +115,14 @@ void closeOpenedFolder(OpenedFolder* folder) {
   folder->system = nullptr;
 }
 
+bool sameFileAs(const char* path, const FileIdentity& expected) {
+  struct stat st;
+  return lstat(path, &st) == 0 && S_ISREG(st.st_mode) && identityOf(st) == expected;
+}
+
 MoveResult moveReadFile(const char* from, const char* to, const FileIdentity& expected, std::string* reason) {
   if (raceSeam.beforeMovingFile != nullptr) raceSeam.beforeMovingFile(from);
-  struct stat st;
-  if (lstat(from, &st) != 0 || !S_ISREG(st.st_mode) || identityOf(st) != expected) return MoveResult::Changed;
+  if (!sameFileAs(from, expected)) return MoveResult::Changed;
   MoveResult result = moveFile(from, to);
   if (result != MoveResult::Moved) *reason = std::strerror(errno);
   return result;

@@ -140,14 +140,18 @@ void closeOpenedFolder(OpenedFolder* folder) {
   folder->system = nullptr;
 }
 
-MoveResult moveReadFile(const char* from, const char* to, const FileIdentity& expected, std::string* reason) {
-  if (raceSeam.beforeMovingFile != nullptr) raceSeam.beforeMovingFile(from);
-  HANDLE handle = openNoFollow(from, FILE_READ_ATTRIBUTES, shareAll, 0);
-  if (handle == INVALID_HANDLE_VALUE) return MoveResult::Changed;
+bool sameFileAs(const char* path, const FileIdentity& expected) {
+  HANDLE handle = openNoFollow(path, FILE_READ_ATTRIBUTES, shareAll, 0);
+  if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   bool same = GetFileInformationByHandle(handle, &info) && identityOf(info) == expected;
   CloseHandle(handle);
-  if (!same) return MoveResult::Changed;
+  return same;
+}
+
+MoveResult moveReadFile(const char* from, const char* to, const FileIdentity& expected, std::string* reason) {
+  if (raceSeam.beforeMovingFile != nullptr) raceSeam.beforeMovingFile(from);
+  if (!sameFileAs(from, expected)) return MoveResult::Changed;
   MoveResult result = moveFile(from, to);
   if (result != MoveResult::Moved) *reason = lastErrorText();
   return result;

@@ -200,6 +200,13 @@ bool replaceFile(const char* from, const char* to);
 /// Removes a file; false when it could not be removed.
 bool removeFile(const char* path);
 
+/// True while `path` names the file of `expected` (not a link to it).
+bool sameFileAs(const char* path, const FileIdentity& expected);
+
+/// Removes `path` only while it still names the file of `expected`: a
+/// source is given up only when it is the file whose bytes were placed.
+bool removeReadFile(const char* path, const FileIdentity& expected);
+
 /// Flushes a file's data to the disk before it is renamed into place.
 bool syncFile(FILE* file);
 
@@ -295,3 +302,10 @@ bool stateBesideExecutable();
 /// True when standard input and standard output are both terminals, so
 /// that a person can be there to answer a prompt.
 bool standardStreamsAreTerminals();
+
+/// True when standard error is a terminal: a person watches it, and a line
+/// of progress may be drawn there.
+bool standardErrorIsTerminal();
+
+/// A steady clock in milliseconds, for pacing what a person watches.
+std::uint64_t steadyMilliseconds();

@@ -6,7 +6,6 @@
 #include "core/file_names.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "platform/platform.h"
 #include "rename/name_options.h"
 
 void logChange(const RunState& run, const char* fileName, const char* newBaseName) {
@@ -30,7 +29,7 @@ void logChange(const RunState& run, const char* fileName, const char* newBaseNam
     formatText(line, sizeof line, "%s  %s\n", newHalf, oldHalf);
   }
   // Straight to the console, as plain text: not a message-log line.
-  if (!options.quiet) putText(line, stdout);
+  if (!options.quiet) writeToConsole(line);
   if (file != nullptr) {
     std::fputs(line, file);
     closeOutputFile(file, run.folders, "7800Log");

@@ -69,6 +69,7 @@ RenameStep::Placement RenameStep::moveToDuplicates(const std::string& target, co
   std::string duplicate;
   if (const char* why = composeDuplicate(fileName, image.entry, &duplicate)) {
     reportUnusableName(fileName, why);
+    record_.row().action = std::string("none: the new name is ") + why;
     return Placement::Stays;
   }
   std::string reason;
@@ -77,7 +78,9 @@ RenameStep::Placement RenameStep::moveToDuplicates(const std::string& target, co
   }
   dupesFolderReady_ = true;
   MoveResult result = numbered_.move(duplicate, fileName, image.source.identity, &reason);
-  return result == MoveResult::Moved ? Placement::Placed : report(fileName, duplicate, result, reason);
+  if (result != MoveResult::Moved) return report(fileName, duplicate, result, reason);
+  record_.moved(numbered_.lastPlaced(), true);
+  return Placement::Duplicate;
 }
 
 // In place, a taken name may belong to a file that is about to move away:
@@ -125,7 +128,9 @@ RenameStep::Placement RenameStep::placeFile(const std::string& target, const Ide
     result = parkUnderMarker(target, image, &reason);
   }
   if (result == MoveResult::AlreadyExists || result == MoveResult::AccessDenied) return moveToDuplicates(target, image);
-  return result == MoveResult::Moved ? Placement::Placed : report(image.source.fileName, target, result, reason);
+  if (result != MoveResult::Moved) return report(image.source.fileName, target, result, reason);
+  record_.moved(target, false);
+  return Placement::Placed;
 }
 
 // A move that did not happen is never silent: a file that changed since it
@@ -134,11 +139,14 @@ RenameStep::Placement RenameStep::report(const char* fileName, const std::string
                                          const std::string& reason) {
   if (result == MoveResult::Changed) {
     logMessage("%s changed since it was read: not moved ... skipping\n", fileName);
+    record_.row().action = "none: changed since it was read";
   } else if (result == MoveResult::Failed) {
     logMessage("Cannot move %s to %s: %s ... skipping\n", fileName, target.c_str(), reason.c_str());
+    record_.row().action = "none: cannot move to " + target + ": " + reason;
     run_.failed = true;
   } else {
     logMessage("Cannot move %s: no free name left for %s ... skipping\n", fileName, target.c_str());
+    record_.row().action = "none: no free name left for " + target;
     run_.failed = true;
   }
   return Placement::NotPlaced;
@@ -153,6 +161,7 @@ void RenameStep::take(const IdentifiedImage& image) {
   Placement placement = Placement::Stays;
   if (const char* why = composeTarget(image, &target)) {
     reportUnusableName(fileName, why);
+    record_.row().action = std::string("none: the new name is ") + why;
   } else {
     placement = placeFile(target, image);
   }
@@ -171,9 +180,11 @@ void ListStep::take(const IdentifiedImage& image) {
   int entry = image.entry;
   if (entry < 0) return;
   logChange(run_, image.source.fileName, table_.displayName(entry));
+  // A second copy in one run is a duplicate.
+  if (table_.runCount(entry) > 0) record_.status(FileStatus::Duplicate);
   for (int owned : image.entries) table_.countFound(owned);
 }
 
 void CollectStep::take(const IdentifiedImage& image) {
-  collectImageFile(run_, image.source.fileName, image.source.identity);
+  collectImageFile(run_, image.source.fileName, image.source.identity, record_);
 }

@@ -31,9 +31,12 @@ class NumberedMoves {
   /// numbers ran out. `identity`, `reason`: as for moveIdentified.
   MoveResult move(const std::string& targetPath, const char* fileName, const FileIdentity* identity,
                   std::string* reason);
+  /// The path of the last move that placed a file.
+  const std::string& lastPlaced() const { return lastPlaced_; }
 
  private:
   std::map<std::string, int> takenVariants_;
+  std::string lastPlaced_;
 };
 
 /// The step of rename, move and inplace runs: a known image's file is
@@ -42,8 +45,8 @@ class NumberedMoves {
 /// made.
 class RenameStep : public ImageStep {
  public:
-  RenameStep(RunState& run, RomTable& table, const InfoConfig& config)
-      : run_(run), table_(table), config_(config), journal_(run, table) {}
+  RenameStep(RunState& run, RomTable& table, const InfoConfig& config, FileRecord& record)
+      : run_(run), table_(table), config_(config), record_(record), journal_(run, table) {}
   void take(const IdentifiedImage& image) override;
   void folderDone() override { journal_.sync(); }
 
@@ -52,7 +55,7 @@ class RenameStep : public ImageStep {
   /// left where it is because its new name cannot be used (it still counts
   /// as found), or not placed at all (a failure, or a file that changed
   /// since it was read: it does not count).
-  enum class Placement { Placed, Stays, NotPlaced };
+  enum class Placement { Placed, Duplicate, Stays, NotPlaced };
 
   bool prepareOnce();
   std::string chooseExtension(const IdentifiedImage& image, int pattern) const;
@@ -68,6 +71,7 @@ class RenameStep : public ImageStep {
   RunState& run_;
   RomTable& table_;
   const InfoConfig& config_;
+  FileRecord& record_;
   bool setupDone_ = false;
   // Made (or found) once per run: rename runs stay in the start folder.
   bool dupesFolderReady_ = false;
@@ -85,23 +89,25 @@ class RenameStep : public ImageStep {
 /// counted; no file is touched.
 class ListStep : public ImageStep {
  public:
-  ListStep(const RunState& run, RomTable& table) : run_(run), table_(table) {}
+  ListStep(const RunState& run, RomTable& table, FileRecord& record) : run_(run), table_(table), record_(record) {}
   void take(const IdentifiedImage& image) override;
 
  private:
   const RunState& run_;
   RomTable& table_;
+  FileRecord& record_;
 };
 
 /// The step of collect runs: every image's file goes to the collect folder
 /// (collectImageFile).
 class CollectStep : public ImageStep {
  public:
-  explicit CollectStep(RunState& run) : run_(run) {}
+  CollectStep(RunState& run, FileRecord& record) : run_(run), record_(record) {}
   void take(const IdentifiedImage& image) override;
 
  private:
   RunState& run_;
+  FileRecord& record_;
 };
 
 /// Moves an identified file: with its identity, only while its name still
@@ -118,7 +124,8 @@ bool nextNumberedName(std::string* path);
 /// Windows, $HOME/temp/ on POSIX), with up to ten tries, each with one more
 /// "_" in front of the name. A file that could not be moved is reported,
 /// and fails the run.
-void collectImageFile(RunState& run, const char* fileName, const FileIdentity* identity);
+/// The new path goes to `record`.
+void collectImageFile(RunState& run, const char* fileName, const FileIdentity* identity, FileRecord& record);
 
 /// Creates one folder; 1 when it exists afterwards, 0 after "Error creating
 /// dir" (*reason, when given, then holds the system's words).

@@ -62,6 +62,7 @@ MoveResult NumberedMoves::move(const std::string& targetPath, const char* fileNa
       return MoveResult::Failed;
     }
     result = moveIdentified(fileName, current.c_str(), identity, reason);
+    if (result == MoveResult::Moved) lastPlaced_ = current;
     // An access-denied name may still be free: nothing is learnt past it.
     bool nowTaken = result == MoveResult::Moved || result == MoveResult::AlreadyExists;
     if (nowTaken && taken == variant) taken = variant + 1;
@@ -76,7 +77,7 @@ MoveResult moveIdentified(const char* from, const char* to, const FileIdentity* 
   return result;
 }
 
-void collectImageFile(RunState& run, const char* fileName, const FileIdentity* identity) {
+void collectImageFile(RunState& run, const char* fileName, const FileIdentity* identity, FileRecord& record) {
   std::string folder = collectFolder();
   if (folder.empty()) {
     logMessage("Cannot move %s: there is no collect folder (no home folder) ... skipping\n", fileName);
@@ -90,15 +91,20 @@ void collectImageFile(RunState& run, const char* fileName, const FileIdentity* i
     }
     logMessage("Moving [%s] to [%s]\n", fileName, target.c_str());
     MoveResult result = moveIdentified(fileName, target.c_str(), identity, &reason);
-    if (result == MoveResult::Moved) return;
+    if (result == MoveResult::Moved) {
+      record.moved(target, false);
+      return;
+    }
     if (result == MoveResult::Changed) {
       logMessage("%s changed since it was read: not moved ... skipping\n", fileName);
+      record.row().action = "none: changed since it was read";
       return;
     }
     name.insert(0, 1, '_');
   }
   // Ten names tried, none taken: the file stays, and the run says so.
   logMessage("Cannot move %s to %s: %s ... skipping\n", fileName, target.c_str(), reason.c_str());
+  record.row().action = "none: cannot move to " + target + ": " + reason;
   run.failed = true;
 }
 

@@ -95,3 +95,13 @@ void DatTable::putDatabaseRecord(int entry, unsigned char* record) const {
 int DatTable::findDatabaseRecord(const unsigned char* record, int) const {
   return findFirst(readBe32(record), readBe32(record + 4));
 }
+
+bool DatTable::datFacts(int entry, RomDatFacts* facts) const {
+  const DatRom& found = rom(entry);
+  facts->game = found.game;
+  facts->gameName = fullName(entry);
+  const NameList& roms = contents_.romNames;
+  facts->romName = roms.size() == contents_.roms.size() ? roms.c_str(index(entry)) : displayName(entry);
+  facts->size = found.size;
+  return true;
+}

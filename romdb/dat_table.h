@@ -29,10 +29,14 @@ struct DatGameText {
 
 /// What a DAT run's table is made of.
 struct DatContents {
+  std::string name;                       ///< the DAT header's name, description and version
+  std::string description;
+  std::string version;
   std::string databaseBase;               ///< the ownership file's name without ".db"
   NameList gameNames;                     ///< as written in the DAT
   std::vector<DatGameText> printableGames;  ///< by rising game index
   NameList displayNames;                  ///< one per rom: its name as a file name, without extension
+  NameList romNames;                      ///< one per rom, as written (may be empty)
   std::vector<DatRom> roms;               ///< in file order
   std::string imageExtensions;            ///< ".a78" and the extensions of the roms' names (".a78.bin")
 };
@@ -67,6 +71,8 @@ class DatTable : public RomTable {
   int findDatabaseRecord(const unsigned char* record, int hint) const override;
 
   std::string listMark() const override { return "DAT: " + contents_.databaseBase; }
+  bool datFacts(int entry, RomDatFacts* facts) const override;
+  std::string datHeaderName() const override { return contents_.name.empty() ? contents_.databaseBase : contents_.name; }
   std::string imageExtensions() const override { return contents_.imageExtensions; }
   bool keepsUnknownRecords() const override { return true; }
 

@@ -34,6 +34,15 @@ struct MatchRules {
   bool matchesWholeFiles = false;
 };
 
+/// What a DAT of an entry needs: its game (an id its game's entries share,
+/// and the game's name), its rom's name and size.
+struct RomDatFacts {
+  std::uint32_t game = 0;
+  const char* gameName = "";
+  const char* romName = "";
+  std::uint64_t size = 0;
+};
+
 class RomTable {
  public:
   virtual ~RomTable() = default;
@@ -70,6 +79,12 @@ class RomTable {
   /// The entry a record names, or -1; `hint` is where the previous record
   /// matched, since records are written in table order.
   virtual int findDatabaseRecord(const unsigned char* record, int hint) const = 0;
+
+  /// The facts a DAT of the entry lists; false where the table does not
+  /// know them all (the built-in table lists no sizes).
+  virtual bool datFacts(int, RomDatFacts*) const { return false; }
+  /// The name of the table a DAT of its entries says it came from.
+  virtual std::string datHeaderName() const { return "Nuvo7800 built-in table"; }
 
   /// The image extensions the table's own names ask for, as an extension
   /// list; empty when the configuration's (".a78" by default) serve.

@@ -8,6 +8,7 @@
 #include "archive/rar_reader.h"
 #include "archive/zip_reader.h"
 #include "core/log.h"
+#include "platform/platform.h"
 #include "scan/archive_reports.h"
 #include "scan/identify.h"
 
@@ -31,7 +32,7 @@ void identifyMember(Scanner& scanner, std::uint32_t size, const char* archiveNam
 }  // namespace
 
 void readZipMember(Scanner& scanner, const ZipEntry* entry, const char* archiveName, ZipArchive** handle,
-                   bool closeFirst) {
+                   ArchiveFile* closeFirst) {
   std::uint32_t size = entry->uncompressedSize;  // the entry goes with the handle
   if (tooLargeToBeAnImage(scanner, size, archiveName) || !scanner.buffer.reserve(size)) return;
   ZipProblem problem;
@@ -42,9 +43,10 @@ void readZipMember(Scanner& scanner, const ZipEntry* entry, const char* archiveN
   }
   // The member's name goes with the entry when the archive is closed first.
   std::string memberName = entry->name;
-  if (closeFirst) {
+  if (closeFirst != nullptr) {
     zipClose(*handle);
     *handle = nullptr;
+    closeFirst->close();
   }
   identifyMember(scanner, size, archiveName, Container::Zip, memberName.c_str());
 }
@@ -80,7 +82,16 @@ struct RarImages {
   Scanner* scanner = nullptr;
   std::vector<const RarEntry*> entries;  // nullptr where no image is wanted
   const char* archiveName = nullptr;
+  // Set once a step has moved the archive away from its name: the members
+  // after it are not identified again under a name that is gone.
+  bool archiveGone = false;
 };
+
+bool stillNamed(const char* archiveName) {
+  FileFacts facts;
+  std::string reason;
+  return fileFacts(archiveName, &facts, &reason);
+}
 
 bool wantsImage(void* context, std::size_t index) {
   auto* images = static_cast<RarImages*>(context);
@@ -92,23 +103,32 @@ void takeImage(void* context, std::size_t index, RarMemberStatus status, unsigne
                std::uint32_t delivered) {
   auto* images = static_cast<RarImages*>(context);
   const RarEntry* entry = images->entries[index];
+  if (images->archiveGone) {
+    std::free(data);
+    data = nullptr;
+    delivered = 0;
+    status = RarMemberStatus::Failed;
+  }
   identifyRarMember(*images->scanner, entry->name, entry->unpackedSize, images->archiveName, status, data,
                     delivered);
+  if (!images->archiveGone) images->archiveGone = !stillNamed(images->archiveName);
 }
 
 }  // namespace
 
-void readRarMember(Scanner& scanner, const char* memberName, std::uint32_t listedSize, const char* archiveName) {
+void readRarMember(Scanner& scanner, const char* memberName, std::uint32_t listedSize, const char* archiveName,
+                   ArchiveFile& file) {
   if (tooLargeToBeAnImage(scanner, listedSize, archiveName)) return;
   unsigned char* data = nullptr;
   std::uint32_t delivered = 0;
   auto limit = static_cast<std::uint32_t>(scanner.table.rules().largestCandidate);
-  RarMemberStatus status = rarExtractMember(archiveName, memberName, limit, &data, &delivered);
+  RarMemberStatus status = rarExtractMember(file.source(), memberName, limit, &data, &delivered);
+  file.close();
   identifyRarMember(scanner, memberName, listedSize, archiveName, status, data, delivered);
 }
 
 void readRarMembers(Scanner& scanner, const RarEntry* head, const std::vector<bool>& images,
-                    const char* archiveName) {
+                    const char* archiveName, const ByteSource& source) {
   RarImages wanted;
   wanted.scanner = &scanner;
   wanted.archiveName = archiveName;
@@ -120,5 +140,5 @@ void readRarMembers(Scanner& scanner, const RarEntry* head, const std::vector<bo
   sink.wants = wantsImage;
   sink.take = takeImage;
   auto limit = static_cast<std::uint32_t>(scanner.table.rules().largestCandidate);
-  rarExtractMembers(archiveName, wanted.entries.size(), limit, sink);
+  rarExtractMembers(source, wanted.entries.size(), limit, sink);
 }

@@ -14,6 +14,16 @@ const char* zipHintText(ZipHint hint) {
   return zipHintCorrupt;
 }
 
+ZipProblem zipOpeningProblem(ArchiveOpening opening) {
+  switch (opening) {
+    case ArchiveOpening::Opened: return ZipProblem();
+    case ArchiveOpening::CannotOpen: break;
+    case ArchiveOpening::CannotSeekToEnd: return zipCannotSeekToEnd;
+    case ArchiveOpening::CannotTakeSize: return zipCannotTakeSize;
+  }
+  return zipCannotOpen;
+}
+
 void reportZipProblem(const RunState& run, const char* archiveName, const ZipProblem& problem) {
   if (problem.message == nullptr) return;
   if (!run.options.quiet) logMessage("Error in zipfile %s\n%s\n", archiveName, zipHintText(problem.hint));

@@ -5,6 +5,7 @@
 
 #include "archive/zip_reader.h"
 #include "core/run_state.h"
+#include "scan/archive_file.h"
 
 /// The advice of the console message for each kind of ZIP problem.
 constexpr const char* zipHintFilesystem = "Your filesystem seems to be corrupt, please check it";
@@ -14,6 +15,11 @@ constexpr const char* zipHintFormat =
 
 /// The console text of a hint.
 const char* zipHintText(ZipHint hint);
+
+/// The problem of an archive file that could not be opened or whose length
+/// could not be taken, in the ZIP reader's words; none (no message) for a
+/// file that was opened.
+ZipProblem zipOpeningProblem(ArchiveOpening opening);
 
 /// Reports a problem of the ZIP reader, unless it has no message: "Error in
 /// zipfile NAME" and the hint on the console (nothing when quiet, not even

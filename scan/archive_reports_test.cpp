@@ -34,13 +34,16 @@ class ZipReportTest : public testing::Test {
     return text.str();
   }
 
-  /// Opens the archive as the ZIP source does and reports what the reader
-  /// says; returns the console output.
+  /// Opens the archive as the ZIP source does and reports what its file or
+  /// the reader says; returns the console output.
   std::string openAndReport(const std::string& path) {
+    ArchiveFile file(path.c_str());
     ZipArchive* archive = nullptr;
-    ZipProblem problem;
+    ZipProblem problem = zipOpeningProblem(file.opening());
     testing::internal::CaptureStdout();
-    EXPECT_NE(zipOpen(path.c_str(), &archive, &problem), ZipStatus::Ok);
+    if (file.opening() == ArchiveOpening::Opened) {
+      EXPECT_NE(zipOpen(file.source(), &archive, &problem), ZipStatus::Ok);
+    }
     reportZipProblem(run, path.c_str(), problem);
     zipClose(archive);
     return testing::internal::GetCapturedStdout();

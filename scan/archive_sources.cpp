@@ -9,6 +9,7 @@
 #include "core/file_names.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "scan/archive_file.h"
 #include "scan/archive_members.h"
 #include "scan/archive_reports.h"
 #include "scan/identify.h"
@@ -47,17 +48,18 @@ const ZipEntry* firstImageEntry(Scanner& scanner, ZipArchive* zip, const char* n
   return nullptr;
 }
 
-// The rename pass takes the first image member, whatever its size or CRC.
-void renameZipArchive(Scanner& scanner, const char* name) {
+// The rename pass takes the first image member, whatever its size or CRC,
+// and hands it on with the archive's file closed.
+void renameZipArchive(Scanner& scanner, ArchiveFile& file, const char* name) {
   ZipArchive* zip = nullptr;
   ZipProblem problem;
-  zipOpen(name, &zip, &problem);
+  zipOpen(file.source(), &zip, &problem);
   reportZipProblem(scanner.run, name, problem);
   const ZipEntry* entry = zip != nullptr ? firstImageEntry(scanner, zip, name) : nullptr;
   if (entry == nullptr) {
     reportNoImages(name);  // reaches the message log even when quiet
   } else {
-    readZipMember(scanner, entry, name, &zip, true);
+    readZipMember(scanner, entry, name, &zip, &file);
   }
   zipClose(zip);
 }
@@ -71,7 +73,7 @@ MemberTally tallyZipMembers(Scanner& scanner, ZipArchive** zip, const char* name
   ZipProblem problem;
   while (zipNextEntry(*zip, &entry, &problem) == ZipStatus::Ok) {
     bool image = tally.count(entry->name, entry->fileNameLength != 0 && entry->crc32 != 0);
-    if (image && scanner.listOrScan()) readZipMember(scanner, entry, name, zip, false);
+    if (image && scanner.listOrScan()) readZipMember(scanner, entry, name, zip, nullptr);
   }
   reportZipProblem(scanner.run, name, problem);
   return tally;
@@ -80,9 +82,11 @@ MemberTally tallyZipMembers(Scanner& scanner, ZipArchive** zip, const char* name
 }  // namespace
 
 void loadZipArchive(Scanner& scanner, const char* name) {
+  ArchiveFile file(name);
   ZipArchive* zip = nullptr;
-  ZipProblem problem;
-  if (zipOpen(name, &zip, &problem) != ZipStatus::Ok) {
+  ZipProblem problem = zipOpeningProblem(file.opening());
+  if (file.opening() == ArchiveOpening::Opened) zipOpen(file.source(), &zip, &problem);
+  if (zip == nullptr) {
     reportZipProblem(scanner.run, name, problem);
     logMessage("%s is not a ZIP file\n", name);
     return;
@@ -94,12 +98,13 @@ void loadZipArchive(Scanner& scanner, const char* name) {
     return;
   }
   if (scanner.listOrScan()) return;  // every image was identified in the first pass
-  renameZipArchive(scanner, name);
+  renameZipArchive(scanner, file, name);
 }
 
 void loadRarArchive(Scanner& scanner, const char* name) {
+  ArchiveFile file(name);
   RarEntry* head = nullptr;
-  if (rarListArchive(name, &head) == 0) {
+  if (file.opening() != ArchiveOpening::Opened || rarListArchive(file.source(), &head) == 0) {
     logMessage("%s is not a RAR file\n", name);
     rarFreeList(head);
     return;
@@ -109,14 +114,14 @@ void loadRarArchive(Scanner& scanner, const char* name) {
   for (RarEntry* entry = head; entry != nullptr; entry = entry->next) {
     images.push_back(tally.count(entry->name, entry->unpackedSize != 0 && entry->fileCrc != 0));
   }
-  if (scanner.listOrScan()) readRarMembers(scanner, head, images, name);
+  if (scanner.listOrScan()) readRarMembers(scanner, head, images, name, file.source());
   if (tally.leaveAlone()) {
     reportDistroOrMultiple(scanner.options(), tally.images, name, tally.program);
   } else if (!scanner.listOrScan()) {
     RarEntry* entry = head;
     while (entry != nullptr && !hasExtension(tally.imageExtension, entry->name)) entry = entry->next;
     if (entry != nullptr) {
-      readRarMember(scanner, entry->name, entry->unpackedSize, name);
+      readRarMember(scanner, entry->name, entry->unpackedSize, name, file);
     } else if (!scanner.options().quiet) {
       reportNoImages(name);
     }

@@ -51,6 +51,7 @@ void loadPlainFile(Scanner& scanner, const FoundFile& file) {
   // it is reported the same way without reading (and buffering) it all.
   if (size > scanner.table.rules().largestCandidate) {
     logMessage("Unrecognized image size in %s\n", name);
+    scanner.record.status(FileStatus::TooLarge);
     return;
   }
   auto length = static_cast<std::size_t>(size);
@@ -75,14 +76,17 @@ void loadGzipFile(Scanner& scanner, const FoundFile& file) {
   readGzipFacts(bytes, &isGzip, &size);
   if (!isGzip) {
     logMessage("%s is not a GZ file\n", name);
+    scanner.record.status(FileStatus::Damaged);
     return;
   }
+  if (size > scanner.table.rules().largestGzipContent) scanner.record.status(FileStatus::TooLarge);
   if (size > scanner.table.rules().largestGzipContent || !scanner.buffer.reserve(size)) return;
   unsigned char* data = scanner.buffer.data();
   long got = size == 0 ? 0 : inflateGzip(bytes, data, size);
   file.close();
   if (got <= 0) {
     logMessage("Error reading %s ... skipping\n", name);
+    scanner.record.status(FileStatus::Damaged);
     return;
   }
   // A stream cut short is identified with zeros behind what it delivered.

@@ -104,13 +104,34 @@ Match matchDataOrWhole(const RomTable& table, const unsigned char* image, std::s
   return match;
 }
 
+// The report's facts of an image: its data's CRC (behind the header, or
+// the whole image without one), the whole file's, and the entry.
+void noteMatch(Scanner& scanner, const Match& match, const unsigned char* image, std::size_t size) {
+  FileRow& row = scanner.record.row();
+  row.status = match.entry >= 0 ? FileStatus::Known : FileStatus::Unknown;
+  if (!scanner.record.keepsRows()) return;
+  if (match.entry >= 0) row.entry = scanner.table.displayName(match.entry);
+  row.hasSize = true;
+  row.size = size;
+  bool headered = size > a78HeaderSize && hasA78Header(image);
+  unsigned long data = headered ? crcOf(image + a78HeaderSize, size - a78HeaderSize) : crcOf(image, size);
+  unsigned long whole = headered ? crc32_combine(crcOf(image, a78HeaderSize), data,
+                                                 static_cast<z_off_t>(size - a78HeaderSize))
+                                 : data;
+  row.hasDataCrc = row.hasWholeCrc = true;
+  row.dataCrc = static_cast<std::uint32_t>(data);
+  row.wholeCrc = static_cast<std::uint32_t>(whole);
+}
+
 }  // namespace
 
 void identifyImage(Scanner& scanner, std::size_t size, const ImageSource& source) {
   const MatchRules& rules = scanner.table.rules();
   const char* name = source.fileName;
+  FileRecord& record = scanner.record;
   if (size < rules.smallestCandidate || size > rules.largestCandidate) {
     logMessage("Unrecognized image size in %s\n", name);
+    record.status(FileStatus::WrongSize);
     return;
   }
   const RunOptions& options = scanner.options();
@@ -126,8 +147,10 @@ void identifyImage(Scanner& scanner, std::size_t size, const ImageSource& source
                                                  : matchDataOrWhole(scanner.table, image, size);
   if (!match.accepted) {
     logMessage("NOT in %s Format --> %s\n", systemName, name);
+    record.status(FileStatus::NotAnImage);
     return;
   }
+  noteMatch(scanner, match, image, size);
   handOn(scanner, match, source);
   logScanned(scanner, match, name);
 }

@@ -70,7 +70,9 @@ std::size_t joinMultipart(ImageBuffer& buffer, const char* name, std::size_t siz
     found = true;
     std::uint64_t bytes = partSize(work);
     // Straight to the console: neither logged nor silenced by quiet.
-    std::printf("len: %llu\n", static_cast<unsigned long long>(bytes));
+    char length[48];
+    formatText(length, sizeof length, "len: %llu\n", static_cast<unsigned long long>(bytes));
+    writeToConsole(length);
     total = appendPart(buffer, part, bytes, total);
     std::fclose(part);
   }

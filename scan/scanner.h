@@ -12,6 +12,8 @@
 #include "platform/platform.h"
 #include "info/info_file.h"
 #include "romdb/rom_table.h"
+#include "scan/file_record.h"
+#include "scan/progress_line.h"
 
 /// How a source found the image it hands on.
 enum class Container { Plain, Gzip, Zip, Rar };
@@ -72,8 +74,14 @@ class ImageStep {
 class Scanner {
  public:
   /// `step` may be null, as in scan runs, where images are only logged.
-  Scanner(RunState& runState, const RomTable& romTable, const InfoConfig& infoConfig, ImageStep* imageStep)
-      : run(runState), table(romTable), config(infoConfig), step(imageStep) {}
+  Scanner(RunState& runState, const RomTable& romTable, const InfoConfig& infoConfig, ImageStep* imageStep,
+          FileRecord& fileRecord)
+      : run(runState),
+        table(romTable),
+        config(infoConfig),
+        step(imageStep),
+        record(fileRecord),
+        progress(!runState.options.quiet) {}
   /// Closes the scan log, saying so when its lines did not all reach it.
   ~Scanner();
   Scanner(const Scanner&) = delete;
@@ -88,6 +96,10 @@ class Scanner {
   const RomTable& table;
   const InfoConfig& config;
   ImageStep* step;
+  /// What the run made of each file and member.
+  FileRecord& record;
+  /// The line of progress a person at a terminal sees.
+  ProgressLine progress;
   ImageBuffer buffer;
   /// A whole file read in one piece for a source that parses it (a gzip or
   /// an archive), beside the image buffer its image is unpacked into.

@@ -64,6 +64,7 @@ class Walker {
   bool returnTo(const FolderMark& mark) const;
   void handleFile(const DirEntry& entry);
   bool inStagingPlace() const;
+  std::string pathOf(const char* name) const;
 
   Scanner& scanner_;
   std::string start_;
@@ -140,16 +141,31 @@ bool Walker::inStagingPlace() const {
   return collect == here.data();
 }
 
+// The path of a name of the current folder, from the start folder.
+std::string Walker::pathOf(const char* name) const {
+  std::string path;
+  for (const std::string& folder : enteredNames_) path += folder + pathSeparator;
+  return path + name;
+}
+
 void Walker::handleFile(const DirEntry& entry) {
   const char* name = entry.name.c_str();
+  // The second walk after an in-place rename looks at parked files only.
+  if (scanner_.run.markerOnlyPass && !containsText(name, "{Nuvo}")) return;
+  scanner_.record.file(pathOf(name), containerWord(name));
   if (isUnfinishedCopyName(name)) {
     // Only where a move stages its copies is such a file one of ours; a
     // file of that shape anywhere else is a stranger's, left alone, and
     // never taken for an image.
-    if (inStagingPlace()) removeUnfinishedCopy(name);
-  } else if (!scanner_.run.markerOnlyPass || containsText(name, "{Nuvo}")) {
+    if (inStagingPlace()) {
+      removeUnfinishedCopy(name);
+      scanner_.record.row().action = "removed: an unfinished copy";
+    }
+  } else {
     dispatchFile(scanner_, name);
   }
+  std::string folder = pathOf("");
+  scanner_.progress.update(scanner_.record.counts(), folder.empty() ? "." : folder);
 }
 
 void Walker::walkHere(const char* folder) {
@@ -197,14 +213,26 @@ void loadOpenedFile(Scanner& scanner, const char* name, void (*load)(Scanner&, c
   OpenedFile handle;
   std::string reason;
   OpenResult opened = openListedFile(name, &handle, &reason);
-  if (opened == OpenResult::Failed && sayWhenUnopened) logMessage("Cannot open %s\n", name);
+  if (opened == OpenResult::Failed) {
+    if (sayWhenUnopened) logMessage("Cannot open %s\n", name);
+    scanner.record.status(FileStatus::Unreadable);
+    scanner.record.row().action = "none: " + reason;
+  }
   if (opened != OpenResult::Opened) return;
+  scanner.record.size(handle.identity.size);
   FoundFile found{name, &handle, handle.identity};
   load(scanner, found);
   closeOpenedFile(&handle);
 }
 
 }  // namespace
+
+const char* containerWord(const char* name) {
+  if (hasExtension(".zip", name)) return "zip";
+  if (hasExtension(".rar", name)) return "rar";
+  if (hasExtension(".gz", name)) return "gzip";
+  return "plain";
+}
 
 void dispatchFile(Scanner& scanner, const char* name) {
   if (hasExtension(".zip", name)) {
@@ -215,5 +243,7 @@ void dispatchFile(Scanner& scanner, const char* name) {
     loadOpenedFile(scanner, name, loadGzipFile, false);
   } else if (hasExtension(scanner.config.imageExtension.c_str(), name)) {
     loadOpenedFile(scanner, name, loadPlainFile, true);
+  } else {
+    scanner.record.status(FileStatus::SkippedByExtension);
   }
 }

@@ -23,6 +23,9 @@ void walkFolder(Scanner& scanner, const char* folder);
 /// folder.
 bool noScanMarkerFound();
 
+/// The report's word for the kind of container a name is read as.
+const char* containerWord(const char* name);
+
 /// Hands one file of the current folder to its source by extension: ZIP,
 /// RAR, gzip or plain (only when its name ends in the image extension).
 void dispatchFile(Scanner& scanner, const char* name);

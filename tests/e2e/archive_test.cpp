@@ -117,6 +117,20 @@ TEST(Archives, ListCountsImagesInArchives) {
   EXPECT_TRUE(fileExists(tree.work("a.zip")));
 }
 
+// A collect run moves an archive with its first image; the images after it
+// in the same archive are then no longer under the name they were read
+// from, and are skipped.
+TEST(Archives, CollectMovesARarWithItsFirstImageAndSkipsTheOthers) {
+  if (underRunner()) GTEST_SKIP() << "the collect folder is drive h: on Windows";
+  TestTree tree;
+  makeFolder(tree.home("temp"));
+  writeFile(tree.work("two.rar"), compressedRar({{"x.a78", colorImage}, {"y.a78", sensoImage}}));
+  RunResult r = tree.run({"moveit"});
+  EXPECT_TRUE(fileExists(tree.home("temp/two.rar")));
+  EXPECT_EQ(afterPreamble(r.out), withSeparators("Scanning .\\*.a78\n") + "Moving [two.rar] to [" +
+                                      tree.home("temp/two.rar") + "]\nError reading two.rar ... skipping\n");
+}
+
 TEST(Archives, OversizedAndDamagedMembersAreReportedNotRead) {
   TestTree tree;
   std::string zip = makeZip({{"big.a78", colorImage, false}});

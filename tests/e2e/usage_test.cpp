@@ -49,6 +49,8 @@ const std::string manualLine = "Every word, file and exit status: man nuvo7800, 
 const std::string moreWords =
     "Words beyond the screen above:\n"
     "dat=PATH   = Use a DAT file (or a ZIP holding one) instead of the built-in table\n"
+    "report     = Also write 7800Report.csv, a row for every file and member looked at\n"
+    "fixdat     = With list: also write 7800Miss.dat, a DAT of what is missing\n"
     "--version  = Show the version and nothing else\n"
     "\n";
 

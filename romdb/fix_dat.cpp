@@ -1,0 +1,86 @@
+#include "romdb/fix_dat.h"
+
+#include <cstdio>
+
+#include "core/build_constants.h"
+#include "core/log.h"
+#include "core/staged_file.h"
+
+namespace {
+
+constexpr const char* fixDatName = "7800Miss.dat";
+
+// XML text: the five specials as references; a control character, which
+// XML 1.0 cannot carry even as a reference, as "_".
+std::string escaped(const char* text) {
+  std::string out;
+  for (const char* c = text; *c != '\0'; ++c) {
+    switch (*c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += static_cast<unsigned char>(*c) < 32 ? '_' : *c;
+    }
+  }
+  return out;
+}
+
+std::string crcText(std::uint32_t crc) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(crc));
+  return text;
+}
+
+std::string header(const RomTable& table, std::size_t missing) {
+  std::string name = escaped(table.datHeaderName().c_str());
+  return "<?xml version=\"1.0\"?>\n"
+         "<datafile>\n\t<header>\n\t\t<name>" + name + " (missing)</name>\n"
+         "\t\t<description>" + std::to_string(missing) + " roms missing from " + name + "</description>\n"
+         "\t\t<version>" + programVersion + "</version>\n"
+         "\t\t<author>" + programName + "</author>\n\t</header>\n";
+}
+
+}  // namespace
+
+std::string fixDatText(const RomTable& table, const std::function<bool(int entry)>& keptOut) {
+  std::string games;
+  std::size_t missing = 0;
+  bool open = false;
+  std::uint32_t game = 0;
+  for (int entry = 0; entry < table.entryCount(); ++entry) {
+    RomDatFacts facts;
+    if (!table.datFacts(entry, &facts)) return "";
+    if (table.haveCount(entry) != 0 || keptOut(entry)) continue;
+    if (!open || facts.game != game) {
+      if (open) games += "\t</game>\n";
+      std::string name = escaped(facts.gameName);
+      games += "\t<game name=\"" + name + "\">\n\t\t<description>" + name + "</description>\n";
+      open = true;
+      game = facts.game;
+    }
+    games += "\t\t<rom name=\"" + escaped(facts.romName) + "\" size=\"" + std::to_string(facts.size) +
+             "\" crc=\"" + crcText(table.entryCrc(entry)) + "\"/>\n";
+    ++missing;
+  }
+  if (open) games += "\t</game>\n";
+  return header(table, missing) + games + "</datafile>\n";
+}
+
+void writeFixDat(RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut) {
+  std::string text = fixDatText(table, keptOut);
+  if (text.empty()) {
+    logMessage("The built-in table lists no image sizes, which a DAT needs: %s needs dat=, not written\n",
+               fixDatName);
+    return;
+  }
+  StagedFile staged;
+  if (!openStagedFile(run.folders, fixDatName, "wb", &staged)) {
+    logMessage("Cannot write %s, keeping the old file\n", outputPathOf(run.folders, fixDatName).c_str());
+    run.failed = true;
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), staged.file);
+  if (!commitStagedFile(&staged)) run.failed = true;
+}

@@ -1,0 +1,96 @@
+// What a walking run made of each file it looked at and of each member of an
+// archive: the rows of the per-file report (7800Report.csv, with "report"),
+// and the counts of the progress line and the closing summary a person at
+// a terminal sees. The walk, the sources, identification and the steps
+// each fill in what they know of the row in hand.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class FileStatus {
+  Looked,              ///< nothing more was learnt
+  Known,               ///< an image of the table
+  Duplicate,           ///< an image of the table found before in this run
+  Unknown,             ///< an image the table does not know
+  NotAnImage,          ///< read, and no image
+  WrongSize,           ///< a size no image has
+  Damaged,             ///< a container whose bytes contradict themselves
+  Unsupported,         ///< a container or method the program cannot read
+  Encrypted,           ///< a container or member that needs a password
+  TooLarge,            ///< larger than any image, passed over unread
+  SkippedByExtension,  ///< not a name the run looks at
+  Unreadable,          ///< could not be opened or read
+  Archive,             ///< a container whose members have rows of their own
+};
+
+/// The report's word for a status ("known", "skipped by extension" ...).
+const char* statusWord(FileStatus status);
+
+struct FileRow {
+  std::string path;       ///< relative to the start folder
+  std::string member;     ///< empty for the file itself
+  std::string container;  ///< "plain", "gzip", "zip", "rar", "7z"
+  bool hasSize = false;
+  std::uint64_t size = 0;
+  bool hasDataCrc = false;
+  std::uint32_t dataCrc = 0;   ///< of the image data behind a header, or the whole image
+  bool hasWholeCrc = false;
+  std::uint32_t wholeCrc = 0;  ///< of the whole image, header included
+  FileStatus status = FileStatus::Looked;
+  std::string entry;   ///< the name in the table in use
+  std::string action;  ///< what the run did: the new path, or why nothing
+};
+
+/// The summary's counts.
+struct FileCounts {
+  std::uint64_t files = 0;       ///< files the walk looked at
+  std::uint64_t identified = 0;  ///< images of the table
+  std::uint64_t unknown = 0;
+  std::uint64_t failed = 0;      ///< damaged, unsupported, encrypted, unreadable
+  std::uint64_t moved = 0;       ///< moved or renamed
+  std::uint64_t duplicates = 0;
+};
+
+class FileRecord {
+ public:
+  /// Rows are kept only for a report; the counts always.
+  explicit FileRecord(bool keepRows) : keepRows_(keepRows) {}
+
+  /// A new row for a file of the walk.
+  void file(const std::string& path, const char* container);
+  /// A new row for a member of the file in hand (the file's row becomes an
+  /// archive's).
+  void member(const std::string& name, std::uint64_t size);
+
+  /// The row in hand, for the parts of the run that fill it in.
+  FileRow& row() { return row_; }
+  void status(FileStatus status) { row_.status = status; }
+  void size(std::uint64_t size) {
+    row_.hasSize = true;
+    row_.size = size;
+  }
+  /// The new place a file was given, counted as a move.
+  void moved(const std::string& path, bool duplicate);
+
+  /// Takes in the row in hand (called by the next row and at the end).
+  void finish();
+
+  /// True when the rows are kept for a report: only then is what only the
+  /// report shows worked out (a second CRC, say).
+  bool keepsRows() const { return keepRows_; }
+
+  const FileCounts& counts() const { return counts_; }
+  const std::vector<FileRow>& rows() const { return rows_; }
+
+ private:
+  void count(const FileRow& row);
+
+  bool keepRows_;
+  bool inHand_ = false;
+  FileRow row_;
+  FileRow fileRow_;  // the file whose members come
+  FileCounts counts_;
+  std::vector<FileRow> rows_;
+};
