@@ -7,8 +7,9 @@ FUZZ_SECONDS ?= 60
 WERROR     ?= OFF
 CMAKE_FLAGS = -DNUVO_WERROR=$(WERROR)
 TRIALS     ?= 100
+RACE_SECONDS ?= 10
 
-.PHONY: all build run test sanitize-test windows windows-test fuzz seeds bench crash-trials install clean
+.PHONY: all build run test sanitize-test windows windows-test fuzz seeds bench crash-trials race-trials install clean
 
 all: build
 
@@ -76,10 +77,22 @@ fuzz:
 bench: build
 	sh bench/run.sh $(BUILD)/nuvo7800
 
-# Kills rename and inplace runs at random moments (TRIALS per mode) over a
-# generated collection of 3000 files and checks that nothing was lost.
-crash-trials: build
+# Kills rename, inplace (also over scrambled names) and DAT rename runs at
+# random moments (TRIALS per mode) over a generated collection of 3000 files
+# and checks that no file and no ownership record was lost. Builds only the
+# program and the trials.
+crash-trials:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target nuvo7800 crash_trials
 	$(BUILD)/crash_trials $(BUILD)/nuvo7800 $(TRIALS)
+
+# Runs listd, rename and moveit again and again (RACE_SECONDS per mode)
+# while another thread swaps a sub-folder for a link out of the tree and
+# exchanges names of image files; checks every run. Not part of make test.
+race-trials:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target nuvo7800 race_trials
+	$(BUILD)/race_trials $(BUILD)/nuvo7800 $(RACE_SECONDS)
 
 # The program and its manual page only: no test programs, no GoogleTest.
 install:

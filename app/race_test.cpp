@@ -109,22 +109,28 @@ void exchangeNames(const char* from) {
   fs::rename(gRoot / "work" / "swap", gRoot / "work" / "b.a78");
 }
 
+// Before the identity is checked, and between the check and the move:
+// either way the name that would have gone to the wrong bytes is refused.
 TEST_F(Race, AFileIsMovedOnlyWhileItIsTheFileThatWasRead) {
   std::string first = makeA78Image(16512, colorSelector), second = makeA78Image(16512, senso2);
-  putFile(gRoot / "work" / "a.a78", first);
-  putFile(gRoot / "work" / "b.a78", second);
-  raceSeam.beforeMovingFile = exchangeNames;
-  run({"rename"});
-  EXPECT_NE(out.find("a.a78 changed since it was read: not moved ... skipping\n"), std::string::npos) << out;
-  // Whatever was moved carries the name its own bytes earn.
-  fs::path ren = gRoot / "work" / "7800Ren";
-  for (const auto& file : fs::directory_iterator(ren)) {
-    std::string bytes = fileText(file.path());
-    std::string name = file.path().filename().string();
-    if (name.rfind("Color Selector", 0) == 0) {
-      EXPECT_EQ(bytes, first) << name;
-    } else if (name.rfind("Senso 7800 DX2", 0) == 0) {
-      EXPECT_EQ(bytes, second) << name;
+  for (int moment = 0; moment < 2; ++moment) {
+    SCOPED_TRACE(moment == 0 ? "before the check" : "after the check");
+    fs::remove_all(gRoot / "work");
+    putFile(gRoot / "work" / "a.a78", first);
+    putFile(gRoot / "work" / "b.a78", second);
+    raceSeam = RaceSeam();
+    (moment == 0 ? raceSeam.beforeMovingFile : raceSeam.afterCheckingFile) = exchangeNames;
+    run({"rename", "NODB"});
+    EXPECT_NE(out.find("a.a78 changed since it was read: not moved ... skipping\n"), std::string::npos) << out;
+    // Whatever was moved carries the name its own bytes earn.
+    for (const auto& file : fs::directory_iterator(gRoot / "work" / "7800Ren")) {
+      std::string bytes = fileText(file.path());
+      std::string name = file.path().filename().string();
+      if (name.rfind("Color Selector", 0) == 0) {
+        EXPECT_EQ(bytes, first) << name;
+      } else if (name.rfind("Senso 7800 DX2", 0) == 0) {
+        EXPECT_EQ(bytes, second) << name;
+      }
     }
   }
 }

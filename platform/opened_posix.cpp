@@ -120,10 +120,34 @@ bool sameFileAs(const char* path, const FileIdentity& expected) {
   return lstat(path, &st) == 0 && S_ISREG(st.st_mode) && identityOf(st) == expected;
 }
 
+namespace {
+
+// What arrived under the new name is what was read: the same file where a
+// rename moved it, a copy of the same size and time where it crossed to
+// another file system.
+bool arrivedAs(const char* to, const FileIdentity& expected) {
+  struct stat st;
+  if (lstat(to, &st) != 0) return false;
+  FileIdentity arrived = identityOf(st);
+  if (arrived.volume == expected.volume) return arrived == expected;
+  return arrived.size == expected.size && arrived.modified == expected.modified;
+}
+
+}  // namespace
+
+// The name is checked just before the move, and what the move took is
+// checked after it: another program that exchanges two names in between
+// gets its file back under the name it gave it.
 MoveResult moveReadFile(const char* from, const char* to, const FileIdentity& expected, std::string* reason) {
   if (raceSeam.beforeMovingFile != nullptr) raceSeam.beforeMovingFile(from);
   if (!sameFileAs(from, expected)) return MoveResult::Changed;
+  if (raceSeam.afterCheckingFile != nullptr) raceSeam.afterCheckingFile(from);
   MoveResult result = moveFile(from, to);
-  if (result != MoveResult::Moved) *reason = std::strerror(errno);
-  return result;
+  if (result != MoveResult::Moved) {
+    *reason = std::strerror(errno);
+    return result;
+  }
+  if (arrivedAs(to, expected)) return MoveResult::Moved;
+  moveFile(to, from);
+  return MoveResult::Changed;
 }

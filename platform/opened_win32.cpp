@@ -149,12 +149,36 @@ bool sameFileAs(const char* path, const FileIdentity& expected) {
   return same;
 }
 
+// What arrived under the new name is what was read: the same file where a
+// rename moved it, a copy of the same size and time where it crossed to
+// another volume.
+bool arrivedAs(const char* to, const FileIdentity& expected) {
+  HANDLE handle = openNoFollow(to, FILE_READ_ATTRIBUTES, shareAll, 0);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool read = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!read) return false;
+  FileIdentity arrived = identityOf(info);
+  if (arrived.volume == expected.volume) return arrived == expected;
+  return arrived.size == expected.size && arrived.modified == expected.modified;
+}
+
+// The name is checked just before the move, and what the move took is
+// checked after it: another program that exchanges two names in between
+// gets its file back under the name it gave it.
 MoveResult moveReadFile(const char* from, const char* to, const FileIdentity& expected, std::string* reason) {
   if (raceSeam.beforeMovingFile != nullptr) raceSeam.beforeMovingFile(from);
   if (!sameFileAs(from, expected)) return MoveResult::Changed;
+  if (raceSeam.afterCheckingFile != nullptr) raceSeam.afterCheckingFile(from);
   MoveResult result = moveFile(from, to);
-  if (result != MoveResult::Moved) *reason = lastErrorText();
-  return result;
+  if (result != MoveResult::Moved) {
+    *reason = lastErrorText();
+    return result;
+  }
+  if (arrivedAs(to, expected)) return MoveResult::Moved;
+  moveFile(to, from);
+  return MoveResult::Changed;
 }
 
 bool writeTemporaryBeside(const char* to, const unsigned char* data, std::size_t size, std::string* temporary,

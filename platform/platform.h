@@ -176,6 +176,8 @@ MoveResult moveReadFile(const char* from, const char* to, const FileIdentity& ex
 struct RaceSeam {
   void (*beforeEnteringFolder)(const char* name) = nullptr;
   void (*beforeMovingFile)(const char* from) = nullptr;
+  /// Between the check of a file's identity and its move.
+  void (*afterCheckingFile)(const char* from) = nullptr;
 };
 extern RaceSeam raceSeam;
 

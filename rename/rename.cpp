@@ -157,6 +157,13 @@ void RenameStep::take(const IdentifiedImage& image) {
   if (entry < 0 || !prepareOnce()) return;
   const char* fileName = image.source.fileName;
   logChange(run_, fileName, table_.displayName(entry));
+  // Recorded before the file moves: a run killed just after the move must
+  // not have placed an image it owns nowhere. A move that then fails leaves
+  // a record of an image that is still where it was, which counts it once
+  // more at worst.
+  if (!run_.markerOnlyPass) {
+    for (int owned : image.entries) journal_.record(owned);
+  }
   std::string target;
   Placement placement = Placement::Stays;
   if (const char* why = composeTarget(image, &target)) {
@@ -169,10 +176,7 @@ void RenameStep::take(const IdentifiedImage& image) {
   if (run_.markerOnlyPass) {
     unparkIfUnplaced(fileName);
   } else if (placement != Placement::NotPlaced) {
-    for (int owned : image.entries) {
-      table_.countFound(owned);
-      journal_.record(owned);
-    }
+    for (int owned : image.entries) table_.countFound(owned);
   }
 }
 

@@ -84,9 +84,12 @@ int countOwned(const RomTable& table) {
 void writeHaveAndDatabase(RunState& run, const RomTable& table) {
   const std::string databaseName = table.databaseFileName();
   // A run killed while these were staged left their temporary files behind;
-  // a run that writes nothing (owns nothing, NODB) must still clear them.
+  // a run that writes nothing (owns nothing, NODB, no duplicates) must still
+  // clear them.
   discardStagedFiles(run.folders, "7800Have");
   discardStagedFiles(run.folders, databaseName.c_str());
+  discardStagedFiles(run.folders, "7800DupesG");
+  discardStagedFiles(run.folders, "7800DupesL");
   int owned = countOwned(table);
   if (owned == 0) return;  // earlier runs' files stay as they are
   StagedFile have, database;

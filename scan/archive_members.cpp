@@ -7,6 +7,7 @@
 
 #include "archive/rar_reader.h"
 #include "archive/zip_reader.h"
+#include "core/file_names.h"
 #include "core/log.h"
 #include "platform/platform.h"
 #include "scan/archive_reports.h"
@@ -17,38 +18,48 @@ namespace {
 // A member larger than any candidate image is reported as identification
 // would report it, without being read: memory stays bounded whatever size
 // an archive claims.
-bool tooLargeToBeAnImage(const Scanner& scanner, std::uint32_t size, const char* archiveName) {
+bool tooLargeToBeAnImage(Scanner& scanner, std::uint32_t size, const char* archiveName) {
   if (size <= scanner.table.rules().largestCandidate) return false;
   logMessage("Unrecognized image size in %s\n", archiveName);
+  scanner.record.status(FileStatus::TooLarge);
   return true;
-}
-
-void identifyMember(Scanner& scanner, std::uint32_t size, const char* archiveName, Container container,
-                    const char* memberName) {
-  const char* extension = container == Container::Zip ? ".zip" : ".rar";
-  identifyImage(scanner, size, ImageSource{archiveName, container, extension, memberName});
 }
 
 }  // namespace
 
-void readZipMember(Scanner& scanner, const ZipEntry* entry, const char* archiveName, ZipArchive** handle,
-                   ArchiveFile* closeFirst) {
-  std::uint32_t size = entry->uncompressedSize;  // the entry goes with the handle
-  if (tooLargeToBeAnImage(scanner, size, archiveName) || !scanner.buffer.reserve(size)) return;
+MemberTally::MemberTally(const Scanner& scanner)
+    : collect(scanner.options().collectMode), imageExtension(scanner.config.imageExtension.c_str()) {}
+
+bool MemberTally::count(const char* name, bool hasData) {
+  if (!hasData) return false;
+  if (!collect && hasExtension(".exe", name)) program = true;
+  if (!hasExtension(imageExtension, name)) return false;
+  ++images;
+  return true;
+}
+
+void recordMember(Scanner& scanner, const char* name, std::uint64_t size, bool counted) {
+  scanner.record.member(name, size);
+  bool image = hasExtension(scanner.config.imageExtension.c_str(), name);
+  if (!counted && !image) scanner.record.status(size == 0 ? FileStatus::Looked : FileStatus::SkippedByExtension);
+}
+
+void identifyArchiveMember(Scanner& scanner, std::uint32_t size, const char* archiveName, Container container,
+                           const char* memberName, const FileIdentity& identity) {
+  const char* extension = container == Container::Zip ? ".zip" : container == Container::Rar ? ".rar" : ".7z";
+  identifyImage(scanner, size, ImageSource{archiveName, container, extension, memberName, &identity});
+}
+
+bool readZipMemberImage(Scanner& scanner, const ZipEntry* entry, const char* archiveName, ZipArchive* zip) {
+  std::uint32_t size = entry->uncompressedSize;
+  if (tooLargeToBeAnImage(scanner, size, archiveName) || !scanner.buffer.reserve(size)) return false;
   ZipProblem problem;
-  if (zipReadEntry(entry, *handle, scanner.buffer.data(), &problem) != ZipStatus::Ok) {
-    reportZipProblem(scanner.run, archiveName, problem);
-    logMessage("Error reading %s ... skipping\n", archiveName);
-    return;
-  }
-  // The member's name goes with the entry when the archive is closed first.
-  std::string memberName = entry->name;
-  if (closeFirst != nullptr) {
-    zipClose(*handle);
-    *handle = nullptr;
-    closeFirst->close();
-  }
-  identifyMember(scanner, size, archiveName, Container::Zip, memberName.c_str());
+  ZipStatus status = zipReadEntry(entry, zip, scanner.buffer.data(), &problem);
+  if (status == ZipStatus::Ok) return true;
+  reportZipProblem(scanner.run, archiveName, problem);
+  logMessage("Error reading %s ... skipping\n", archiveName);
+  scanner.record.status(status == ZipStatus::Unsupported ? FileStatus::Unsupported : FileStatus::Damaged);
+  return false;
 }
 
 namespace {
@@ -56,10 +67,13 @@ namespace {
 // What became of one extraction, turned into the messages and the
 // identification of the member under the archive's name.
 void identifyRarMember(Scanner& scanner, const char* memberName, std::uint32_t listedSize, const char* archiveName,
-                       RarMemberStatus status, unsigned char* data, std::uint32_t delivered) {
+                       RarMemberStatus status, unsigned char* data, std::uint32_t delivered,
+                       const FileIdentity& identity) {
   if (status != RarMemberStatus::Extracted) {
     logMessage("Error reading %s ... skipping\n", archiveName);
     if (status == RarMemberStatus::UnsupportedVersion) logMessage("Cannot process RAR3 format for %s\n", memberName);
+    bool unsupported = status == RarMemberStatus::UnsupportedVersion;
+    scanner.record.status(unsupported ? FileStatus::Unsupported : FileStatus::Damaged);
     return;
   }
   if (delivered != listedSize) logRarError(scanner.run.folders, "unrar: error unpacking", archiveName);
@@ -74,14 +88,17 @@ void identifyRarMember(Scanner& scanner, const char* memberName, std::uint32_t l
   std::memcpy(image, data, copied);
   std::memset(image + copied, 0, listedSize - copied);
   std::free(data);
-  identifyMember(scanner, listedSize, archiveName, Container::Rar, memberName);
+  identifyArchiveMember(scanner, listedSize, archiveName, Container::Rar, memberName, identity);
 }
 
 // The image members of one archive, by their place in its listing.
 struct RarImages {
   Scanner* scanner = nullptr;
   std::vector<const RarEntry*> entries;  // nullptr where no image is wanted
+  // Where each wanted member's row of the report stands.
+  std::vector<std::size_t> marks;
   const char* archiveName = nullptr;
+  const FileIdentity* identity = nullptr;
   // Set once a step has moved the archive away from its name: the members
   // after it are not identified again under a name that is gone.
   bool archiveGone = false;
@@ -96,7 +113,9 @@ bool stillNamed(const char* archiveName) {
 bool wantsImage(void* context, std::size_t index) {
   auto* images = static_cast<RarImages*>(context);
   const RarEntry* entry = images->entries[index];
-  return entry != nullptr && !tooLargeToBeAnImage(*images->scanner, entry->unpackedSize, images->archiveName);
+  if (entry == nullptr) return false;
+  images->scanner->record.revisit(images->marks[index]);
+  return !tooLargeToBeAnImage(*images->scanner, entry->unpackedSize, images->archiveName);
 }
 
 void takeImage(void* context, std::size_t index, RarMemberStatus status, unsigned char* data,
@@ -109,29 +128,33 @@ void takeImage(void* context, std::size_t index, RarMemberStatus status, unsigne
     delivered = 0;
     status = RarMemberStatus::Failed;
   }
+  images->scanner->record.revisit(images->marks[index]);
   identifyRarMember(*images->scanner, entry->name, entry->unpackedSize, images->archiveName, status, data,
-                    delivered);
+                    delivered, *images->identity);
   if (!images->archiveGone) images->archiveGone = !stillNamed(images->archiveName);
 }
 
 }  // namespace
 
 void readRarMember(Scanner& scanner, const char* memberName, std::uint32_t listedSize, const char* archiveName,
-                   ArchiveFile& file) {
+                   ArchiveFile& file, std::size_t mark) {
+  scanner.record.revisit(mark);
   if (tooLargeToBeAnImage(scanner, listedSize, archiveName)) return;
   unsigned char* data = nullptr;
   std::uint32_t delivered = 0;
   auto limit = static_cast<std::uint32_t>(scanner.table.rules().largestCandidate);
   RarMemberStatus status = rarExtractMember(file.source(), memberName, limit, &data, &delivered);
   file.close();
-  identifyRarMember(scanner, memberName, listedSize, archiveName, status, data, delivered);
+  identifyRarMember(scanner, memberName, listedSize, archiveName, status, data, delivered, file.identity());
 }
 
 void readRarMembers(Scanner& scanner, const RarEntry* head, const std::vector<bool>& images,
-                    const char* archiveName, const ByteSource& source) {
+                    const std::vector<std::size_t>& marks, const char* archiveName, const ArchiveFile& file) {
   RarImages wanted;
   wanted.scanner = &scanner;
   wanted.archiveName = archiveName;
+  wanted.identity = &file.identity();
+  wanted.marks = marks;
   for (const RarEntry* entry = head; entry != nullptr && wanted.entries.size() < images.size(); entry = entry->next) {
     wanted.entries.push_back(images[wanted.entries.size()] ? entry : nullptr);
   }
@@ -140,5 +163,5 @@ void readRarMembers(Scanner& scanner, const RarEntry* head, const std::vector<bo
   sink.wants = wantsImage;
   sink.take = takeImage;
   auto limit = static_cast<std::uint32_t>(scanner.table.rules().largestCandidate);
-  rarExtractMembers(source, wanted.entries.size(), limit, sink);
+  rarExtractMembers(file.source(), wanted.entries.size(), limit, sink);
 }

@@ -9,26 +9,47 @@
 #include "scan/archive_file.h"
 #include "scan/scanner.h"
 
+/// The members of an archive, counted as the sources count them: folders
+/// and empty files not at all; images by the image extension; a program
+/// member (".exe", an emulator's distribution) but in collect runs.
+struct MemberTally {
+  explicit MemberTally(const Scanner& scanner);
+  bool collect;
+  const char* imageExtension;
+  int images = 0;
+  bool program = false;
+  /// True when the member is an image that counts.
+  bool count(const char* name, bool hasData);
+  /// Rename runs leave an archive of several images or with a program alone.
+  bool leaveAlone() const { return !collect && (images > 1 || program); }
+};
+
+/// A member's row of the report, before anything is read of it: folders
+/// and empty files are only looked at, names that are no image name skipped.
+void recordMember(Scanner& scanner, const char* name, std::uint64_t size, bool counted);
+
 struct ZipArchive;
 struct ZipEntry;
 struct RarEntry;
 
-/// Reads a ZIP member and identifies it. With `closeFirst` the archive and
-/// that file, its own, are closed (and *handle cleared) before
-/// identification, so that renaming can give the archive its new name; with
-/// null both stay open.
-void readZipMember(Scanner& scanner, const ZipEntry* entry, const char* archiveName, ZipArchive** handle,
-                   ArchiveFile* closeFirst);
+/// Reads a ZIP member into the image buffer; false, after the messages,
+/// when it is too large to be an image or cannot be read.
+bool readZipMemberImage(Scanner& scanner, const ZipEntry* entry, const char* archiveName, ZipArchive* zip);
+
+/// Identifies the member in the image buffer under the archive's name.
+void identifyArchiveMember(Scanner& scanner, std::uint32_t size, const char* archiveName, Container container,
+                           const char* memberName, const FileIdentity& identity);
 
 /// Extracts a RAR member by name from the archive's file, closes the file
 /// (so that renaming can give the archive its new name) and identifies the
-/// member with its listed size.
+/// member with its listed size, in the report's row at `mark`.
 void readRarMember(Scanner& scanner, const char* memberName, std::uint32_t listedSize, const char* archiveName,
-                   ArchiveFile& file);
+                   ArchiveFile& file, std::size_t mark);
 
 /// Extracts, in one pass over the archive's bytes, the members of the
 /// listing whose place `images` marks, and identifies each in archive order
-/// as readRarMember would. Once a step has moved the archive away from its
-/// name (collect runs do), the members after it fail as unreadable.
+/// as readRarMember would, in the report's rows at `marks` (one per member).
+/// Once a step has moved the archive away from its name (collect runs do),
+/// the members after it fail as unreadable.
 void readRarMembers(Scanner& scanner, const RarEntry* head, const std::vector<bool>& images,
-                    const char* archiveName, const ByteSource& source);
+                    const std::vector<std::size_t>& marks, const char* archiveName, const ArchiveFile& file);

@@ -33,6 +33,25 @@ void reportZipProblem(const RunState& run, const char* archiveName, const ZipPro
   closeOutputFile(log, run.folders, "Nuvo_ZIP");
 }
 
+const char* sevenZipHintText(SevenZipStatus status) {
+  if (status == SevenZipStatus::Unreadable) return "Your filesystem seems to be corrupt, please check it";
+  if (status == SevenZipStatus::TooMuchMemory) return "The 7z file asks for more memory than an image needs";
+  return "The 7z file seems to be corrupt, please check it";
+}
+
+void log7zError(const RunFolders& folders, const char* archiveName, SevenZipStatus status,
+                const SevenZipProblem& problem) {
+  FILE* log = openOutputFile(folders, "Nuvo_7Z", "a");
+  if (log == nullptr) return;
+  const char* message = problem.message != nullptr ? problem.message : "Cannot be read";
+  if (status == SevenZipStatus::Unsupported && problem.method[0] != '\0') {
+    std::fprintf(log, "Error in 7z file %s: %s (%s)\n", archiveName, message, problem.method);
+  } else {
+    std::fprintf(log, "Error in 7z file %s: %s\n", archiveName, message);
+  }
+  closeOutputFile(log, folders, "Nuvo_7Z");
+}
+
 void logRarError(const RunFolders& folders, const char* message, const char* archiveName) {
   FILE* log = openOutputFile(folders, "Nuvo_RAR", "a");
   if (log == nullptr) return;

@@ -34,15 +34,17 @@ class ZipReportTest : public testing::Test {
     return text.str();
   }
 
-  /// Opens the archive as the ZIP source does and reports what its file or
-  /// the reader says; returns the console output.
+  /// Opens the archive as the walk and the ZIP source do and reports what
+  /// the opening or the reader says; returns the console output.
   std::string openAndReport(const std::string& path) {
-    ArchiveFile file(path.c_str());
+    std::ifstream in(path, std::ios::binary);
     ZipArchive* archive = nullptr;
-    ZipProblem problem = zipOpeningProblem(file.opening());
+    ZipProblem problem = zipOpeningProblem(ArchiveOpening::CannotOpen);
     testing::internal::CaptureStdout();
-    if (file.opening() == ArchiveOpening::Opened) {
-      EXPECT_NE(zipOpen(file.source(), &archive, &problem), ZipStatus::Ok);
+    if (in) {
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ByteSource source = ByteSource::inMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+      EXPECT_NE(zipOpen(source, &archive, &problem), ZipStatus::Ok);
     }
     reportZipProblem(run, path.c_str(), problem);
     zipClose(archive);

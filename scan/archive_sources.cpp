@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "archive/rar_reader.h"
@@ -16,64 +17,44 @@
 
 namespace {
 
-// Folders and empty files are not counted; neither are program members in
-// collect runs.
-struct MemberTally {
-  explicit MemberTally(const Scanner& scanner)
-      : collect(scanner.options().collectMode), imageExtension(scanner.config.imageExtension.c_str()) {}
-  bool collect;
-  const char* imageExtension;
-  int images = 0;
-  bool program = false;
-  // True when the member is an image that counts.
-  bool count(const char* name, bool hasData) {
-    if (!hasData) return false;
-    if (!collect && hasExtension(".exe", name)) program = true;
-    if (!hasExtension(imageExtension, name)) return false;
-    ++images;
-    return true;
-  }
-  bool leaveAlone() const { return !collect && (images > 1 || program); }
+// The image a rename run takes from an archive: the first member whose name
+// is an image name, whatever its size or CRC, read while the archive is
+// listed and identified once the listing is done and the file closed.
+struct ChosenImage {
+  bool read = false;
+  bool found = false;
+  std::size_t mark = 0;
+  std::uint32_t size = 0;
+  std::string name;
 };
 
-// The first entry whose name ends in the image extension, or nullptr when
-// the listing ends (or fails, reported) before one.
-const ZipEntry* firstImageEntry(Scanner& scanner, ZipArchive* zip, const char* name) {
-  const ZipEntry* entry = nullptr;
-  ZipProblem problem;
-  while (zipNextEntry(zip, &entry, &problem) == ZipStatus::Ok) {
-    if (hasExtension(scanner.config.imageExtension.c_str(), entry->name)) return entry;
-  }
-  reportZipProblem(scanner.run, name, problem);
-  return nullptr;
+void chooseZipImage(Scanner& scanner, const ZipEntry* entry, const char* archiveName, ZipArchive* zip,
+                    ChosenImage* chosen) {
+  if (chosen->found || !hasExtension(scanner.config.imageExtension.c_str(), entry->name)) return;
+  chosen->found = true;
+  chosen->mark = scanner.record.mark();
+  chosen->size = entry->uncompressedSize;
+  chosen->name = entry->name;
+  chosen->read = readZipMemberImage(scanner, entry, archiveName, zip);
 }
 
-// The rename pass takes the first image member, whatever its size or CRC,
-// and hands it on with the archive's file closed.
-void renameZipArchive(Scanner& scanner, ArchiveFile& file, const char* name) {
-  ZipArchive* zip = nullptr;
-  ZipProblem problem;
-  zipOpen(file.source(), &zip, &problem);
-  reportZipProblem(scanner.run, name, problem);
-  const ZipEntry* entry = zip != nullptr ? firstImageEntry(scanner, zip, name) : nullptr;
-  if (entry == nullptr) {
-    reportNoImages(name);  // reaches the message log even when quiet
-  } else {
-    readZipMember(scanner, entry, name, &zip, &file);
-  }
-  zipClose(zip);
-}
-
-// The first pass: counts the images and the program members, and in list
-// and scan runs identifies every image. A listing that fails is reported
-// and ends the pass.
-MemberTally tallyZipMembers(Scanner& scanner, ZipArchive** zip, const char* name) {
+// The one pass over the listing: counts the images and the program
+// members, gives every member its row, and identifies every image in list
+// and scan runs, or reads the one a rename run takes. A listing that fails
+// is reported and ends the pass.
+MemberTally walkZipMembers(Scanner& scanner, ZipArchive* zip, const ArchiveFile& file, const char* name,
+                           ChosenImage* chosen) {
   MemberTally tally(scanner);
   const ZipEntry* entry = nullptr;
   ZipProblem problem;
-  while (zipNextEntry(*zip, &entry, &problem) == ZipStatus::Ok) {
+  while (zipNextEntry(zip, &entry, &problem) == ZipStatus::Ok) {
     bool image = tally.count(entry->name, entry->fileNameLength != 0 && entry->crc32 != 0);
-    if (image && scanner.listOrScan()) readZipMember(scanner, entry, name, zip, nullptr);
+    recordMember(scanner, entry->name, entry->uncompressedSize, image);
+    if (!scanner.listOrScan()) {
+      chooseZipImage(scanner, entry, name, zip, chosen);
+    } else if (image && readZipMemberImage(scanner, entry, name, zip)) {
+      identifyArchiveMember(scanner, entry->uncompressedSize, name, Container::Zip, entry->name, file.identity());
+    }
   }
   reportZipProblem(scanner.run, name, problem);
   return tally;
@@ -81,47 +62,77 @@ MemberTally tallyZipMembers(Scanner& scanner, ZipArchive** zip, const char* name
 
 }  // namespace
 
-void loadZipArchive(Scanner& scanner, const char* name) {
-  ArchiveFile file(name);
+void reportUnopenedZip(Scanner& scanner, const char* name) {
+  reportZipProblem(scanner.run, name, zipOpeningProblem(ArchiveOpening::CannotOpen));
+  logMessage("%s is not a ZIP file\n", name);
+}
+
+void reportUnopenedRar(Scanner&, const char* name) { logMessage("%s is not a RAR file\n", name); }
+
+void loadZipArchive(Scanner& scanner, const FoundFile& found) {
+  const char* name = found.name;
+  ArchiveFile file(scanner, found);
+  if (!file.ready()) return;
   ZipArchive* zip = nullptr;
-  ZipProblem problem = zipOpeningProblem(file.opening());
-  if (file.opening() == ArchiveOpening::Opened) zipOpen(file.source(), &zip, &problem);
+  ZipProblem problem;
+  zipOpen(file.source(), &zip, &problem);
   if (zip == nullptr) {
     reportZipProblem(scanner.run, name, problem);
     logMessage("%s is not a ZIP file\n", name);
+    scanner.record.status(FileStatus::Damaged);
     return;
   }
-  MemberTally tally = tallyZipMembers(scanner, &zip, name);
+  ChosenImage chosen;
+  MemberTally tally = walkZipMembers(scanner, zip, file, name, &chosen);
   zipClose(zip);
   if (tally.leaveAlone()) {
     reportDistroOrMultiple(scanner.options(), tally.images, name, tally.program);
     return;
   }
-  if (scanner.listOrScan()) return;  // every image was identified in the first pass
-  renameZipArchive(scanner, file, name);
+  if (scanner.listOrScan()) return;  // every image was identified in the pass
+  if (!chosen.found) {
+    reportNoImages(name);  // reaches the message log even when quiet
+    return;
+  }
+  if (!chosen.read) return;
+  // Closed before identification, so that renaming can give the archive its
+  // new name; the bytes read are in the image buffer.
+  file.close();
+  scanner.record.revisit(chosen.mark);
+  identifyArchiveMember(scanner, chosen.size, name, Container::Zip, chosen.name.c_str(), file.identity());
 }
 
-void loadRarArchive(Scanner& scanner, const char* name) {
-  ArchiveFile file(name);
+void loadRarArchive(Scanner& scanner, const FoundFile& found) {
+  const char* name = found.name;
+  ArchiveFile file(scanner, found);
+  if (!file.ready()) return;
   RarEntry* head = nullptr;
-  if (file.opening() != ArchiveOpening::Opened || rarListArchive(file.source(), &head) == 0) {
+  if (rarListArchive(file.source(), &head) == 0) {
     logMessage("%s is not a RAR file\n", name);
+    scanner.record.status(FileStatus::Damaged);
     rarFreeList(head);
     return;
   }
   MemberTally tally(scanner);
   std::vector<bool> images;
+  std::vector<std::size_t> marks;
   for (RarEntry* entry = head; entry != nullptr; entry = entry->next) {
     images.push_back(tally.count(entry->name, entry->unpackedSize != 0 && entry->fileCrc != 0));
+    recordMember(scanner, entry->name, entry->unpackedSize, images.back());
+    marks.push_back(scanner.record.mark());
   }
-  if (scanner.listOrScan()) readRarMembers(scanner, head, images, name, file.source());
+  if (scanner.listOrScan()) readRarMembers(scanner, head, images, marks, name, file);
   if (tally.leaveAlone()) {
     reportDistroOrMultiple(scanner.options(), tally.images, name, tally.program);
   } else if (!scanner.listOrScan()) {
     RarEntry* entry = head;
-    while (entry != nullptr && !hasExtension(tally.imageExtension, entry->name)) entry = entry->next;
+    std::size_t place = 0;
+    while (entry != nullptr && !hasExtension(tally.imageExtension, entry->name)) {
+      entry = entry->next;
+      ++place;
+    }
     if (entry != nullptr) {
-      readRarMember(scanner, entry->name, entry->unpackedSize, name, file);
+      readRarMember(scanner, entry->name, entry->unpackedSize, name, file, marks[place]);
     } else if (!scanner.options().quiet) {
       reportNoImages(name);
     }

@@ -45,30 +45,53 @@ void FileRecord::member(const std::string& name, std::uint64_t size) {
 }
 
 void FileRecord::moved(const std::string& path, bool duplicate) {
-  row_.action = path;
-  if (duplicate) row_.status = FileStatus::Duplicate;
+  current_->action = path;
+  if (duplicate) current_->status = FileStatus::Duplicate;
   ++counts_.moved;
 }
 
-void FileRecord::count(const FileRow& row) {
-  switch (row.status) {
-    case FileStatus::Known: ++counts_.identified; break;
+void FileRecord::count(FileStatus status, int by) {
+  auto add = [by](std::uint64_t& counter) { counter = static_cast<std::uint64_t>(static_cast<std::int64_t>(counter) + by); };
+  switch (status) {
+    case FileStatus::Known: add(counts_.identified); break;
     case FileStatus::Duplicate:
-      ++counts_.identified;
-      ++counts_.duplicates;
+      add(counts_.identified);
+      add(counts_.duplicates);
       break;
-    case FileStatus::Unknown: ++counts_.unknown; break;
+    case FileStatus::Unknown: add(counts_.unknown); break;
     case FileStatus::Damaged:
     case FileStatus::Unsupported:
     case FileStatus::Encrypted:
-    case FileStatus::Unreadable: ++counts_.failed; break;
+    case FileStatus::Unreadable: add(counts_.failed); break;
     default: break;
   }
 }
 
 void FileRecord::finish() {
+  if (revisiting_) {
+    revisiting_ = false;
+    count(revisitedStatus_, -1);
+    count(current_->status, 1);
+    current_ = &row_;
+    return;
+  }
   if (!inHand_) return;
   inHand_ = false;
-  count(row_);
+  count(row_.status, 1);
   if (keepRows_) rows_.push_back(std::move(row_));
+}
+
+void FileRecord::revisit(std::size_t mark) {
+  finish();
+  // Without the rows a fresh row takes the place of the one revisited: the
+  // counts come out the same.
+  FileRow* row = keepRows_ && mark < rows_.size() ? &rows_[mark] : &row_;
+  if (row == &row_) {
+    row_ = FileRow();
+    inHand_ = true;
+    return;
+  }
+  current_ = row;
+  revisitedStatus_ = row->status;
+  revisiting_ = true;
 }

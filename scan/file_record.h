@@ -65,12 +65,19 @@ class FileRecord {
   void member(const std::string& name, std::uint64_t size);
 
   /// The row in hand, for the parts of the run that fill it in.
-  FileRow& row() { return row_; }
-  void status(FileStatus status) { row_.status = status; }
+  FileRow& row() { return *current_; }
+  void status(FileStatus status) { current_->status = status; }
   void size(std::uint64_t size) {
-    row_.hasSize = true;
-    row_.size = size;
+    current_->hasSize = true;
+    current_->size = size;
   }
+
+  /// Where the row in hand stands, to come back to it with revisit() once
+  /// later rows were begun (a member identified after its archive's
+  /// listing).
+  std::size_t mark() const { return rows_.size(); }
+  /// Makes an earlier row the row in hand again, until the next row.
+  void revisit(std::size_t mark);
   /// The new place a file was given, counted as a move.
   void moved(const std::string& path, bool duplicate);
 
@@ -85,11 +92,16 @@ class FileRecord {
   const std::vector<FileRow>& rows() const { return rows_; }
 
  private:
-  void count(const FileRow& row);
+  void count(FileStatus status, int by);
 
   bool keepRows_;
   bool inHand_ = false;
   FileRow row_;
+  FileRow* current_ = &row_;
+  // The status the revisited row had, counted already: taken back when the
+  // row is done with again.
+  FileStatus revisitedStatus_ = FileStatus::Looked;
+  bool revisiting_ = false;
   FileRow fileRow_;  // the file whose members come
   FileCounts counts_;
   std::vector<FileRow> rows_;

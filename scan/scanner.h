@@ -16,7 +16,7 @@
 #include "scan/progress_line.h"
 
 /// How a source found the image it hands on.
-enum class Container { Plain, Gzip, Zip, Rar };
+enum class Container { Plain, Gzip, Zip, Rar, SevenZip };
 
 /// A file the walk has opened for a source: its name in the current folder,
 /// the handle it is read through and the identity of what that handle
@@ -36,8 +36,8 @@ struct ImageSource {
   /// The file found (an archive's own name for its members).
   const char* fileName = "";
   Container container = Container::Plain;
-  /// The extension the found file keeps on renaming (".zip", ".rar", ".gz"
-  /// or a plain file's own, lower-cased, at most 6 characters).
+  /// The extension the found file keeps on renaming (".zip", ".rar", ".7z",
+  /// ".gz" or a plain file's own, lower-cased, at most 6 characters).
   const char* extension = "";
   /// The member's name inside an archive; null for plain and gzip files.
   const char* memberName = nullptr;
@@ -45,7 +45,7 @@ struct ImageSource {
   /// source could not take one.
   const FileIdentity* identity = nullptr;
 
-  /// The image came out of a ZIP, RAR or gzip file.
+  /// The image came out of a ZIP, RAR, 7z or gzip file.
   bool fromContainer() const { return container != Container::Plain; }
 };
 

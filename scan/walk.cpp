@@ -13,6 +13,7 @@
 #include "scan/archive_sources.h"
 #include "scan/file_sources.h"
 #include "scan/identify.h"
+#include "scan/sevenzip_source.h"
 
 namespace {
 
@@ -208,13 +209,18 @@ namespace {
 // whose identity goes with the image to the step. A link, folder or FIFO put
 // in a listed file's place is passed over without a word, as it would have
 // been had the listing seen it.
+void sayCannotOpen(Scanner&, const char* name) { logMessage("Cannot open %s\n", name); }
+
+// A gzip file that cannot be opened has never been reported.
+void sayNothing(Scanner&, const char*) {}
+
 void loadOpenedFile(Scanner& scanner, const char* name, void (*load)(Scanner&, const FoundFile&),
-                    bool sayWhenUnopened) {
+                    void (*reportUnopened)(Scanner&, const char*)) {
   OpenedFile handle;
   std::string reason;
   OpenResult opened = openListedFile(name, &handle, &reason);
   if (opened == OpenResult::Failed) {
-    if (sayWhenUnopened) logMessage("Cannot open %s\n", name);
+    reportUnopened(scanner, name);
     scanner.record.status(FileStatus::Unreadable);
     scanner.record.row().action = "none: " + reason;
   }
@@ -228,6 +234,7 @@ void loadOpenedFile(Scanner& scanner, const char* name, void (*load)(Scanner&, c
 }  // namespace
 
 const char* containerWord(const char* name) {
+  if (hasExtension(".7z", name)) return "7z";
   if (hasExtension(".zip", name)) return "zip";
   if (hasExtension(".rar", name)) return "rar";
   if (hasExtension(".gz", name)) return "gzip";
@@ -236,13 +243,15 @@ const char* containerWord(const char* name) {
 
 void dispatchFile(Scanner& scanner, const char* name) {
   if (hasExtension(".zip", name)) {
-    loadZipArchive(scanner, name);
+    loadOpenedFile(scanner, name, loadZipArchive, reportUnopenedZip);
   } else if (hasExtension(".rar", name)) {
-    loadRarArchive(scanner, name);
+    loadOpenedFile(scanner, name, loadRarArchive, reportUnopenedRar);
+  } else if (hasExtension(".7z", name)) {
+    loadOpenedFile(scanner, name, loadSevenZipArchive, reportUnopenedSevenZip);
   } else if (hasExtension(".gz", name)) {
-    loadOpenedFile(scanner, name, loadGzipFile, false);
+    loadOpenedFile(scanner, name, loadGzipFile, sayNothing);
   } else if (hasExtension(scanner.config.imageExtension.c_str(), name)) {
-    loadOpenedFile(scanner, name, loadPlainFile, true);
+    loadOpenedFile(scanner, name, loadPlainFile, sayCannotOpen);
   } else {
     scanner.record.status(FileStatus::SkippedByExtension);
   }

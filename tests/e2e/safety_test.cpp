@@ -252,17 +252,17 @@ TEST(Safety, KilledInTheMiddleOfARenameEveryImageStillExistsOnce) {
   FAIL() << "no kill cut a run short: " << late;
 }
 
-// Files a run killed while staging the Have list and the database leaves
-// behind go with the next run, even one that owns nothing and so writes
-// neither.
+// Files a run killed while staging the Have list, the database and the
+// Dupes lists leaves behind go with the next run, even one that owns
+// nothing and so writes none of them.
 TEST(Safety, ARunThatOwnsNothingClearsWhatAKilledRunStaged) {
   TestTree tree;
-  writeFile(tree.work("7800Have.txt.tmp"), " You have 1 of 130");
   const std::string database = tree.stateFile("Nuvo7800.db");
-  writeFile(database + ".tmp", std::string("NUVO\0\0", 6));
+  const std::string staged[] = {tree.work("7800Have.txt.tmp"), database + ".tmp", tree.work("7800DupesG.txt.tmp"),
+                                tree.work("7800DupesL.txt.tmp")};
+  for (const std::string& path : staged) writeFile(path, "cut short");
   tree.run({"list"});
-  EXPECT_FALSE(fileExists(tree.work("7800Have.txt.tmp")));
-  EXPECT_FALSE(fileExists(database + ".tmp"));
+  for (const std::string& path : staged) EXPECT_FALSE(fileExists(path)) << path;
   EXPECT_FALSE(fileExists(tree.work("7800Have.txt")));
   EXPECT_FALSE(fileExists(database));
 }

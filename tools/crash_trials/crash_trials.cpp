@@ -1,7 +1,11 @@
 // make crash-trials: kills the program with SIGKILL at random moments of
 // rename and inplace runs over a generated collection, lets a second run
 // finish, and checks after each step that no file was lost or doubled,
-// nothing stray stayed behind and the database was never cut.
+// nothing stray stayed behind, the database was never cut and no ownership
+// record was lost. The modes, in turn: rename; inplace; inplace over the
+// collection with scrambled known names (files parked under "{Nuvo}" names
+// and a second walk); rename with a DAT of the collection (the DAT's own
+// database and journal).
 //
 //   crash_trials PROGRAM [TRIALS [FILES [SEED [LATE]]]]   (100 3000 1 1)
 //
@@ -22,6 +26,7 @@
 #include "trial_checks.h"
 #include "trial_collection.h"
 #include "trial_process.h"
+#include "trial_table.h"
 
 namespace {
 
@@ -32,13 +37,29 @@ struct Settings {
   double late = 1.0;  // kills fall in the last `late` share of a run
 };
 
-// The old database owns one entry of the collection and two it lacks.
-const std::string oldDatabase = databaseOwning({3, 124, 127});
+// One kind of run the trials kill.
+struct TrialMode {
+  std::string label;
+  std::vector<std::string> words;
+  const TrialCollection* collection = nullptr;
+  const TrialTable* table = nullptr;
+  bool inPlace = false;
+  bool mustPark = false;  // its clean run parks files whose known names others held
+};
+
+// The old database owns one entry of the collection and two it lacks (a
+// DAT's database carries those over as records it cannot judge).
+std::string oldDatabase(const TrialTable& table) {
+  std::vector<std::string> records;
+  for (int entry : {3, 124, 127}) records.push_back(table.recordOf(TrialFile{"", "", entry, 8320}));
+  return table.databaseOf(records);
+}
 
 struct Start {
   bool withDatabase = false;
   double fullRun = 0.0;  // seconds of a clean run
-  DatabaseStates database;
+  Parking parking;       // of the last clean run
+  TrialSetting setting;
 };
 
 struct Trial {
@@ -50,16 +71,18 @@ struct Trial {
 };
 
 // What the kill left that the second run has to clear up.
-void noteTraces(const TestTree& tree, Trial* trial) {
-  trial->leftStaging = fileExists(tree.work("7800Have.txt.tmp")) || fileExists(tree.bin("Nuvo7800.db.tmp"));
+void noteTraces(const TestTree& tree, const TrialTable& table, Trial* trial) {
+  trial->leftStaging = fileExists(tree.bin(table.databaseName + ".tmp"));
   for (const std::string& name : tree.listing()) {
     if (name.find("{Nuvo}") != std::string::npos) trial->leftParked = true;
+    if (name.find('/') == std::string::npos && name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+      trial->leftStaging = true;
   }
 }
 
-void prepareTree(const TestTree& tree, const TrialCollection& collection, bool withDatabase) {
-  writeTrialCollection(collection, tree.work());
-  if (withDatabase) writeFile(tree.bin("Nuvo7800.db"), oldDatabase);
+void prepareTree(const TestTree& tree, const TrialMode& mode, bool withDatabase) {
+  writeTrialCollection(*mode.collection, tree.work());
+  if (withDatabase) writeFile(tree.bin(mode.table->databaseName), oldDatabase(*mode.table));
 }
 
 void addProblems(const std::string& when, const std::vector<std::string>& found, std::vector<std::string>* all) {
@@ -67,42 +90,45 @@ void addProblems(const std::string& when, const std::vector<std::string>& found,
 }
 
 // Clean full runs from this start: how long one takes (the median of
-// three, as the machine may be busy) and the database it leaves. Their own
-// problems, if any, are a failure too.
-Start measureStart(const TrialCollection& collection, const ContentIndex& originals, const std::string& mode,
-                   bool withDatabase, Trial* clean) {
+// three, as the machine may be busy), what it parks and the database it
+// leaves. Their own problems, if any, are a failure too.
+Start measureStart(const TrialMode& mode, const ContentIndex& originals, bool withDatabase, Trial* clean) {
   Start start;
   start.withDatabase = withDatabase;
-  start.database.existedBefore = withDatabase;
-  start.database.before = withDatabase ? oldDatabase : "";
+  start.setting.table = mode.table;
+  start.setting.inPlace = mode.inPlace;
+  DatabaseStates& database = start.setting.database;
+  database.existedBefore = withDatabase;
+  database.before = withDatabase ? oldDatabase(*mode.table) : "";
   std::vector<double> seconds;
   for (int run = 0; run < 3; ++run) {
     TestTree tree;
-    prepareTree(tree, collection, withDatabase);
-    seconds.push_back(runToEnd(tree, mode));
-    start.database.existsAfterClean = fileExists(tree.bin("Nuvo7800.db"));
-    start.database.clean = readBytes(tree.bin("Nuvo7800.db"));
-    addProblems("clean run: ", checkTrialTree(tree, originals, TrialStage::Finished, start.database),
+    prepareTree(tree, mode, withDatabase);
+    seconds.push_back(runToEndWatchingParking(tree, mode.words, &start.parking));
+    database.existsAfterClean = fileExists(tree.bin(mode.table->databaseName));
+    database.clean = readBytes(tree.bin(mode.table->databaseName));
+    addProblems("clean run: ", checkTrialTree(tree, originals, TrialStage::Finished, start.setting),
                 &clean->problems);
   }
+  if (mode.mustPark && start.parking.watched && start.parking.heldByOthers == 0)
+    clean->problems.push_back("clean run: parked no file whose known name another image held");
   std::sort(seconds.begin(), seconds.end());
   start.fullRun = seconds[1];
   return start;
 }
 
-Trial runTrial(const TrialCollection& collection, const ContentIndex& originals, const std::string& mode,
-               const Start& start, double delay) {
+Trial runTrial(const TrialMode& mode, const ContentIndex& originals, const Start& start, double delay) {
   TestTree tree;
-  prepareTree(tree, collection, start.withDatabase);
-  KillOutcome kill = runAndKill(tree, mode, delay);
+  prepareTree(tree, mode, start.withDatabase);
+  KillOutcome kill = runAndKill(tree, mode.words, delay);
   Trial trial;
   trial.killed = kill.killed;
   trial.stoppedAt = kill.seconds;
-  noteTraces(tree, &trial);
-  addProblems("after the kill: ", checkTrialTree(tree, originals, TrialStage::AfterKill, start.database),
+  noteTraces(tree, *mode.table, &trial);
+  addProblems("after the kill: ", checkTrialTree(tree, originals, TrialStage::AfterKill, start.setting),
               &trial.problems);
-  runToEnd(tree, mode);
-  addProblems("after the second run: ", checkTrialTree(tree, originals, TrialStage::Finished, start.database),
+  runToEnd(tree, mode.words);
+  addProblems("after the second run: ", checkTrialTree(tree, originals, TrialStage::Finished, start.setting),
               &trial.problems);
   return trial;
 }
@@ -116,23 +142,34 @@ void printFailure(const std::string& mode, int number, const Start& start, const
   if (trial.problems.size() > shown) std::printf("  ... and %zu more\n", trial.problems.size() - shown);
 }
 
+void printParking(const std::string& mode, const Parking& parking) {
+  if (!parking.watched) {
+    std::printf("%s: the parking of a clean run could not be watched\n", mode.c_str());
+    return;
+  }
+  std::printf("%s: a clean run parks %d files under {Nuvo} names, %d of them while another image held the known name\n",
+              mode.c_str(), parking.parked, parking.heldByOthers);
+}
+
 // Trials of one mode until `trials` runs were killed. A run that ends
 // before its kill shows that the machine got faster than when the full run
 // was timed: its own time becomes the full run's, and it does not count
 // (its tree is checked all the same). Gives the number of failures (a
 // failing clean run counts as one).
-int runMode(const std::string& mode, const TrialCollection& collection, const Settings& settings, std::mt19937* rng) {
-  const ContentIndex originals = indexByContent(collection);
+int runMode(const TrialMode& trialMode, const Settings& settings, std::mt19937* rng) {
+  const std::string& mode = trialMode.label;
+  const ContentIndex originals = indexByContent(*trialMode.collection);
   Trial clean;
-  Start starts[2] = {measureStart(collection, originals, mode, false, &clean),
-                     measureStart(collection, originals, mode, true, &clean)};
+  Start starts[2] = {measureStart(trialMode, originals, false, &clean),
+                     measureStart(trialMode, originals, true, &clean)};
   std::printf("%s: a full run takes %.3f s without a database, %.3f s with one\n", mode.c_str(), starts[0].fullRun,
               starts[1].fullRun);
+  if (trialMode.inPlace) printParking(mode, starts[0].parking);
   int failed = 0, killed = 0, ended = 0, staging = 0, parked = 0;
   for (int n = 1; killed < settings.trials && n <= 3 * settings.trials; ++n) {
     Start& start = starts[n % 2];
     double delay = std::uniform_real_distribution<double>(start.fullRun * (1.0 - settings.late), start.fullRun)(*rng);
-    Trial trial = runTrial(collection, originals, mode, start, delay);
+    Trial trial = runTrial(trialMode, originals, start, delay);
     if (trial.killed) {
       ++killed;
     } else {
@@ -170,12 +207,24 @@ int main(int argc, char** argv) {
   if (argc > 4) settings.seed = static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10));
   if (argc > 5) settings.late = std::atof(argv[5]);
   const TrialCollection collection = makeTrialCollection(settings.files);
+  const TrialCollection scrambled = scrambleKnownNames(collection);
+  const TrialTable builtIn = builtInTrialTable();
+  // The DAT lies outside every trial's tree; its database beside the program.
+  TempFolder datFolder("nuvo-trial-dat-");
+  std::string datText;
+  const TrialTable dat = datTrialTable(collection, "7800 Trial Set", &datText);
+  writeFile(datFolder / "trial set.dat", datText);
+  const std::string datWord = "dat=" + (datFolder / "trial set.dat");
+  const TrialMode modes[] = {{"rename", {"rename"}, &collection, &builtIn, false, false},
+                             {"inplace", {"inplace"}, &collection, &builtIn, true, false},
+                             {"inplace scrambled", {"inplace"}, &scrambled, &builtIn, true, true},
+                             {"rename dat", {"rename", datWord}, &collection, &dat, false, false}};
   std::printf("crash trials: %zu files (%d copies of %d known images, %d unknown images, %d others), "
               "%d trials per mode, seed %u, kills in the last %g%% of a run\n",
               collection.files.size(), collection.knownCopies, collection.knownEntries, collection.unknownImages,
               collection.otherFiles, settings.trials, settings.seed, settings.late * 100);
   std::mt19937 rng(settings.seed);
   int failed = 0;
-  for (const char* mode : {"rename", "inplace"}) failed += runMode(mode, collection, settings, &rng);
+  for (const TrialMode& mode : modes) failed += runMode(mode, settings, &rng);
   return failed == 0 ? 0 : 1;
 }

@@ -4,9 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
-
-#include "romdb/builtin_table.h"
-#include "support/a78_image.h"
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -16,6 +14,9 @@ const std::set<std::string> programOutputs = {
     "7800Have.txt", "7800Miss.txt", "7800DupesG.txt", "7800DupesL.txt", "7800Log.txt",
     "7800Scan.txt", "7800Msgs.txt", "Nuvo_ZIP.txt",   "Nuvo_RAR.txt"};
 const std::set<std::string> programFolders = {"7800Ren", "7800Dupes"};
+// What a killed run may leave while it writes them; the next run clears it.
+const std::set<std::string> listStagings = {"7800Have.txt.tmp", "7800Miss.txt.tmp", "7800DupesG.txt.tmp",
+                                            "7800DupesL.txt.tmp"};
 
 struct Findings {
   std::map<std::string, std::vector<std::string>> placesOf;  // original name -> where found
@@ -24,7 +25,7 @@ struct Findings {
 
 bool isAllowedOutput(const std::string& relative, TrialStage stage) {
   if (programOutputs.count(relative) != 0) return true;
-  return stage == TrialStage::AfterKill && relative == "7800Have.txt.tmp";
+  return stage == TrialStage::AfterKill && listStagings.count(relative) != 0;
 }
 
 void checkWorkEntry(const fs::directory_entry& entry, const std::string& relative, const ContentIndex& originals,
@@ -39,7 +40,7 @@ void checkWorkEntry(const fs::directory_entry& entry, const std::string& relativ
   std::string bytes = readBytes(entry.path().string());
   auto original = originals.find(bytes);
   if (original != originals.end()) {
-    f->placesOf[original->second].push_back(relative);
+    f->placesOf[original->second->name].push_back(relative);
   } else if (!topLevel || !isAllowedOutput(relative, stage)) {
     f->problems.push_back("unexpected file: " + relative + " (" + std::to_string(bytes.size()) + " bytes)");
   }
@@ -47,7 +48,7 @@ void checkWorkEntry(const fs::directory_entry& entry, const std::string& relativ
 
 void checkOriginals(const ContentIndex& originals, Findings* f) {
   std::vector<std::string> names;
-  for (const auto& [bytes, name] : originals) names.push_back(name);
+  for (const auto& [bytes, file] : originals) names.push_back(file->name);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     const std::vector<std::string>& places = f->placesOf[name];
@@ -58,73 +59,78 @@ void checkOriginals(const ContentIndex& originals, Findings* f) {
   }
 }
 
-// Beside the program only the database and, after a kill, its staging file;
-// the stand-in for drive C stays empty.
-void checkProgramFolders(const TestTree& tree, TrialStage stage, Findings* f) {
+// Beside the program only the database, its journal (checkOwnershipRecords
+// looks at that) and, after a kill, its staging file; the stand-in for drive
+// C stays empty.
+void checkProgramFolders(const TestTree& tree, TrialStage stage, const TrialTable& table, Findings* f) {
   for (const auto& entry : fs::directory_iterator(tree.bin())) {
     std::string name = entry.path().filename().string();
-    if (name == "nuvo7800" || name == "Nuvo7800.db") continue;
-    if (stage == TrialStage::AfterKill && name == "Nuvo7800.db.tmp") continue;
+    if (name == "nuvo7800" || name == table.databaseName || name == table.journalName()) continue;
+    if (stage == TrialStage::AfterKill && name == table.databaseName + ".tmp") continue;
     f->problems.push_back("unexpected file beside the program: " + name);
   }
   for (const auto& entry : fs::directory_iterator(tree.home()))
     f->problems.push_back("unexpected file in the fallback folder: " + entry.path().filename().string());
 }
 
-// The table entries a database owns, in its order; false when it is not
-// whole (header, whole records, known entries in ascending table order).
-bool ownedEntries(const std::string& bytes, std::vector<int>* entries) {
-  if (bytes.size() < 8 || bytes.compare(0, 8, std::string("NUVO\0\0\0\x0a", 8)) != 0) return false;
-  if ((bytes.size() - 8) % 4 != 0) return false;
-  for (std::size_t at = 8; at < bytes.size(); at += 4) {
-    std::uint32_t crc = 0;
-    for (int k = 0; k < 4; ++k) crc = (crc << 8) | static_cast<unsigned char>(bytes[at + k]);
-    int entry = -1;
-    for (int i = 0; i < knownRomCount && entry < 0; ++i) entry = knownEntryCrc(KnownRomTable[i]) == crc ? i : -1;
-    if (entry < 0 || (!entries->empty() && entry <= entries->back())) return false;
-    entries->push_back(entry);
+// The records a database owns, sorted; false when it is not whole: its
+// header and whole records, each record once, the table's own in table
+// order, others only where the table carries them over.
+bool ownedRecords(const std::string& bytes, const TrialTable& table, std::vector<std::string>* owned) {
+  std::vector<std::string> records;
+  if (bytes.empty() || !readRecords(bytes, table, &records)) return false;
+  int last = -1;
+  for (const std::string& record : records) {
+    auto entry = table.entryOfRecord.find(record);
+    if (entry == table.entryOfRecord.end() ? !table.keepsUnknownRecords : entry->second <= last) return false;
+    if (entry != table.entryOfRecord.end()) last = entry->second;
   }
+  std::sort(records.begin(), records.end());
+  if (std::adjacent_find(records.begin(), records.end()) != records.end()) return false;
+  *owned = std::move(records);
   return true;
 }
 
-bool includes(const std::vector<int>& outer, const std::vector<int>& inner) {
+bool includes(const std::vector<std::string>& outer, const std::vector<std::string>& inner) {
   return std::includes(outer.begin(), outer.end(), inner.begin(), inner.end());
 }
 
-std::string databaseProblem(const std::string& bytes, TrialStage stage, const DatabaseStates& db) {
+std::string databaseProblem(const std::string& bytes, TrialStage stage, const TrialSetting& setting) {
+  const DatabaseStates& db = setting.database;
   if (db.existedBefore && bytes == db.before) return "";
   if (db.existsAfterClean && bytes == db.clean) return "";
   if (stage == TrialStage::AfterKill) return "the database is neither the old nor the new one";
-  std::vector<int> owned, before, clean;
-  if (!ownedEntries(bytes, &owned)) return "the database is not whole";
-  ownedEntries(db.before, &before);
-  ownedEntries(db.clean, &clean);
+  std::vector<std::string> owned, before, clean;
+  if (!ownedRecords(bytes, *setting.table, &owned)) return "the database is not whole";
+  ownedRecords(db.before, *setting.table, &before);
+  ownedRecords(db.clean, *setting.table, &clean);
   if (!includes(owned, before) || !includes(clean, owned)) return "the database owns what it should not";
   return "";
 }
 
-void checkDatabase(const TestTree& tree, TrialStage stage, const DatabaseStates& db, Findings* f) {
-  std::string path = tree.bin("Nuvo7800.db");
+void checkDatabase(const TestTree& tree, TrialStage stage, const TrialSetting& setting, Findings* f) {
+  std::string path = tree.bin(setting.table->databaseName);
   if (!fs::exists(path)) {
-    if (db.existedBefore) f->problems.push_back("the database is gone");
+    if (setting.database.existedBefore) f->problems.push_back("the database is gone");
     return;
   }
   std::string bytes = readBytes(path);
-  std::string problem = databaseProblem(bytes, stage, db);
+  std::string problem = databaseProblem(bytes, stage, setting);
   if (!problem.empty()) f->problems.push_back(problem + " (" + std::to_string(bytes.size()) + " bytes)");
 }
 
 }  // namespace
 
 std::vector<std::string> checkTrialTree(const TestTree& tree, const ContentIndex& originals, TrialStage stage,
-                                        const DatabaseStates& database) {
+                                        const TrialSetting& setting) {
   Findings f;
   const fs::path work = tree.work();
   for (const auto& entry : fs::recursive_directory_iterator(work)) {
     checkWorkEntry(entry, entry.path().lexically_relative(work).generic_string(), originals, stage, &f);
   }
   checkOriginals(originals, &f);
-  checkProgramFolders(tree, stage, &f);
-  checkDatabase(tree, stage, database, &f);
+  checkProgramFolders(tree, stage, *setting.table, &f);
+  checkDatabase(tree, stage, setting, &f);
+  for (std::string& problem : checkOwnershipRecords(tree, originals, stage, setting)) f.problems.push_back(problem);
   return f.problems;
 }

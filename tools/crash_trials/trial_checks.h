@@ -7,6 +7,7 @@
 
 #include "support/program_runner.h"
 #include "trial_collection.h"
+#include "trial_table.h"
 
 enum class TrialStage { AfterKill, Finished };
 
@@ -19,15 +20,32 @@ struct DatabaseStates {
   std::string clean;
 };
 
+/// What the checks must know of a trial's mode.
+struct TrialSetting {
+  const TrialTable* table = nullptr;
+  bool inPlace = false;
+  DatabaseStates database;
+};
+
 /// Every problem found, one line each; empty when the tree is sound:
 /// - every original file exists exactly once by content, below the work
 ///   folder;
 /// - nothing else exists but the program's lists and logs, its rename and
 ///   duplicates folders and, after a kill only, the staging files of the
-///   Have list and the database;
+///   lists and the database and the database's journal;
 /// - when finished, no "{Nuvo}" name is left;
 /// - the database is absent (only if it was), the old or the clean run's
 ///   one after a kill, and when finished a whole one that owns at least what
-///   the old one did and at most what the clean run's does.
+///   the old one did and at most what the clean run's does;
+/// - no ownership record is lost (checkOwnershipRecords).
 std::vector<std::string> checkTrialTree(const TestTree& tree, const ContentIndex& originals, TrialStage stage,
-                                        const DatabaseStates& database);
+                                        const TrialSetting& setting);
+
+/// After a kill, every known image the run placed (anywhere below the
+/// rename and duplicates folders, or in place under its known name) has its
+/// record in the database or the journal, both whole: a rename never walks
+/// those files again, so a lost record would be ownership lost. When
+/// finished, every known image in the tree has its record in the database
+/// and the journal is gone.
+std::vector<std::string> checkOwnershipRecords(const TestTree& tree, const ContentIndex& originals, TrialStage stage,
+                                               const TrialSetting& setting);

@@ -1,6 +1,8 @@
 #include "trial_collection.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "romdb/builtin_table.h"
 #include "support/a78_image.h"
@@ -21,13 +23,14 @@ std::string numberedName(int i, const char* extension) {
 std::size_t imageSize(int i) { return i % 11 == 5 ? 32896 : (i % 4 == 1 ? 16512 : 8320); }
 
 // Plain, zipped or gzipped: kind 0, 1 or 2.
-TrialFile packed(int i, int kind, const std::string& image) {
-  switch (kind) {
-    case 0: return {numberedName(i, ".a78"), image};
-    case 1: return {numberedName(i, ".zip"), makeZip({{"game.a78", image, true}})};
-    default: return {numberedName(i, ".gz"), gzipBytes(image)};
-  }
+TrialFile packed(int i, int kind, const std::string& image, int entry = -1) {
+  TrialFile file{numberedName(i, ".a78"), image, entry, image.size()};
+  if (kind == 1) file = {numberedName(i, ".zip"), makeZip({{"game.a78", image, true}}), entry, image.size()};
+  if (kind == 2) file = {numberedName(i, ".gz"), gzipBytes(image), entry, image.size()};
+  return file;
 }
+
+std::string extensionOf(const std::string& name) { return name.substr(name.rfind('.')); }
 
 }  // namespace
 
@@ -48,7 +51,7 @@ TrialCollection makeTrialCollection(int count) {
     } else {
       // Every entry in every kind, the copies of one entry spread over the folder.
       int entry = (c.knownCopies * 7) % entriesUsed, kind = (c.knownCopies / entriesUsed) % 3;
-      c.files.push_back(packed(i, kind, makeA78Image(imageSize(i), knownEntryCrc(KnownRomTable[entry]), i + 1)));
+      c.files.push_back(packed(i, kind, makeA78Image(imageSize(i), knownEntryCrc(KnownRomTable[entry]), i + 1), entry));
       c.knownEntries += used[entry] ? 0 : 1;
       used[entry] = true;
       ++c.knownCopies;
@@ -61,17 +64,30 @@ void writeTrialCollection(const TrialCollection& collection, const std::string& 
   for (const TrialFile& file : collection.files) writeFile(folder + "/" + file.name, file.bytes);
 }
 
-ContentIndex indexByContent(const TrialCollection& collection) {
-  ContentIndex index;
-  for (const TrialFile& file : collection.files) index[file.bytes] = file.name;
-  return index;
+std::string builtInKnownName(const TrialFile& file) {
+  static const BuiltInTable table;
+  return table.displayName(file.entry) + extensionOf(file.name);
 }
 
-std::string databaseOwning(const std::vector<int>& entries) {
-  std::string bytes("NUVO\0\0\0\x0a", 8);
-  for (int entry : entries) {
-    std::uint32_t crc = knownEntryCrc(KnownRomTable[entry]);
-    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(crc >> shift);
+TrialCollection scrambleKnownNames(TrialCollection collection) {
+  // Per extension, the first copy of each entry, by the known name it earns.
+  std::map<std::string, std::map<std::string, TrialFile*>> firstCopies;
+  for (TrialFile& file : collection.files) {
+    if (file.entry >= 0) firstCopies[extensionOf(file.name)].emplace(builtInKnownName(file), &file);
   }
-  return bytes;
+  for (auto& [extension, byName] : firstCopies) {
+    // Each takes the name just before its own, the first the last name.
+    std::string previous = byName.rbegin()->first;
+    for (auto& [name, file] : byName) {
+      file->name = previous;
+      previous = name;
+    }
+  }
+  return collection;
+}
+
+ContentIndex indexByContent(const TrialCollection& collection) {
+  ContentIndex index;
+  for (const TrialFile& file : collection.files) index[file.bytes] = &file;
+  return index;
 }

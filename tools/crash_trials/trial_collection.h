@@ -3,6 +3,7 @@
 // bytes of its own, so that each can be found again by its content.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,8 @@
 struct TrialFile {
   std::string name;
   std::string bytes;
+  int entry = -1;             // the built-in entry of a known image's copy, else -1
+  std::size_t imageSize = 0;  // of the image inside, header included
 };
 
 struct TrialCollection {
@@ -31,10 +34,18 @@ TrialCollection makeTrialCollection(int count);
 /// Writes every file of the collection into folder.
 void writeTrialCollection(const TrialCollection& collection, const std::string& folder);
 
-/// Each file's content, to the file's name. The views point into the
-/// collection, which must outlive the index.
-using ContentIndex = std::unordered_map<std::string_view, std::string>;
-ContentIndex indexByContent(const TrialCollection& collection);
+/// The same files, but the first copy of each entry in each kind carries the
+/// known name (with its own extension) of another image of that kind: the
+/// one whose known name follows its own in the walk's order, so that nearly
+/// every one of them finds its known name held by a file the walk has still
+/// to reach, and an in-place run parks it under a "{Nuvo}" name.
+TrialCollection scrambleKnownNames(TrialCollection collection);
 
-/// A collection database owning the given table entries (ascending).
-std::string databaseOwning(const std::vector<int>& entries);
+/// The name an in-place run gives a known copy: its entry's name in the
+/// built-in table and the file's own extension.
+std::string builtInKnownName(const TrialFile& file);
+
+/// Each file's content, to the file. The views and pointers point into the
+/// collection, which must outlive the index.
+using ContentIndex = std::unordered_map<std::string_view, const TrialFile*>;
+ContentIndex indexByContent(const TrialCollection& collection);

@@ -20,10 +20,12 @@ double secondsSince(Clock::time_point start) {
 
 // Everything the child needs is built before fork, which leaves only calls
 // that are safe between fork and exec.
-pid_t startProgram(const TestTree& tree, const std::string& mode) {
+pid_t startProgram(const TestTree& tree, const std::vector<std::string>& words) {
   const std::string exe = tree.bin("nuvo7800"), work = tree.work(), out = tree.root() + "/killed-run.txt";
   const std::string home = "HOME=" + tree.home(), state = stateHomeSetting(tree);
-  const char* argv[] = {exe.c_str(), mode.c_str(), nullptr};
+  std::vector<const char*> argv = {exe.c_str()};
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  argv.push_back(nullptr);
   const char* envp[] = {home.c_str(), state.c_str(), "PATH=/usr/bin:/bin", nullptr};
   pid_t pid = fork();
   if (pid == 0) {
@@ -33,7 +35,7 @@ pid_t startProgram(const TestTree& tree, const std::string& mode) {
     dup2(input, 0);
     dup2(output, 1);
     dup2(output, 2);
-    execve(argv[0], const_cast<char**>(argv), const_cast<char**>(envp));
+    execve(argv[0], const_cast<char**>(argv.data()), const_cast<char**>(envp));
     _exit(127);
   }
   return pid;
@@ -41,10 +43,10 @@ pid_t startProgram(const TestTree& tree, const std::string& mode) {
 
 }  // namespace
 
-KillOutcome runAndKill(const TestTree& tree, const std::string& mode, double delay) {
+KillOutcome runAndKill(const TestTree& tree, const std::vector<std::string>& words, double delay) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point killAt = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
-  pid_t pid = startProgram(tree, mode);
+  pid_t pid = startProgram(tree, words);
   KillOutcome outcome;
   if (pid < 0) return outcome;
   // Watches for an early end, so that a run shorter than the delay tells
@@ -64,11 +66,11 @@ KillOutcome runAndKill(const TestTree& tree, const std::string& mode, double del
   return outcome;
 }
 
-double runToEnd(const TestTree& tree, const std::string& mode) {
+double runToEnd(const TestTree& tree, const std::vector<std::string>& words) {
   const Clock::time_point start = Clock::now();
   RunSetup setup;
   setup.environment = {stateHomeSetting(tree)};
-  tree.run({mode}, setup);
+  tree.run(words, setup);
   return secondsSince(start);
 }
 
