@@ -224,3 +224,10 @@ int runProgram(int argc, const char* const* argv) {
     return exitFailed;
   }
 }
+
+int runProgram(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv;
+  for (const std::string& word : arguments) argv.push_back(word.c_str());
+  argv.push_back(nullptr);
+  return runProgram(static_cast<int>(arguments.size()), argv.data());
+}

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 enum class Branch { Usage, Conflict, Run };
 
@@ -22,6 +24,10 @@ constexpr const char* manualPointer = "Every word, file and exit status: man nuv
 /// The program: parses the command line, takes the branch it calls for in
 /// the current folder and returns the exit status.
 int runProgram(int argc, const char* const* argv);
+
+/// The same for the command line's words, the program's own name first
+/// (as programArguments gives them).
+int runProgram(const std::vector<std::string>& arguments);
 
 /// Two lines: programName ": ... V " programVersion, and a promotional line.
 void printBanner(FILE* stream);

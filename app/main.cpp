@@ -1,3 +1,4 @@
 #include "app/driver.h"
+#include "platform/platform.h"
 
-int main(int argc, char** argv) { return runProgram(argc, argv); }
+int main(int argc, char** argv) { return runProgram(programArguments(argc, argv)); }

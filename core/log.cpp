@@ -73,7 +73,7 @@ void MessageLog::writeToConsole(const char* text) {
     return;
   }
   if (statusLine_ != nullptr) statusLine_->clear();
-  std::fputs(text, stdout);
+  putText(text, stdout);
 }
 
 void MessageLog::release() {
@@ -106,7 +106,7 @@ void writeToConsole(const char* text) {
   if (activeLog != nullptr) {
     activeLog->writeToConsole(text);
   } else {
-    std::fputs(text, stdout);
+    putText(text, stdout);
   }
 }
 
@@ -121,7 +121,7 @@ void logMessage(const char* format, ...) {
   if (activeLog != nullptr) {
     activeLog->write(text);
   } else {
-    std::fputs(text, stdout);
+    putText(text, stdout);
   }
 }
 

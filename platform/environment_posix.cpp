@@ -1,4 +1,5 @@
-// POSIX side of the environment, per-user state and console questions.
+// POSIX side of the environment, the command line, per-user state and the
+// console. Names and texts are bytes as the system holds them.
 #include "platform.h"
 
 #include <unistd.h>
@@ -10,6 +11,14 @@ bool environmentValue(const char* name, std::string* value) {
   if (text == nullptr) return false;
   if (value != nullptr) *value = text;
   return true;
+}
+
+std::vector<std::string> programArguments(int argc, const char* const* argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void putText(const char* text, FILE* stream) {
+  if (text != nullptr && stream != nullptr) std::fputs(text, stream);
 }
 
 bool stateBesideExecutable() { return false; }

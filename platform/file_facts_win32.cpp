@@ -2,10 +2,12 @@
 #include <windows.h>
 
 #include "platform.h"
+#include "wide_text_win32.h"
 
 bool fileFacts(const char* path, FileFacts* facts, std::string* reason) {
+  WideName widePath(path);
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (path == nullptr || !GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+  if (!widePath || !GetFileAttributesExW(widePath.get(), GetFileExInfoStandard, &data)) {
     *reason = lastErrorText();
     return false;
   }
@@ -17,13 +19,16 @@ bool fileFacts(const char* path, FileFacts* facts, std::string* reason) {
   return true;
 }
 
+// The system's text in the user's language, as UTF-8 like every other text
+// the program prints.
 std::string lastErrorText() {
   DWORD error = GetLastError();
-  char text[256];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, error, 0, text,
-                                sizeof text, NULL);
+  wchar_t text[256];
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, error, 0, text,
+                                sizeof text / sizeof text[0], NULL);
   // The system's text ends in a line end: the messages add their own.
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ')) --length;
-  if (length == 0) return "error " + std::to_string(error);
-  return std::string(text, length);
+  while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' || text[length - 1] == L' ')) --length;
+  std::string utf8;
+  if (length == 0 || !utf8FromWide(text, length, &utf8)) return "error " + std::to_string(error);
+  return utf8;
 }

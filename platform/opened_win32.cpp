@@ -11,19 +11,11 @@
 
 #include "platform.h"
 #include "unfinished_copy.h"
+#include "wide_text_win32.h"
 
 RaceSeam raceSeam;
 
 namespace {
-
-std::wstring wide(const char* text) {
-  int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring result(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, &result[0], length);
-  result.pop_back();
-  return result;
-}
 
 struct WinFile {
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -51,9 +43,9 @@ FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 HANDLE openNoFollow(const char* name, DWORD access, DWORD share, DWORD flags) {
-  std::wstring path = wide(name);
-  if (path.empty()) return INVALID_HANDLE_VALUE;
-  return CreateFileW(path.c_str(), access, share, NULL, OPEN_EXISTING, flags | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+  WideName path(name);
+  if (!path) return INVALID_HANDLE_VALUE;
+  return CreateFileW(path.get(), access, share, NULL, OPEN_EXISTING, flags | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
 }
 
 // A handle that reads the file and does not stand in the way of a rename
@@ -196,8 +188,9 @@ bool writeTemporaryBeside(const char* to, const unsigned char* data, std::size_t
   HANDLE out = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && out == INVALID_HANDLE_VALUE; ++attempt) {
     *temporary = folderPartOf(to) + unfinishedCopyName(GetCurrentProcessId(), counter++);
-    std::wstring path = wide(temporary->c_str());
-    out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    WideName path(temporary->c_str());
+    if (!path) break;
+    out = CreateFileW(path.get(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
     if (out == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (out == INVALID_HANDLE_VALUE) {
@@ -214,6 +207,6 @@ bool writeTemporaryBeside(const char* to, const unsigned char* data, std::size_t
   bool whole = written == size && FlushFileBuffers(out);
   if (!whole) *reason = lastErrorText();
   whole = CloseHandle(out) && whole;
-  if (!whole) DeleteFileW(wide(temporary->c_str()).c_str());
+  if (!whole) DeleteFileW(WideName(temporary->c_str()).get());  // converted once already
   return whole;
 }

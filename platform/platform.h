@@ -5,6 +5,12 @@
 // Paths given to these functions are in the system's own form: the program
 // composes them with pathSeparator, so on POSIX a "\" is a plain character
 // of a name, as the system sees it.
+//
+// Every name and text is UTF-8 inside the program. On POSIX it goes to the
+// system as the bytes it is; on Windows it is converted to and from the
+// system's UTF-16 at each call, and a name that is not valid UTF-8 is
+// refused (the call fails) rather than guessed at. Sizes of the caller's
+// buffers count bytes of the UTF-8 text.
 #pragma once
 
 #include <atomic>
@@ -47,6 +53,8 @@ struct FileIdentity {
 
 /// All entries of a folder except "." and "..", in the order the system
 /// delivers them. False (and no entries) when the folder cannot be read.
+/// On Windows an entry whose name is not valid UTF-16 is left out: the
+/// program could not name it back to the system.
 bool listFolder(const char* folder, std::vector<DirEntry>* entries);
 
 /// A directory search on one name: false when nothing of that name exists.
@@ -73,6 +81,8 @@ bool fileFacts(const char* path, FileFacts* facts, std::string* reason);
 /// failed ("No such file or directory").
 std::string lastErrorText();
 
+/// The current folder; false when it does not fit `size` bytes with the
+/// terminator (never cut) or cannot be had.
 bool getCurrentFolder(char* buffer, std::size_t size);
 bool setCurrentFolder(const char* path);
 
@@ -141,7 +151,8 @@ bool enterOpenedFolder(OpenedFolder* folder);
 
 void closeOpenedFolder(OpenedFolder* folder);
 
-/// Full path of the running executable, in the system's own form.
+/// Full path of the running executable, in the system's own form; false
+/// when it does not fit `size` bytes with the terminator.
 bool getExecutablePath(char* buffer, std::size_t size);
 
 enum class MoveResult { Moved, AlreadyExists, AccessDenied, Failed, Changed };
@@ -275,8 +286,22 @@ std::string collectFolder();
 
 // ---- Environment, per-user state and the console ----
 
-/// The value of an environment variable; false when it is not set.
+/// The value of an environment variable; false when it is not set (or, on
+/// Windows, is not valid UTF-16).
 bool environmentValue(const char* name, std::string* value);
+
+/// The command line's words as UTF-8, the program's own name first: on
+/// POSIX `argv` as it is; on Windows the words of the system's UTF-16
+/// command line, since `argv` there is in the ANSI code page and loses every
+/// character outside it (`argv` as it is only when that line cannot be read
+/// whole).
+std::vector<std::string> programArguments(int argc, const char* const* argv);
+
+/// fputs for text shown to a person: where `stream` is a Windows console,
+/// the UTF-8 text goes to it as UTF-16, so that every name shows as it is
+/// whatever the console's code page (bytes that are not UTF-8 show as
+/// U+FFFD). Files and pipes get the bytes as they are, on every system.
+void putText(const char* text, FILE* stream);
 
 /// True where a program keeps its database and settings beside its
 /// executable (Win32); false where they belong in the user's own folders

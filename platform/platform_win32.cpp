@@ -1,154 +1,79 @@
-// Win32 side of the platform layer: the program's paths are already in
-// the system's form, so everything goes straight to the ANSI calls. Moves
-// never copy under the final name: across volumes the copy is made under a
-// temporary name and put in place whole.
+// Win32 side of the platform layer: folders, plain file operations, the
+// information box and threads. Every name goes to the wide calls as UTF-16
+// and comes back as UTF-8 (wide_text_win32.h); directory listing, moves and
+// the environment live in listing_win32.cpp, move_win32.cpp and
+// environment_win32.cpp.
 #include "platform.h"
 
 #include <atomic>
 #include <windows.h>
 #include <io.h>
 
-#include "unfinished_copy.h"
-
 #include <cstring>
 #include <new>
+#include <vector>
+
+#include "wide_text_win32.h"
 
 namespace {
 
 // What the box thread needs, owned by the thread: the caller's texts may
 // be gone long before the user closes the box.
 struct InfoBox {
-  std::string text;
-  std::string title;
+  std::wstring text;
+  std::wstring title;
   std::atomic<bool>* open;
 };
 
 DWORD WINAPI infoBoxThread(LPVOID parameter) {
   InfoBox* box = static_cast<InfoBox*>(parameter);
-  MessageBoxA(NULL, box->text.c_str(), box->title.c_str(), MB_OK | MB_ICONINFORMATION);
+  MessageBoxW(NULL, box->text.c_str(), box->title.c_str(), MB_OK | MB_ICONINFORMATION);
   box->open->store(false);
   delete box;
   return 0;
 }
 
-// A full-path text for the own-name test; empty when it cannot be had.
-std::string fullPath(const char* path) {
-  char buffer[1024];
-  DWORD n = GetFullPathNameA(path, sizeof buffer, buffer, NULL);
-  return (n == 0 || n >= sizeof buffer) ? std::string() : std::string(buffer, n);
+std::wstring displayText(const char* text) {
+  return text == nullptr ? std::wstring() : wideForDisplay(text, std::strlen(text));
 }
 
-bool isExistsError(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
-
-MoveResult resultForError(DWORD error) {
-  if (isExistsError(error)) return MoveResult::AlreadyExists;
-  return error == ERROR_ACCESS_DENIED ? MoveResult::AccessDenied : MoveResult::Failed;
-}
-
-bool isOwnName(const char* from, const char* to) {
-  std::string source = fullPath(from);
-  return !source.empty() && source == fullPath(to) && GetFileAttributesA(from) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string baseNameOf(const std::string& path) { return path.substr(folderPartOf(path).size()); }
-
-// The same path spelled otherwise: the one file both names find gets the
-// target's spelling.
-bool isRespelling(const char* from, const char* to) {
-  std::string source = fullPath(from), target = fullPath(to);
-  return !source.empty() && source != target && lstrcmpiA(source.c_str(), target.c_str()) == 0;
-}
-
-// A rename between two spellings of one name goes through a temporary name:
-// a file system may take it for a rename onto itself and change nothing. A
-// run stopped in between leaves the file under that name, which ends in
-// the target's name.
-MoveResult respell(const char* from, const char* to) {
-  static std::atomic<unsigned> counter{0};  // packing threads take names too
-  std::string temporary = folderPartOf(to) + "~" + std::to_string(GetCurrentProcessId()) + "-" +
-                          std::to_string(counter++) + "~" + baseNameOf(to);
-  if (!MoveFileExA(from, temporary.c_str(), 0)) return resultForError(GetLastError());
-  if (MoveFileExA(temporary.c_str(), to, 0)) return MoveResult::Moved;
-  DWORD error = GetLastError();
-  MoveFileExA(temporary.c_str(), from, 0);
-  return resultForError(error);
-}
-
-// Makes a copy's data durable before it takes the final name.
-bool flushFile(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool flushed = FlushFileBuffers(file) != 0;
-  CloseHandle(file);
-  return flushed;
-}
-
-// Copies `from` under a new temporary name in the folder of `to`; 0 or the
-// error. The copy never replaces a file (COPY_FILE_FAIL_IF_EXISTS).
-DWORD copyToTemporary(const char* from, const char* to, std::string* temporary) {
-  static std::atomic<unsigned> counter{0};  // packing threads take names too
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *temporary = folderPartOf(to) + unfinishedCopyName(GetCurrentProcessId(), counter++);
-    if (CopyFileExA(from, temporary->c_str(), NULL, NULL, NULL, COPY_FILE_FAIL_IF_EXISTS)) return 0;
-    DWORD error = GetLastError();
-    if (!isExistsError(error)) {
-      DeleteFileA(temporary->c_str());  // a part-written copy of our own
-      return error;
-    }
-  }
-  return ERROR_FILE_EXISTS;
-}
-
-// Across volumes: the whole copy under a temporary name, durable, then put
-// in place without replacing; the source goes only after that.
-MoveResult moveByCopy(const char* from, const char* to) {
-  if (GetFileAttributesA(to) != INVALID_FILE_ATTRIBUTES) return MoveResult::AlreadyExists;
-  std::string temporary;
-  DWORD error = copyToTemporary(from, to, &temporary);
-  if (error != 0) return resultForError(error);
-  if (!flushFile(temporary) || !MoveFileExA(temporary.c_str(), to, MOVEFILE_WRITE_THROUGH)) {
-    error = GetLastError();
-    DeleteFileA(temporary.c_str());
-    return error == 0 ? MoveResult::Failed : resultForError(error);
-  }
-  if (!DeleteFileA(from)) {
-    error = GetLastError();
-    DeleteFileA(to);  // the source could not go: keep it and drop the copy
-    return resultForError(error);
-  }
-  return MoveResult::Moved;
+bool changeFolder(const char* path) {
+  WideName folder(path);
+  return folder && SetCurrentDirectoryW(folder.get()) != 0;
 }
 
 }  // namespace
 
 bool getCurrentFolder(char* buffer, std::size_t size) {
   if (buffer == nullptr || size == 0) return false;
-  DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(size), buffer);
-  return n > 0 && n < size;  // n >= size: the buffer is too small
+  DWORD needed = GetCurrentDirectoryW(0, NULL);
+  if (needed == 0) return false;
+  std::wstring folder(needed, L'\0');
+  DWORD n = GetCurrentDirectoryW(needed, &folder[0]);
+  // n >= needed: the folder changed between the calls to a longer one.
+  return n > 0 && n < needed && utf8FromWideInto(folder.data(), n, buffer, size);
 }
 
 std::string absolutePathOf(const std::string& path) {
   bool rooted = !path.empty() && (path[0] == '\\' || path[0] == '/');
   bool drive = path.size() >= 2 && path[1] == ':';
   if (rooted || drive) return path;
-  char here[MAX_PATH + 1];
-  if (!getCurrentFolder(here, sizeof here)) return std::string();
-  std::string folder = here;
+  std::vector<char> here(32768);
+  if (!getCurrentFolder(here.data(), here.size())) return std::string();
+  std::string folder = here.data();
   if (folder.empty() || folder.back() != '\\') folder += '\\';
   return folder + path;
 }
 
-bool setCurrentFolder(const char* path) {
-  return path != nullptr && SetCurrentDirectoryA(path) != 0;
-}
+bool setCurrentFolder(const char* path) { return changeFolder(path); }
 
-bool enterFolder(const char* nativeName) { return nativeName != nullptr && SetCurrentDirectoryA(nativeName) != 0; }
+bool enterFolder(const char* nativeName) { return changeFolder(nativeName); }
 
 bool markCurrentFolder(FolderMark* mark) {
   if (mark == nullptr) return false;
   // A folder opens only with backup semantics; reading its attributes needs
   // no more access than that.
-  HANDLE folder = CreateFileA(".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE folder = CreateFileW(L".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
   if (folder == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
@@ -162,28 +87,16 @@ bool markCurrentFolder(FolderMark* mark) {
 
 bool getExecutablePath(char* buffer, std::size_t size) {
   if (buffer == nullptr || size == 0) return false;
-  DWORD n = GetModuleFileNameA(NULL, buffer, static_cast<DWORD>(size));
-  return n > 0 && n < size;  // n == size: the path was cut
+  // A path of the longest form the system has fits 32768 units.
+  for (DWORD units = MAX_PATH + 1; units <= 32768; units *= 2) {
+    std::wstring path(units, L'\0');
+    DWORD n = GetModuleFileNameW(NULL, &path[0], units);
+    if (n == 0) return false;
+    if (n < units) return utf8FromWideInto(path.data(), n, buffer, size);
+    // n == units: the path was cut; try a larger buffer.
+  }
+  return false;
 }
-
-MoveResult moveFile(const char* from, const char* to) {
-  if (from == nullptr || to == nullptr) return MoveResult::Failed;
-  if (isRespelling(from, to)) return respell(from, to);
-  // Without MOVEFILE_COPY_ALLOWED: a move across volumes is refused rather
-  // than copied straight under the final name.
-  if (MoveFileExA(from, to, 0)) return MoveResult::Moved;
-  DWORD error = GetLastError();
-  if (error == ERROR_NOT_SAME_DEVICE) return moveByCopy(from, to);
-  // Onto its own name: nothing to do.
-  if (isExistsError(error) && isOwnName(from, to)) return MoveResult::Moved;
-  return resultForError(error);
-}
-
-bool replaceFile(const char* from, const char* to) {
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
-bool removeFile(const char* path) { return path != nullptr && DeleteFileA(path) != 0; }
 
 bool syncFile(FILE* file) {
   if (file == nullptr || std::fflush(file) != 0) return false;
@@ -191,13 +104,14 @@ bool syncFile(FILE* file) {
 }
 
 FILE* openFile(const char* path, const char* mode) {
-  if (path == nullptr || mode == nullptr) return nullptr;
-  return std::fopen(path, mode);
+  WideName widePath(path), wideMode(mode);
+  if (!widePath || !wideMode) return nullptr;
+  return _wfopen(widePath.get(), wideMode.get());
 }
 
 bool startInfoBox(const char* text, const char* title, std::atomic<bool>* open,
                   unsigned long* errorCode) {
-  InfoBox* box = new (std::nothrow) InfoBox{text ? text : "", title ? title : "", open};
+  InfoBox* box = new (std::nothrow) InfoBox{displayText(text), displayText(title), open};
   if (box == nullptr) {
     if (errorCode != nullptr) *errorCode = ERROR_NOT_ENOUGH_MEMORY;
     return false;

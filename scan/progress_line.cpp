@@ -32,9 +32,14 @@ void ProgressLine::update(const FileCounts& counts, const std::string& folder) {
                              static_cast<unsigned long long>(counts.identified + counts.unknown), folder.c_str());
   std::size_t shown = length < 0 ? 0 : static_cast<std::size_t>(length);
   if (shown > lineWidth) shown = lineWidth;
+  // Never cut inside a character of a name: back to where one begins. A
+  // UTF-8 text never takes more columns than bytes, so the line still fits.
+  while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) --shown;
+  char line[2 * lineWidth + 2];
+  std::snprintf(line, sizeof line, "\r%.*s%*s", static_cast<int>(shown), text,
+                static_cast<int>(width_ > shown ? width_ - shown : 0), "");
   std::fflush(stdout);
-  std::fprintf(stderr, "\r%.*s%*s", static_cast<int>(shown), text,
-               static_cast<int>(width_ > shown ? width_ - shown : 0), "");
+  putText(line, stderr);  // a Windows console shows the folder's name as it is
   std::fflush(stderr);
   width_ = shown;
   drawn_ = true;

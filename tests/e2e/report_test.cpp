@@ -23,7 +23,9 @@ TEST(Report, ARowPerFileAndMemberReadBackAsCsv) {
   if (!haveTool("python3")) GTEST_SKIP() << "python3 is not installed: it reads the report back";
   TestTree tree;
   std::string known = makeA78Image(16512, colorSelectorCrc);
-  writeFile(tree.work("a, \"quoted\".a78"), known);
+  // No Windows file name holds a double quote: the comma alone is quoted there.
+  const std::string odd = underRunner() ? "a, 'quoted'.a78" : "a, \"quoted\".a78";
+  writeFile(tree.work(odd), known);
   writeFile(tree.work("b.a78"), makeUnknownA78Image(16512, 4));
   writeFile(tree.work("notes.txt"), "hello");
   writeFile(tree.work("sub/pair.zip"), makeZip({{"one.a78", known}, {"two.a78", makeA78Image(16512, senso2Crc)}}));
@@ -37,7 +39,7 @@ TEST(Report, ARowPerFileAndMemberReadBackAsCsv) {
   std::string rows = reportRows(tree.work("7800Report.csv"));
   EXPECT_NE(rows.find("path|member|container|size|data_crc|file_crc|status|entry|action\n"), std::string::npos)
       << rows;
-  EXPECT_NE(rows.find("a, \"quoted\".a78||plain|16512|" + std::string(colorCrc) + "|"), std::string::npos) << rows;
+  EXPECT_NE(rows.find(odd + "||plain|16512|" + std::string(colorCrc) + "|"), std::string::npos) << rows;
   EXPECT_NE(rows.find("|known|" + std::string(colorSelector) + "|counted\n"), std::string::npos) << rows;
   EXPECT_NE(rows.find("b.a78||plain|16512|"), std::string::npos) << rows;
   EXPECT_NE(rows.find("|unknown||none\n"), std::string::npos) << rows;

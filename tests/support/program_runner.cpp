@@ -41,8 +41,12 @@ std::string dropCarriageReturns(std::string text) {
 }
 
 // The tree's own environment, then the setup's changes, as shell commands.
+// Wine reads Linux file names in the locale's character set: with a UTF-8
+// locale the fixtures' UTF-8 names are the Windows names they spell, not
+// one character per byte.
 std::string environmentCommands(const std::string& root, const RunSetup& setup) {
   std::string commands = "unset NUVO7800_HOME XDG_CONFIG_HOME XDG_DATA_HOME; export HOME=" + quote(root + "/home") + "; ";
+  if (underRunner()) commands += "export LC_ALL=C.UTF-8; ";
   for (const std::string& change : setup.environment) {
     std::size_t equals = change.find('=');
     if (equals == std::string::npos) {

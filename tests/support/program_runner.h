@@ -52,6 +52,8 @@ class TestTree {
   /// Runs the program in root/work (or `folder` under root) with standard
   /// input closed. HOME is root/home; NUVO7800_HOME, XDG_CONFIG_HOME and
   /// XDG_DATA_HOME are removed, so the state folders are the tree's own.
+  /// Under a runner LC_ALL is C.UTF-8, so that wine sees the tree's UTF-8
+  /// names as the names they spell.
   RunResult run(const std::vector<std::string>& args, const std::string& folder = "work") const;
   RunResult run(const std::vector<std::string>& args, const RunSetup& setup) const;
 

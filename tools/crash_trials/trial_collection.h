@@ -14,7 +14,7 @@ struct TrialFile {
   std::string bytes;
   int entry = -1;             // the built-in entry of a known image's copy, else -1
   std::size_t imageSize = 0;  // of the image inside, header included
-  std::string image;          // the image inside (empty for files that hold none)
+  std::string image = "";     // the image inside (empty for files that hold none)
 };
 
 struct TrialCollection {
