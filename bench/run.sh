@@ -13,9 +13,10 @@
 #   RUNS [10]  SLOW_RUNS [5]   timed runs of the quick and the slow pairs
 #   ZIP_LOOP_RUNS [1]   runs of the per-member bsdtar|rhash loop (0: skip)
 #   RAR_BENCH [1]   0 skips bench/rar_bench.sh
+#   ZIP_RENAME_COUNT [5000]  ZIP_RENAME_ROUNDS [6]   the rename zip row
 #   DUPES_COUNT [SCAN_COUNT]   files of the rename-among-duplicates folder
 #   DAT_EXTRA [100000]   generated roms beside the table's in the listd DAT
-#   ROWS ["scand list listd rename dupes zip rar"]   the rows to run, for example
+#   ROWS ["scand list listd rename dupes zip rar renamezip"]   the rows to run, for example
 #     ROWS=dupes sh bench/run.sh   for the rename-among-duplicates row alone
 # Everything lives in one folder under ${TMPDIR:-/tmp}, removed at the end.
 set -eu
@@ -36,7 +37,7 @@ ZIP_LOOP_RUNS=${ZIP_LOOP_RUNS:-1}
 RAR_BENCH=${RAR_BENCH:-1}
 DUPES_COUNT=${DUPES_COUNT:-$SCAN_COUNT}
 DAT_EXTRA=${DAT_EXTRA:-100000}
-ROWS=${ROWS:-scand list listd rename dupes zip rar}
+ROWS=${ROWS:-scand list listd rename dupes zip rar renamezip}
 
 # wants ROW: true when ROW is among the rows to run.
 wants() {
@@ -378,6 +379,9 @@ if wants rar && [ "$RAR_BENCH" -ne 0 ]; then
     echo "rar_bench.sh failed" | tee -a "$work/rar.txt"
   fi
 fi
+
+# ---------------------------------------------------------------- rename zip
+. "$here/bench/zip_rows.sh"
 
 # ---------------------------------------------------------------- dat
 if [ -x "$build/dat_parse_bench" ]; then
