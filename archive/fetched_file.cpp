@@ -71,12 +71,23 @@ const char* findMember(ZipArchive* zip, const char* extensions, std::string* mem
   return found > 1 ? "the ZIP archive holds more than one .dat or .xml file" : nullptr;
 }
 
+// Deflate expands at most 1032 to 1, and the packed bytes lie inside the
+// archive: a member claiming more is damaged, judged before any memory is
+// taken for what it claims.
+bool plausibleSizes(const ZipEntry& entry, std::uint64_t archiveSize) {
+  constexpr std::uint64_t largestExpansion = 1032;
+  if (entry.compressedSize > archiveSize) return false;
+  if (entry.method != 8) return true;
+  return entry.uncompressedSize <= (std::uint64_t{entry.compressedSize} + 1) * largestExpansion;
+}
+
 const char* readMember(ZipArchive* zip, const std::string& member, std::size_t limit,
                        std::unique_ptr<unsigned char[]>* data, std::size_t* size) {
   const ZipEntry* entry = nullptr;
   while (zipNextEntry(zip, &entry, nullptr) == ZipStatus::Ok) {
     if (member != entry->name) continue;
     if (entry->uncompressedSize > limit) return "file too large";
+    if (!plausibleSizes(*entry, zip->source.size())) return "damaged ZIP archive";
     if (!makeRoom(data, entry->uncompressedSize)) return "out of memory";
     *size = entry->uncompressedSize;
     ZipStatus status = zipReadEntry(entry, zip, data->get(), nullptr);

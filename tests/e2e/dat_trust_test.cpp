@@ -201,6 +201,17 @@ std::string deflate64Zip(const std::string& name, const std::string& data) {
   return zip;
 }
 
+// A deflated member whose directory claims 500 MB: far more than its few
+// packed bytes can ever give.
+std::string claimingZip(const std::string& name, const std::string& data) {
+  std::string zip = makeZip({{name, data, true}});
+  std::size_t central = zip.find("PK\x01\x02");
+  const char claimed[4] = {'\x00', '\x65', '\xcd', '\x1d'};  // 500,000,000, little-endian
+  zip.replace(central + 24, 4, claimed, 4);
+  zip.replace(22, 4, claimed, 4);
+  return zip;
+}
+
 // DATs that are not what they seem stop the run before anything is
 // touched, with the reason.
 TEST(DatFiles, WhatIsNotADatSaysWhyAndTouchesNothing) {
@@ -209,6 +220,7 @@ TEST(DatFiles, WhatIsNotADatSaysWhyAndTouchesNothing) {
   writeFile(tree.root() + "/md5only.dat",
             "<datafile><game name=\"g\"><rom name=\"r.a78\" md5=\"00\"/></game></datafile>\n");
   writeFile(tree.root() + "/lzma.zip", deflate64Zip("set.dat", xmlDatText(datOf("Z", {dataRom("A", colorImage)}))));
+  writeFile(tree.root() + "/bomb.zip", claimingZip("set.dat", xmlDatText(datOf("Z", {dataRom("A", colorImage)}))));
   makeFolder(tree.root() + "/folder.dat");
   // Sparse: a large file costs no disk, and must cost no reading either.
   writeFile(tree.root() + "/huge.dat", "");
@@ -216,6 +228,7 @@ TEST(DatFiles, WhatIsNotADatSaysWhyAndTouchesNothing) {
   std::vector<std::pair<std::string, std::string>> cases = {
       {"md5only.dat", "it lists no rom with a size and a CRC-32"},
       {"lzma.zip", "unsupported compression"},
+      {"bomb.zip", "damaged ZIP archive"},
       {"folder.dat", "it is a folder"},
       {"huge.dat", "file too large"},
   };
@@ -255,6 +268,23 @@ TEST(DatFiles, RunningOutOfMemoryIsSaid) {
   EXPECT_TRUE(said.find("Out of memory: the run stops here\n") != std::string::npos ||
               said.find("Cannot read DAT file big.dat: out of memory\n") != std::string::npos)
       << said;
+}
+
+// A zipped DAT claiming far more than its packed bytes can give is judged
+// damaged before any memory is taken for the claim: even with little
+// memory, the reason is the damage.
+TEST(DatFiles, AnImplausibleClaimIsDamageNotMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+#endif
+  if (underRunner()) GTEST_SKIP() << "wine cannot start under an address-space limit";
+  TestTree tree;
+  writeFile(tree.work("bomb.zip"), claimingZip("set.dat", xmlDatText(datOf("Z", {dataRom("A", colorImage)}))));
+  RunSetup limited;
+  limited.beforeStart = "ulimit -v 200000";
+  RunResult r = tree.run({"list", "dat=bomb.zip"}, limited);
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("Cannot read DAT file bomb.zip: damaged ZIP archive\n"), std::string::npos) << r.out << r.err;
 }
 
 // A DAT lets small files through as entries, but parts of a split image
