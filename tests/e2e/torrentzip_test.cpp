@@ -135,7 +135,11 @@ TEST_F(TidyRun, InPlaceWithDuplicatesAndReadyArchives) {
   writeFile(tree.work("two.a78"), colorImage);
   std::string ready = torrentZipOf(named(senso2, ".a78"), sensoImage);
   writeFile(tree.work("ready.zip"), ready);
+  // Already under its known name, but no TorrentZip: packed anew in its place.
+  std::string senso3Image = makeA78Image(16512, senso3Crc);
+  writeFile(tree.work(named(senso3, ".zip")), zipOf({{"x.a78", senso3Image}}));
   runTwice({"inplace", "zip"});
+  expectArchive(named(senso3, ".zip"), named(senso3, ".a78"), senso3Image);
   expectArchive(named(colorSelector, ".zip"), named(colorSelector, ".a78"), colorImage);
   expectArchive("7800Dupes/" + named(colorSelector, ".zip"), named(colorSelector, ".a78"), colorImage);
   EXPECT_TRUE(readBytes(tree.work(named(senso2, ".zip"))) == ready);
