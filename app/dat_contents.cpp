@@ -1,7 +1,5 @@
 #include "app/dat_contents.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -9,6 +7,7 @@
 
 #include "core/ascii.h"
 #include "core/build_constants.h"
+#include "core/crc32.h"
 #include "dat/safe_file_name.h"
 
 namespace {
@@ -30,7 +29,7 @@ std::string baseNameWithoutExtension(const std::string& path) {
 
 std::string crcText(const std::string& text) {
   char digits[9];
-  unsigned long crc = crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+  unsigned long crc = crc32Of(text.data(), text.size());
   std::snprintf(digits, sizeof digits, "%08lX", crc);
   return digits;
 }

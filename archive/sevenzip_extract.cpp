@@ -6,12 +6,11 @@
 // members up to the wanted one: so a non-solid archive's large unwanted
 // members are never decoded, while a few small ones between wanted members
 // are decoded rather than paid for with a new pass each.
-#include <zlib.h>
-
 #include <cstdlib>
 #include <new>
 
 #include "archive/sevenzip_pass.h"
+#include "core/crc32.h"
 
 namespace {
 
@@ -116,7 +115,7 @@ SevenZipStatus extractMember(Extraction* x, std::size_t index, unsigned char* de
   std::size_t folder = x->archive->layout.places[index].folder;
   if (x->pass->broken && status != SevenZipStatus::NoMemory) x->brokenAt[folder] = 1;
   if (status == SevenZipStatus::Ok && m.hasCrc &&
-      crc32(0L, dest, static_cast<uInt>(m.size)) != m.crc) {
+      crc32Of(dest, m.size) != m.crc) {
     problem->message = "CRC error";
     status = SevenZipStatus::CrcMismatch;
   }

@@ -2,8 +2,6 @@
 // here when it is encoded), the parse, and the verdict on every folder.
 // Sizes are checked against the archive and the limits before anything is
 // read or allocated by them.
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,6 +10,7 @@
 #include "archive/sevenzip_cursor.h"
 #include "archive/sevenzip_limits.h"
 #include "archive/sevenzip_methods.h"
+#include "core/crc32.h"
 #include "core/file_bytes.h"
 
 namespace {
@@ -30,10 +29,6 @@ SevenZipStatus fail(SevenZipProblem* problem, SevenZipStatus status, const char*
   return sevenZipFailed(problem, status, message);
 }
 
-std::uint32_t crcOf(const unsigned char* bytes, std::size_t size) {
-  return static_cast<std::uint32_t>(crc32(0L, bytes, static_cast<uInt>(size)));
-}
-
 std::uint64_t readLe64(const unsigned char* p) { return readLe32(p) | std::uint64_t{readLe32(p + 4)} << 32; }
 
 SevenZipStatus readStartHeader(SevenZipArchive* a, StartHeader* h, SevenZipProblem* problem) {
@@ -42,7 +37,7 @@ SevenZipStatus readStartHeader(SevenZipArchive* a, StartHeader* h, SevenZipProbl
   if (!readSevenZipBytes(a, 0, have, raw)) return fail(problem, SevenZipStatus::Unreadable, "Reading start header");
   if (have < 6 || std::memcmp(raw, signature, 6) != 0) return fail(problem, SevenZipStatus::NotSevenZip, "Not a 7z archive");
   if (have < startHeaderSize) return fail(problem, SevenZipStatus::Truncated, "Archive cut short");
-  if (crcOf(raw + 12, 20) != readLe32(raw + 8)) return fail(problem, SevenZipStatus::Damaged, "Start header CRC error");
+  if (crc32Of(raw + 12, 20) != readLe32(raw + 8)) return fail(problem, SevenZipStatus::Damaged, "Start header CRC error");
   h->nextOffset = readLe64(raw + 12);
   h->nextSize = readLe64(raw + 20);
   h->nextCrc = readLe32(raw + 28);
@@ -97,7 +92,7 @@ SevenZipStatus decodeHeader(SevenZipArchive* a, const std::vector<unsigned char>
   if (!decodeSevenZipHeaderFolder(folder.coders[0], packed, &header)) {
     return fail(problem, SevenZipStatus::Damaged, "Header data error");
   }
-  if (folder.crcDefined && crcOf(header.data(), header.size()) != folder.crc) {
+  if (folder.crcDefined && crc32Of(header.data(), header.size()) != folder.crc) {
     return fail(problem, SevenZipStatus::Damaged, "Header CRC error");
   }
   return parsed(a, header, headerOffset, problem);
@@ -133,7 +128,7 @@ SevenZipStatus openSevenZipArchive(SevenZipArchive* a, SevenZipProblem* problem)
   std::vector<unsigned char> header;
   status = readPiece(a, start.nextOffset, start.nextSize, &header, problem);
   if (status != SevenZipStatus::Ok) return status;
-  if (crcOf(header.data(), header.size()) != start.nextCrc) {
+  if (crc32Of(header.data(), header.size()) != start.nextCrc) {
     return fail(problem, SevenZipStatus::Damaged, "Header CRC error");
   }
   if (header[0] == sevenzip_id::encodedHeader) {

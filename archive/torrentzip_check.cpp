@@ -5,13 +5,12 @@
 // exactly those bytes.
 #include "archive/torrentzip_check.h"
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstring>
 
 #include "archive/torrentzip_layout.h"
 #include "archive/torrentzip_writer.h"
+#include "core/crc32.h"
 #include "core/file_bytes.h"
 
 namespace {
@@ -53,7 +52,7 @@ bool isTorrentZipOf(const unsigned char* archive, std::size_t length, const unsi
   composeCentralHeader(member, central);
   if (!holdsRecord(archive + directoryAt, central, name, nameLength)) return false;
   const std::uint32_t directorySize = static_cast<std::uint32_t>(torrentZipCentralSize + nameLength);
-  const auto directoryCrc = static_cast<std::uint32_t>(crc32(0, archive + directoryAt, directorySize));
+  const auto directoryCrc = crc32Of(archive + directoryAt, directorySize);
   unsigned char trailer[torrentZipTrailerSize];
   composeTrailer(static_cast<std::uint32_t>(directoryAt), directorySize, directoryCrc, trailer);
   return std::memcmp(archive + directoryAt + directorySize, trailer, sizeof trailer) == 0;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "archive/torrentzip_layout.h"
+#include "core/crc32.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ std::size_t putRecords(const TorrentZipFacts& member, const unsigned char* name,
   std::memcpy(archive + directoryAt, central, sizeof central);
   std::memcpy(archive + directoryAt + sizeof central, name, member.nameLength);
   const std::uint32_t directorySize = static_cast<std::uint32_t>(sizeof central + member.nameLength);
-  const std::uint32_t directoryCrc = static_cast<std::uint32_t>(crc32(0, archive + directoryAt, directorySize));
+  const std::uint32_t directoryCrc = crc32Of(archive + directoryAt, directorySize);
   unsigned char trailer[torrentZipTrailerSize];
   composeTrailer(static_cast<std::uint32_t>(directoryAt), directorySize, directoryCrc, trailer);
   std::memcpy(archive + directoryAt + directorySize, trailer, sizeof trailer);
@@ -82,7 +83,7 @@ TorrentZipStatus writeTorrentZip(const unsigned char* name, std::size_t nameLeng
   TorrentZipFacts member;
   member.nameLength = static_cast<std::uint16_t>(nameLength);
   member.size = static_cast<std::uint32_t>(size);
-  member.crc = static_cast<std::uint32_t>(crc32(0, data, static_cast<uInt>(size)));
+  member.crc = crc32Of(data, size);
   const std::size_t dataAt = torrentZipLocalSize + nameLength;
   const std::size_t recordsBehind = torrentZipCentralSize + nameLength + torrentZipTrailerSize;
   TorrentZipStatus status = deflateMember(&stream, data, size, dataAt, recordsBehind, archive, &member.compressedSize);

@@ -1,11 +1,11 @@
 #include "rename/archive_names.h"
 
 #include <cstring>
-#include <zlib.h>
 
 #include "archive/torrentzip_check.h"
 #include "archive/zip_reader.h"
 #include "core/byte_source.h"
+#include "core/crc32.h"
 #include "core/file_names.h"
 #include "rename/name_options.h"
 #include "rename/rename.h"
@@ -52,7 +52,7 @@ bool alreadyPacked(const IdentifiedImage& image, const std::string& memberName) 
     return false;
   }
   const ZipEntry* entry = nullptr;
-  auto crc = static_cast<std::uint32_t>(crc32(0L, image.data, static_cast<uInt>(image.size)));
+  std::uint32_t crc = crc32Of(image.data, image.size);
   bool same = zipNextEntry(zip, &entry, &problem) == ZipStatus::Ok && entry->uncompressedSize == image.size &&
               entry->crc32 == crc;
   zipClose(zip);

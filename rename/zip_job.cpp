@@ -1,17 +1,13 @@
 #include "rename/zip_job.h"
 
 #include <cstdio>
-#include <zlib.h>
 
 #include "archive/torrentzip_writer.h"
 #include "archive/zip_reader.h"
 #include "core/byte_source.h"
+#include "core/crc32.h"
 
 namespace {
-
-std::uint32_t crcOf(const unsigned char* data, std::size_t size) {
-  return static_cast<std::uint32_t>(crc32(0L, data, static_cast<uInt>(size)));
-}
 
 // The staged file's bytes, read as any reader would find them on the disk.
 bool readWholeFile(const std::string& path, std::size_t size, std::vector<unsigned char>* bytes) {
@@ -55,7 +51,7 @@ void ZipJob::work(void* self) {
 }
 
 bool ZipJob::make() {
-  crc_ = crcOf(image_.data(), image_.size());
+  crc_ = crc32Of(image_.data(), image_.size());
   std::vector<unsigned char> archive;
   const auto* name = reinterpret_cast<const unsigned char*>(memberName_.data());
   if (writeTorrentZip(name, memberName_.size(), image_.data(), image_.size(), &archive) != TorrentZipStatus::Ok) {
@@ -82,7 +78,7 @@ bool ZipJob::readBack(const std::vector<unsigned char>& archive) {
               entry->uncompressedSize == image_.size() && entry->crc32 == crc_;
   std::vector<unsigned char> member(image_.size());
   good = good && zipReadEntry(entry, zip, member.data(), &problem) == ZipStatus::Ok &&
-         crcOf(member.data(), member.size()) == crc_;
+         crc32Of(member.data(), member.size()) == crc_;
   good = good && zipNextEntry(zip, &entry, &problem) == ZipStatus::End;
   zipClose(zip);
   return good;

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <vector>
 #include <cstring>
-#include <zlib.h>
 
 #include "core/build_constants.h"
+#include "core/crc32.h"
 #include "core/file_names.h"
 #include "core/log.h"
 #include "scan/multipart.h"
@@ -57,8 +57,11 @@ void logScanned(Scanner& scanner, const Match& match, const char* name) {
   writeScanLogLine(scanner, match.crc, name);
 }
 
-unsigned long crcOf(const unsigned char* data, std::size_t size) {
-  return crc32(0L, data, static_cast<uInt>(size));
+unsigned long crcOf(const unsigned char* data, std::size_t size) { return crc32Of(data, size); }
+
+// The header's CRC joined to the data's: the data is not read twice.
+unsigned long wholeCrc(const unsigned char* image, unsigned long dataCrc, std::size_t size) {
+  return crc32Joined(crc32Of(image, a78HeaderSize), static_cast<std::uint32_t>(dataCrc), size - a78HeaderSize);
 }
 
 Match matchHeaderedOnly(const RomTable& table, const unsigned char* image, std::size_t size) {
@@ -86,10 +89,7 @@ Match matchDataOrWhole(const RomTable& table, const unsigned char* image, std::s
     dataCrc = crcOf(image + a78HeaderSize, size - a78HeaderSize);
     table.findData(static_cast<std::uint32_t>(dataCrc), size - a78HeaderSize, &byData);
   }
-  // The header's CRC joined to the data's: the data is not read twice.
-  unsigned long whole = headered ? crc32_combine(crcOf(image, a78HeaderSize), dataCrc,
-                                                 static_cast<z_off_t>(size - a78HeaderSize))
-                                 : crcOf(image, size);
+  unsigned long whole = headered ? wholeCrc(image, dataCrc, size) : crcOf(image, size);
   std::vector<int> byWhole;
   if (headered) {
     table.findWholeFile(static_cast<std::uint32_t>(whole), size, &byWhole);
@@ -116,9 +116,7 @@ void noteMatch(Scanner& scanner, const Match& match, const unsigned char* image,
   row.size = size;
   bool headered = size > a78HeaderSize && hasA78Header(image);
   unsigned long data = headered ? crcOf(image + a78HeaderSize, size - a78HeaderSize) : crcOf(image, size);
-  unsigned long whole = headered ? crc32_combine(crcOf(image, a78HeaderSize), data,
-                                                 static_cast<z_off_t>(size - a78HeaderSize))
-                                 : data;
+  unsigned long whole = headered ? wholeCrc(image, data, size) : data;
   row.hasDataCrc = row.hasWholeCrc = true;
   row.dataCrc = static_cast<std::uint32_t>(data);
   row.wholeCrc = static_cast<std::uint32_t>(whole);
