@@ -2,8 +2,10 @@
 #include <zlib.h>
 
 #include "archive/source_bytes.h"
+#include "archive/whole_inflate.h"
 #include "archive/zip_outcome.h"
 #include "archive/zip_reader.h"
+#include "core/crc32.h"
 #include "core/file_bytes.h"
 
 namespace {
@@ -80,6 +82,23 @@ bool inflateMember(const ZipEntry* entry, ZipArchive* archive, std::uint64_t dat
   return ok && ended;
 }
 
+// A member held in memory is inflated in one call where that gives exactly
+// what zlib, fed the pieces above, would give: the stated size filled, and
+// the stream ended in its last piece (zlib refuses one that ends earlier).
+// libdeflate also takes a few streams zlib refuses (codes the format
+// reserves, a distance code where none was defined): the directory's CRC-32
+// must hold for the bytes, or zlib has the last word. Everything else goes
+// to zlib, so a damaged member is reported as it always was.
+bool inflateInPlace(const ZipEntry* entry, const ZipArchive* archive, std::uint64_t data, unsigned char* dest) {
+  const unsigned char* input = archive->source.memory(data);
+  std::uint32_t packed = entry->compressedSize, size = entry->uncompressedSize;
+  if (input == nullptr || packed == 0 || size == 0 || packed > archive->source.size() - data) return false;
+  std::size_t used = 0;
+  if (!inflateRawWhole(input, packed, dest, size, &used)) return false;
+  std::uint32_t lastPiece = (packed - 1) / zipInputPiece * zipInputPiece;
+  return used > lastPiece && crc32Of(dest, size) == entry->crc32;
+}
+
 // What the reader cannot inflate, in the order the checks are made; null
 // when it can.
 const char* unsupportedDeflate(const ZipEntry* entry, const ZipArchive* archive) {
@@ -96,6 +115,7 @@ ZipStatus readDeflated(const ZipEntry* entry, ZipArchive* archive, unsigned char
   std::uint64_t data = 0;
   ZipStatus status = findData(entry, archive, &data, problem);
   if (status != ZipStatus::Ok) return status;
+  if (inflateInPlace(entry, archive, data, dest)) return zipSucceeded(problem);
   if (entry->compressedSize == 0 || !inflateMember(entry, archive, data, dest)) {
     return zipFailed(problem, ZipStatus::Damaged, "Inflating compressed data", ZipHint::Corrupt);
   }

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "archive/whole_inflate.h"
+
 namespace {
 
 // 15 window bits for the gzip wrapper only.
 constexpr int gzipWindowBits = 15 + 16;
 constexpr std::size_t filePiece = 65536;
+// The header flag of a CRC over the header itself.
+constexpr unsigned char headerCrcFlag = 0x02;
 
 // Feeds the stream its input: all of it from memory, a piece at a time from
 // a file.
@@ -52,9 +56,21 @@ class Input {
   std::vector<unsigned char> piece_;
 };
 
+// A gzip file in memory whose first member fills the room exactly, its
+// trailer agreeing, is unpacked in one call: zlib would deliver the same
+// bytes and stop there, whatever follows. zlib checks a header's own CRC
+// where libdeflate passes over it, so such a header goes to zlib, as does
+// everything libdeflate refuses: zlib's verdict on a damaged file stands.
+bool inflatedWhole(const ByteSource& bytes, unsigned char* dest, std::size_t room) {
+  const unsigned char* in = bytes.memory();
+  if (in == nullptr || room == 0 || bytes.size() < 4 || (in[3] & headerCrcFlag) != 0) return false;
+  return inflateGzipMemberWhole(in, static_cast<std::size_t>(bytes.size()), dest, room);
+}
+
 }  // namespace
 
 long inflateGzip(const ByteSource& bytes, unsigned char* dest, std::size_t room) {
+  if (inflatedWhole(bytes, dest, room)) return static_cast<long>(room);
   z_stream stream{};
   if (inflateInit2(&stream, gzipWindowBits) != Z_OK) return -1;
   Input input(bytes);
