@@ -50,13 +50,8 @@ bool isDotOrDotDot(const char* name) {
   return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
-}  // namespace
-
-bool listFolder(const char* folder, std::vector<DirEntry>* entries) {
-  entries->clear();
-  if (folder == nullptr) return false;
-  DIR* dir = opendir(folder);
-  if (dir == nullptr) return false;
+// Reads every entry of an open folder stream, and closes it.
+void readEntries(DIR* dir, std::vector<DirEntry>* entries) {
   int fd = dirfd(dir);
   // A read error part-way ends the folder with what was read so far; the
   // walk must never see an entry twice, and a partial folder is still used.
@@ -67,6 +62,31 @@ bool listFolder(const char* folder, std::vector<DirEntry>* entries) {
     if (describeFromListing(d, &entry) || describe(fd, d->d_name, d->d_name, &entry)) entries->push_back(entry);
   }
   closedir(dir);
+}
+
+}  // namespace
+
+bool listFolder(const char* folder, std::vector<DirEntry>* entries) {
+  entries->clear();
+  if (folder == nullptr) return false;
+  DIR* dir = opendir(folder);
+  if (dir == nullptr) return false;
+  readEntries(dir, entries);
+  return true;
+}
+
+bool listEnteredFolder(OpenedFolder* folder, std::vector<DirEntry>* entries) {
+  entries->clear();
+  auto* fd = static_cast<int*>(folder->system);
+  DIR* dir = fd != nullptr ? fdopendir(*fd) : nullptr;
+  if (dir == nullptr) {
+    closeOpenedFolder(folder);
+    return false;
+  }
+  // The stream owns the descriptor from here on, and closes it.
+  delete fd;
+  folder->system = nullptr;
+  readEntries(dir, entries);
   return true;
 }
 

@@ -78,3 +78,10 @@ FolderResult createFolderAt(const char* path) {
   if (error == ERROR_ALREADY_EXISTS) return FolderResult::AlreadyExists;
   return error == 0 ? FolderResult::FailedWithoutCode : FolderResult::Failed;
 }
+
+bool listEnteredFolder(OpenedFolder* folder, std::vector<DirEntry>* entries) {
+  entries->clear();
+  bool listed = folder->system != nullptr && listFolder(".", entries);
+  closeOpenedFolder(folder);
+  return listed;
+}

@@ -151,6 +151,13 @@ bool enterOpenedFolder(OpenedFolder* folder);
 
 void closeOpenedFolder(OpenedFolder* folder);
 
+/// The entries of a folder opened and entered (enterOpenedFolder), as
+/// listFolder gives them, and the folder closed: on POSIX read through the
+/// handle already open, so that the folder is opened once for entering and
+/// listing; on Windows, which lists by name, the current folder is listed
+/// while the handle still holds it.
+bool listEnteredFolder(OpenedFolder* folder, std::vector<DirEntry>* entries);
+
 /// Full path of the running executable, in the system's own form; false
 /// when it does not fit `size` bytes with the terminator.
 bool getExecutablePath(char* buffer, std::size_t size);

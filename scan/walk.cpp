@@ -52,7 +52,9 @@ class Walker {
     if (markCurrentFolder(&here)) onTheWay_.push_back(here);
   }
 
-  void walkHere(const char* folder);
+  /// Walks the current folder, named `folder` in messages; `opened` is
+  /// its handle when the walk has just entered it, listed through it.
+  void walkHere(const char* folder, OpenedFolder* opened = nullptr);
 
  private:
   bool walksSubFolders() const {
@@ -60,7 +62,7 @@ class Walker {
     return options.listSubdirs || options.scanSubdirs || options.collectMode;
   }
   void enterSubFolder(const char* folder, const DirEntry& entry);
-  bool enterListed(const DirEntry& entry);
+  bool enterListed(const DirEntry& entry, OpenedFolder* opened);
   bool reenterFromStart() const;
   bool returnTo(const FolderMark& mark) const;
   void handleFile(const DirEntry& entry);
@@ -96,15 +98,18 @@ bool Walker::returnTo(const FolderMark& mark) const {
 
 // Enters the folder listed, and only that: opened without following a link
 // and checked against the listing, so a folder swapped for a link to
-// somewhere else since it was listed is never entered.
-bool Walker::enterListed(const DirEntry& entry) {
-  OpenedFolder opened;
-  if (!openListedFolder(entry, &opened)) return false;
-  bool again = std::find(onTheWay_.begin(), onTheWay_.end(), opened.mark) != onTheWay_.end();
-  bool entered = !again && enterOpenedFolder(&opened);
-  closeOpenedFolder(&opened);
-  if (entered) onTheWay_.push_back(opened.mark);
-  return entered;
+// somewhere else since it was listed is never entered. Once entered it
+// stays open for its own listing.
+bool Walker::enterListed(const DirEntry& entry, OpenedFolder* opened) {
+  if (!openListedFolder(entry, opened)) return false;
+  bool again = std::find(onTheWay_.begin(), onTheWay_.end(), opened->mark) != onTheWay_.end();
+  bool entered = !again && enterOpenedFolder(opened);
+  if (!entered) {
+    closeOpenedFolder(opened);
+    return false;
+  }
+  onTheWay_.push_back(opened->mark);
+  return true;
 }
 
 void Walker::enterSubFolder(const char* folder, const DirEntry& entry) {
@@ -116,13 +121,15 @@ void Walker::enterSubFolder(const char* folder, const DirEntry& entry) {
   logMessage("Scanning %s%s%s%s*%s", folder, pathSeparator, name, pathSeparator,
              scanner_.config.imageExtension.c_str());
   logMessage("\n");
-  if (!enterListed(entry)) return;
+  OpenedFolder opened;
+  if (!enterListed(entry, &opened)) return;
   enteredNames_.push_back(name);
   if (noScanMarkerFound()) {
     logMessage("Skipping %s%s%s (noscan file found)\n", folder, pathSeparator, name);
   } else {
-    walkHere(".");
+    walkHere(".", &opened);
   }
+  closeOpenedFolder(&opened);
   enteredNames_.pop_back();
   onTheWay_.pop_back();
   if (!returnTo(mark)) {
@@ -172,9 +179,10 @@ void Walker::handleFile(const DirEntry& entry) {
   scanner_.progress.update(scanner_.record.counts(), folder.empty() ? "." : folder);
 }
 
-void Walker::walkHere(const char* folder) {
+void Walker::walkHere(const char* folder, OpenedFolder* opened) {
   std::vector<DirEntry> entries;
-  if (!listFolder(folder, &entries)) return;
+  bool listed = opened != nullptr ? listEnteredFolder(opened, &entries) : listFolder(folder, &entries);
+  if (!listed) return;
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   for (const DirEntry& entry : entries) {
