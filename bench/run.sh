@@ -16,8 +16,12 @@
 #   ZIP_RENAME_COUNT [5000]  ZIP_RENAME_ROUNDS [6]   the rename zip row
 #   DUPES_COUNT [SCAN_COUNT]   files of the rename-among-duplicates folder
 #   DAT_EXTRA [100000]   generated roms beside the table's in the listd DAT
-#   ROWS ["scand list listd rename dupes zip rar renamezip"]   the rows to run, for example
+#   FLOOR_COUNT [10000]  FLOOR_ROUNDS [10]   list against the bare-bones job
+#   COLD_COUNT [1000]  COLD_ROUNDS [3]   list against cat on a throttled disk
+#   ROWS ["scand list listd rename dupes zip rar renamezip floor syscalls cold"]
+#     the rows to run, for example
 #     ROWS=dupes sh bench/run.sh   for the rename-among-duplicates row alone
+#     ROWS="floor syscalls" sh bench/run.sh   for list against its floor
 # Everything lives in one folder under ${TMPDIR:-/tmp}, removed at the end.
 set -eu
 
@@ -37,7 +41,7 @@ ZIP_LOOP_RUNS=${ZIP_LOOP_RUNS:-1}
 RAR_BENCH=${RAR_BENCH:-1}
 DUPES_COUNT=${DUPES_COUNT:-$SCAN_COUNT}
 DAT_EXTRA=${DAT_EXTRA:-100000}
-ROWS=${ROWS:-scand list listd rename dupes zip rar renamezip}
+ROWS=${ROWS:-scand list listd rename dupes zip rar renamezip floor syscalls cold}
 
 # wants ROW: true when ROW is among the rows to run.
 wants() {
@@ -383,6 +387,9 @@ fi
 # ---------------------------------------------------------------- rename zip
 . "$here/bench/zip_rows.sh"
 
+# ---------------------------------------------------------------- floor
+. "$here/bench/floor_rows.sh"
+
 # ---------------------------------------------------------------- dat
 if [ -x "$build/dat_parse_bench" ]; then
   say "DAT reading (100,000 roms, from memory, best of 5)"
@@ -402,7 +409,7 @@ awk -F'|' '
   }
   {
     ratio = $2 / $4
-    met = ratio <= $6 ? "yes" : "NO"
+    met = $6 == "-" ? "-" : ratio <= $6 ? "yes" : "NO"
     memory = sprintf("%s @%d -> %s @%d", kb($7), $9, kb($8), $10)
     # A few hundred KB come and go between identical runs.
     growth = $8 - $7
@@ -411,8 +418,12 @@ awk -F'|' '
     if ($8 >= 8192) { memory = memory " OVER 8 MB" }
     if ($7 == "-") { memory = "" }
     printf "%-34s %15s %15s %6.2f %6s %-4s %s\n", $1, sprintf("%.3f ± %.3f", $2, $3),
-      sprintf("%.3f ± %.3f", $4, $5), ratio, "<=" $6, met, memory
+      sprintf("%.3f ± %.3f", $4, $5), ratio, $6 == "-" ? "-" : "<=" $6, met, memory
   }' "$results"
+if [ -s "$figures" ]; then
+  echo
+  cat "$figures"
+fi
 if [ -f "$work/dat.txt" ]; then
   echo
   echo "DAT reading:"
