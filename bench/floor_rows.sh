@@ -51,7 +51,7 @@ EOF2
   while IFS= read -r command; do
     awk -F'\t' -v c="$command" '
       $1 == c { n++; s += $2; q += $2 * $2 }
-      END { m = s / n; d = q / n - m * m; printf "%.6f %.6f\n", m, d > 0 ? sqrt(d) : 0 }' "$work/rounds.txt"
+      END { m = s / n; d = q / n - m * m; printf "%.6f %.6f\n", m, (d > 0 ? sqrt(d) : 0) }' "$work/rounds.txt"
   done < "$work/commands.txt"
 }
 
@@ -171,6 +171,8 @@ if [ -x "$build/list_floor" ] && wants cold; then
     elif ! mkfs.ext4 -q "$cold_dev" || ! mount "$cold_dev" "$cold_mnt"; then
       reason="the ext4 image on $cold_dev cannot be made or mounted"
     else
+      # Only the files: cat takes every name of the folder.
+      rmdir "$cold_mnt/lost+found"
       (cd "$work/fflat" && xargs cp -t "$cold_mnt" < "$work/cold_files.txt")
       sync
       number=$(cat "/sys/block/$(basename "$cold_dev")/dev")
@@ -180,8 +182,10 @@ if [ -x "$build/list_floor" ] && wants cold; then
   if [ -n "$reason" ]; then
     echo "cold: skipped, $reason" | tee -a "$figures"
   else
+    # The runs stand in the mounted folder; hyperfine itself stays outside,
+    # so that the folder can be unmounted between them.
     cat > "$work/throttled.sh" <<EOF2
-echo \$\$ > "$cold_cg/cgroup.procs" && exec "\$@"
+echo \$\$ > "$cold_cg/cgroup.procs" && cd "$cold_mnt" && exec "\$@"
 EOF2
     cat > "$work/cat_all.sh" <<'EOF2'
 cat ./* > /dev/null
@@ -189,7 +193,7 @@ EOF2
     cat > "$work/remount.sh" <<EOF2
 cd / && umount "$cold_mnt" && mount "$cold_dev" "$cold_mnt" && rm -f "$work/prog/Nuvo7800.db" "$cold_mnt"/7800*.txt && sync
 EOF2
-    interleaved "list $COLD_COUNT cold vs cat" "1.2" "$cold_mnt" "$COLD_ROUNDS" "sh $work/remount.sh" \
+    interleaved "list $COLD_COUNT cold vs cat" "1.2" "$work" "$COLD_ROUNDS" "sh $work/remount.sh" \
       "sh $work/throttled.sh $prog list" "sh $work/throttled.sh sh $work/cat_all.sh"
   fi
   cold_cleanup
