@@ -21,16 +21,14 @@ std::string zipOfStream(const std::string& stream, std::uint32_t size, std::uint
   return zip;
 }
 
-std::uint32_t crcOf(const std::string& bytes) { return crc32Of(bytes.data(), bytes.size()); }
-
-struct Stream {
+struct CraftedMember {
   const char* what;
   std::string stream;
   std::string expected;  // the member's bytes; empty where it is damaged
   std::uint32_t size;
 };
 
-std::vector<Stream> streams() {
+std::vector<CraftedMember> craftedMembers() {
   const std::string lead = craftedNoise(30000);
   const std::string image = craftedNoise(20000, 3);
   const std::string packed = deflateRaw(image);
@@ -54,12 +52,12 @@ std::vector<Stream> streams() {
 class ZipInflatePathsTest : public ZipTest {};
 
 TEST_F(ZipInflatePathsTest, MemoryAndFileGiveWhatZlibGives) {
-  for (const Stream& s : streams()) {
+  for (const CraftedMember& s : craftedMembers()) {
     SCOPED_TRACE(s.what);
     // The CRC the directory states: of the member's right bytes, or of
     // bytes no inflater makes of the damaged streams.
-    std::uint32_t crc = s.expected.empty() ? crcOf(std::string(s.size, 'x')) : crcOf(s.expected);
-    std::string zip = zipOfStream(s.stream, s.size, crc);
+    const std::string stated = s.expected.empty() ? std::string(s.size, 'x') : s.expected;
+    std::string zip = zipOfStream(s.stream, s.size, crc32Of(stated.data(), stated.size()));
     problems.clear();
     std::vector<ZipMemberRead> fromMemory = readAll(zip, SourceKind::Memory);
     std::string memoryProblems = problems;

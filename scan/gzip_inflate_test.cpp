@@ -23,7 +23,7 @@ std::string le32(std::uint32_t v) {
   return s;
 }
 
-std::uint32_t crcOf(const std::string& bytes) { return crc32Of(bytes.data(), bytes.size()); }
+std::uint32_t gzipCrcOf(const std::string& bytes) { return crc32Of(bytes.data(), bytes.size()); }
 
 // A member around a raw stream: the plain header, or one with a CRC of its
 // own (FHCRC) that is right or wrong; the trailer as given.
@@ -31,7 +31,7 @@ std::string member(const std::string& stream, std::uint32_t crc, std::uint32_t s
   std::string header("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
   if (headerCrc >= 0) {
     header[3] = 0x02;
-    std::uint32_t own = crcOf(header) & 0xFFFF;
+    std::uint32_t own = gzipCrcOf(header) & 0xFFFF;
     std::uint32_t stated = headerCrc == 1 ? own : own ^ 0x5555;
     header += static_cast<char>(stated & 0xFF);
     header += static_cast<char>(stated >> 8);
@@ -49,7 +49,7 @@ struct GzipCase {
 std::vector<GzipCase> cases(const std::string& image) {
   const std::string packed = deflateRaw(image);
   const auto size = static_cast<std::uint32_t>(image.size());
-  const std::uint32_t crc = crcOf(image);
+  const std::uint32_t crc = gzipCrcOf(image);
   const std::string half = image.substr(0, image.size() / 2), rest = image.substr(image.size() / 2);
   const std::string lead = craftedNoise(30000);
   return {
@@ -60,11 +60,11 @@ std::vector<GzipCase> cases(const std::string& image) {
       {"trailer size wrong", member(packed, crc, size + 1), size, -1},
       {"room short of the member", member(packed, crc, size), size - 100, static_cast<long>(size - 100)},
       {"two members fill the room",
-       member(deflateRaw(half), crcOf(half), static_cast<std::uint32_t>(half.size())) +
-           member(deflateRaw(rest), crcOf(rest), static_cast<std::uint32_t>(rest.size())),
+       member(deflateRaw(half), gzipCrcOf(half), static_cast<std::uint32_t>(half.size())) +
+           member(deflateRaw(rest), gzipCrcOf(rest), static_cast<std::uint32_t>(rest.size())),
        size, static_cast<long>(size)},
       {"stream cut short", member(packed, crc, size).substr(0, 5000), size, -2},
-      {"distance code 30", member(storedThenMatch(lead, 257, 0, 0, 30, 0, 13), crcOf(lead + "abc"), 30003), 30003,
+      {"distance code 30", member(storedThenMatch(lead, 257, 0, 0, 30, 0, 13), gzipCrcOf(lead + "abc"), 30003), 30003,
        -1},
   };
 }
