@@ -104,6 +104,15 @@ EOF2
       "sh $work/clean_7z.sh" "$prog list" "7zz t -bso0 -bsp0 solid.7z"
     set_memory "$rss_solid_small" "$rss_solid" "$((SEVENZIP_SOLID / 10))" "$SEVENZIP_SOLID"
     echo "7zz t peak RSS: $(their_rss "$work/7z_solid" 7zz t -bso0 -bsp0 solid.7z)"
-    rm -rf "$work/7z_solid"
+    # What every list run costs besides reading (the table, the Have and
+    # Miss lists and the database written durably), which weighs heavily
+    # beside a test of one archive of a few MB.
+    mkdir "$work/7z_empty"
+    (cd "$work/7z_empty" && hyperfine -N --style none -w 2 -r "$SEVENZIP_ROUNDS" --prepare "sh $work/clean_7z.sh" \
+      --export-csv "$work/7z_empty.csv" "$prog list" >/dev/null)
+    awk -F, 'NR == 2 { print $(NF - 6), $(NF - 5) }' "$work/7z_empty.csv" > "$work/7z_empty.txt"
+    read -r empty_mean empty_sd < "$work/7z_empty.txt"
+    context "  list in an empty folder" "$empty_mean" "$empty_sd"
+    rm -rf "$work/7z_solid" "$work/7z_empty"
   fi
 fi
