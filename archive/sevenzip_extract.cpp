@@ -6,7 +6,7 @@
 // members up to the wanted one: so a non-solid archive's large unwanted
 // members are never decoded, while a few small ones between wanted members
 // are decoded rather than paid for with a new pass each.
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cstdlib>
 #include <new>
@@ -115,8 +115,12 @@ SevenZipStatus extractMember(Extraction* x, std::size_t index, unsigned char* de
   const SevenZipMember& m = x->archive->layout.members[index];
   std::size_t folder = x->archive->layout.places[index].folder;
   if (x->pass->broken && status != SevenZipStatus::NoMemory) x->brokenAt[folder] = 1;
+  // libarchive has checked the CRC it parsed; this checks the one the
+  // listing gave, so that nothing the caller is handed can differ from it.
+  // libdeflate's CRC-32 costs a fraction of zlib's, which matters in an
+  // archive of many images.
   if (status == SevenZipStatus::Ok && m.hasCrc &&
-      crc32(0L, dest, static_cast<uInt>(m.size)) != m.crc) {
+      libdeflate_crc32(0, dest, static_cast<std::size_t>(m.size)) != m.crc) {
     problem->message = "CRC error";
     status = SevenZipStatus::CrcMismatch;
   }
