@@ -1,4 +1,7 @@
 #include "app/driver.h"
 #include "platform/platform.h"
 
-int main(int argc, char** argv) { return runProgram(programArguments(argc, argv)); }
+int main(int argc, char** argv) {
+  keepFreedMemoryForReuse();
+  return runProgram(programArguments(argc, argv));
+}

@@ -17,21 +17,12 @@
 #include "platform/platform.h"
 #include "romdb/builtin_table.h"
 #include "support/a78_image.h"
+#include "support/program_runner.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void putFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 fs::path gRoot;  // the seams are plain functions: what they act on
 
@@ -72,8 +63,8 @@ class Race : public testing::Test {
   std::string out;
 };
 
-const std::uint32_t colorSelector = knownEntryCrc(KnownRomTable[17]);
-const std::uint32_t senso2 = knownEntryCrc(KnownRomTable[105]);
+const std::uint32_t colorSelectorCrc = knownEntryCrc(KnownRomTable[17]);
+const std::uint32_t senso2Crc = knownEntryCrc(KnownRomTable[105]);
 
 // The sub-folder the walk listed becomes a link to a folder outside the tree
 // just before the walk goes into it.
@@ -84,8 +75,8 @@ void swapFolderForLink(const char* name) {
 }
 
 TEST_F(Race, TheWalkNeverFollowsAFolderSwappedForALink) {
-  putFile(gRoot / "work" / "sub" / "inside.a78", makeA78Image(16512, colorSelector));
-  putFile(gRoot / "outside" / "theirs.a78", makeA78Image(16512, senso2));
+  writeFile(gRoot / "work" / "sub" / "inside.a78", makeA78Image(16512, colorSelectorCrc));
+  writeFile(gRoot / "outside" / "theirs.a78", makeA78Image(16512, senso2Crc));
   raceSeam.beforeEnteringFolder = swapFolderForLink;
   for (const char* mode : {"listd", "moveit"}) {
     SCOPED_TRACE(mode);
@@ -97,7 +88,7 @@ TEST_F(Race, TheWalkNeverFollowsAFolderSwappedForALink) {
     fs::rename(gRoot / "moved-away", gRoot / "work" / "sub");
   }
   // What lies outside the tree is still missing: it was never counted.
-  EXPECT_NE(fileText(gRoot / "work" / "7800Miss.txt").find("Senso 7800 DX2"), std::string::npos);
+  EXPECT_NE(readBytes(gRoot / "work" / "7800Miss.txt").find("Senso 7800 DX2"), std::string::npos);
 }
 
 // Another program exchanges two files' names after the first was read: the
@@ -112,19 +103,19 @@ void exchangeNames(const char* from) {
 // Before the identity is checked, and between the check and the move:
 // either way the name that would have gone to the wrong bytes is refused.
 TEST_F(Race, AFileIsMovedOnlyWhileItIsTheFileThatWasRead) {
-  std::string first = makeA78Image(16512, colorSelector), second = makeA78Image(16512, senso2);
+  std::string first = makeA78Image(16512, colorSelectorCrc), second = makeA78Image(16512, senso2Crc);
   for (int moment = 0; moment < 2; ++moment) {
     SCOPED_TRACE(moment == 0 ? "before the check" : "after the check");
     fs::remove_all(gRoot / "work");
-    putFile(gRoot / "work" / "a.a78", first);
-    putFile(gRoot / "work" / "b.a78", second);
+    writeFile(gRoot / "work" / "a.a78", first);
+    writeFile(gRoot / "work" / "b.a78", second);
     raceSeam = RaceSeam();
     (moment == 0 ? raceSeam.beforeMovingFile : raceSeam.afterCheckingFile) = exchangeNames;
     run({"rename", "NODB"});
     EXPECT_NE(out.find("a.a78 changed since it was read: not moved ... skipping\n"), std::string::npos) << out;
     // Whatever was moved carries the name its own bytes earn.
     for (const auto& file : fs::directory_iterator(gRoot / "work" / "7800Ren")) {
-      std::string bytes = fileText(file.path());
+      std::string bytes = readBytes(file.path());
       std::string name = file.path().filename().string();
       if (name.rfind("Color Selector", 0) == 0) {
         EXPECT_EQ(bytes, first) << name;

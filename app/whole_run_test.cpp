@@ -15,23 +15,12 @@
 #include "app/driver.h"
 #include "romdb/builtin_table.h"
 #include "support/a78_image.h"
+#include "support/program_runner.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void putFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // One folder to run in and a state folder of its own; runs go through
 // runProgram in this process, with the console captured.
@@ -77,11 +66,11 @@ const char* const colorSelectorName = "Color Selector Demo (2003) (PD)";
 TEST_F(WholeRun, SecondRenameStartsAfresh) {
   for (const char* folder : {"one", "two"}) {
     SCOPED_TRACE(folder);
-    putFile(at(folder) / "x.a78", makeA78Image(16512, colorSelector));
+    writeFile(at(folder) / "x.a78", makeA78Image(16512, colorSelector));
     EXPECT_EQ(run(folder, {"rename", "NODB"}), 0);
     EXPECT_TRUE(fs::exists(at(folder) / "7800Ren" / (std::string(colorSelectorName) + ".a78")));
     EXPECT_FALSE(fs::exists(at(folder) / "7800Dupes"));
-    EXPECT_EQ(fileText(at(folder) / "7800Have.txt"),
+    EXPECT_EQ(readBytes(at(folder) / "7800Have.txt"),
               " You have 1 of 130 known Atari 7800 ROMS (1.00)\n\n" + std::string(colorSelectorName) + "\n");
   }
 }
@@ -91,17 +80,17 @@ TEST_F(WholeRun, SecondRenameStartsAfresh) {
 // finds the DAT's database, not the built-in one.
 TEST_F(WholeRun, TablesDoNotShareCountsOrDatabases) {
   // The DAT's one entry is not the image: the DAT run owns nothing.
-  putFile(at("set.dat"),
+  writeFile(at("set.dat"),
           "<?xml version=\"1.0\"?>\n<datafile><header><name>Whole Run Set</name></header>\n"
           "<game name=\"Only Game\"><rom name=\"only.a78\" size=\"16512\" crc=\"00000000\"/></game>"
           "</datafile>\n");
   std::string image = makeA78Image(16512, colorSelector);
-  putFile(at("dat") / "x.a78", image);
+  writeFile(at("dat") / "x.a78", image);
   std::string datArgument = "dat=" + at("set.dat").string();
   EXPECT_EQ(run("dat", {"list", datArgument.c_str()}), 0);
   EXPECT_NE(out.find("You are missing 1 of 1 known"), std::string::npos) << out;
 
-  putFile(at("builtin") / "x.a78", image);
+  writeFile(at("builtin") / "x.a78", image);
   EXPECT_EQ(run("builtin", {"list"}), 0);
   EXPECT_NE(out.find("You have 1 of 130 known"), std::string::npos) << out;
   EXPECT_TRUE(fs::exists(at("state") / "Nuvo7800.db"));

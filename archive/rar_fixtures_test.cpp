@@ -37,7 +37,7 @@ struct Extracted {
   std::uint32_t crc = 0;
 };
 
-Extracted extract(const ByteSource& source, const char* member) {
+Extracted extractMember(const ByteSource& source, const char* member) {
   Extracted result;
   unsigned char* data = nullptr;
   RarMemberStatus status = rarExtractMember(source, member, 0x7FFFFFFF, &data, &result.delivered);
@@ -58,7 +58,7 @@ int checkAllMembers(const char* file, const std::string& skip = "") {
   int checked = 0;
   for (RarEntry* e = head; e != nullptr; e = e->next) {
     if (e->unpackVersion != 20 || e->unpackedSize == 0 || skip == e->name) continue;
-    Extracted x = extract(archive.source(), e->name);
+    Extracted x = extractMember(archive.source(), e->name);
     EXPECT_TRUE(x.ok) << file << ": " << e->name;
     EXPECT_EQ(x.delivered, e->unpackedSize) << file << ": " << e->name;
     EXPECT_EQ(x.crc, e->fileCrc) << file << ": " << e->name;
@@ -106,7 +106,7 @@ TEST(RarFixtures, KnownCrcsOfSelectedMembers) {
       {"rarfile_rar202-comment-nopsw.rar", "FILE2.TXT", 7, 0x785FC3E3},
   };
   for (const auto& c : cases) {
-    Extracted x = extract(fixture(c.file).source(), c.member);
+    Extracted x = extractMember(fixture(c.file).source(), c.member);
     EXPECT_TRUE(x.ok) << c.member;
     EXPECT_EQ(x.delivered, c.size) << c.member;
     EXPECT_EQ(x.crc, c.crc) << c.member;
@@ -125,7 +125,7 @@ TEST(RarFixtures, UnsupportedVersionsFailWithTheIndicator) {
       {"rarfile_rar3-solid.rar", "stest2.txt"},        // solid, version 29 before it
   };
   for (const auto& c : cases) {
-    Extracted x = extract(fixture(c.file).source(), c.member);
+    Extracted x = extractMember(fixture(c.file).source(), c.member);
     EXPECT_FALSE(x.ok) << c.file << ": " << c.member;
     EXPECT_TRUE(x.unsupported) << c.file << ": " << c.member;
     EXPECT_EQ(x.delivered, 0u);
@@ -135,11 +135,11 @@ TEST(RarFixtures, UnsupportedVersionsFailWithTheIndicator) {
 TEST(RarFixtures, CutAndEncryptedMembersDeliverWhatIsThere) {
   SKIP_WITHOUT_FIXTURES();
   // First volume only: the packed data end long before the unpacked size.
-  Extracted multi = extract(fixture("sharpcompress_Rar2.multi.rar").source(), "exe\\test.exe");
+  Extracted multi = extractMember(fixture("sharpcompress_Rar2.multi.rar").source(), "exe\\test.exe");
   EXPECT_TRUE(multi.ok);
   EXPECT_LT(multi.delivered, 45056u);
   // An encrypted stored member gives its packed bytes as they stand.
-  Extracted secret = extract(fixture("junrar_rar20-password-stored.rar").source(), "SECRET.TXT");
+  Extracted secret = extractMember(fixture("junrar_rar20-password-stored.rar").source(), "SECRET.TXT");
   EXPECT_TRUE(secret.ok);
   EXPECT_EQ(secret.delivered, 87u);
   EXPECT_NE(secret.crc, 0x967E05A2u);
@@ -195,7 +195,7 @@ TEST(RarFixtures, OnePassGivesEveryMemberWhatExtractingItAloneGives) {
       for (const std::string& name : seen) repeated = repeated || memberNamesMatch(name.c_str(), e->name);
       seen.push_back(e->name);
       if (repeated) continue;
-      Extracted alone = extract(inMemory.source(), e->name);
+      Extracted alone = extractMember(inMemory.source(), e->name);
       const Extracted& x = pass.members[index];
       EXPECT_EQ(x.ok, alone.ok) << file << ": " << e->name;
       EXPECT_EQ(x.unsupported, alone.unsupported) << file << ": " << e->name;

@@ -114,6 +114,10 @@ SevenZipStatus extractMember(Extraction* x, std::size_t index, unsigned char* de
   const SevenZipMember& m = x->archive->layout.members[index];
   std::size_t folder = x->archive->layout.places[index].folder;
   if (x->pass->broken && status != SevenZipStatus::NoMemory) x->brokenAt[folder] = 1;
+  // libarchive has checked the CRC it parsed; this checks the one the
+  // listing gave, so that nothing the caller is handed can differ from it.
+  // libdeflate's CRC-32 (core/crc32.h) costs a fraction of zlib's, which
+  // matters in an archive of many images.
   if (status == SevenZipStatus::Ok && m.hasCrc &&
       crc32Of(dest, m.size) != m.crc) {
     problem->message = "CRC error";

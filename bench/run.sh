@@ -16,9 +16,10 @@
 #   ZIP_RENAME_COUNT [5000]  ZIP_RENAME_ROUNDS [6]   the rename zip row
 #   DUPES_COUNT [SCAN_COUNT]   files of the rename-among-duplicates folder
 #   DAT_EXTRA [100000]   generated roms beside the table's in the listd DAT
+#   SEVENZIP_COUNT [SCAN_COUNT]  SEVENZIP_ROUNDS [RUNS]   the 7z rows
 #   FLOOR_COUNT [10000]  FLOOR_ROUNDS [10]   list against the bare-bones job
 #   COLD_COUNT [1000]  COLD_ROUNDS [3]   list against cat on a throttled disk
-#   ROWS ["scand list listd rename dupes zip rar renamezip floor syscalls cold"]
+#   ROWS ["scand list listd rename dupes zip rar renamezip sevenzip floor syscalls cold"]
 #     the rows to run, for example
 #     ROWS=dupes sh bench/run.sh   for the rename-among-duplicates row alone
 #     ROWS="floor syscalls" sh bench/run.sh   for list against its floor
@@ -41,7 +42,7 @@ ZIP_LOOP_RUNS=${ZIP_LOOP_RUNS:-1}
 RAR_BENCH=${RAR_BENCH:-1}
 DUPES_COUNT=${DUPES_COUNT:-$SCAN_COUNT}
 DAT_EXTRA=${DAT_EXTRA:-100000}
-ROWS=${ROWS:-scand list listd rename dupes zip rar renamezip floor syscalls cold}
+ROWS=${ROWS:-scand list listd rename dupes zip rar renamezip sevenzip floor syscalls cold}
 
 # wants ROW: true when ROW is among the rows to run.
 wants() {
@@ -387,6 +388,9 @@ fi
 # ---------------------------------------------------------------- rename zip
 . "$here/bench/zip_rows.sh"
 
+# ---------------------------------------------------------------- 7z
+. "$here/bench/sevenzip_rows.sh"
+
 # ---------------------------------------------------------------- floor
 . "$here/bench/floor_rows.sh"
 
@@ -415,7 +419,9 @@ awk -F'|' '
     growth = $8 - $7
     if (growth > 256) { memory = memory sprintf(" (+%d KB, %.0f B/file)", growth, growth * 1024 / ($10 - $9)) }
     else { memory = memory " (flat)" }
-    if ($8 >= 8192) { memory = memory " OVER 8 MB" }
+    # A row may carry its own memory budget in KB (field 11); 8 MB otherwise.
+    budget = $11 == "" ? 8192 : $11
+    if ($8 >= budget) { memory = memory sprintf(" OVER %d MB", budget / 1024) }
     if ($7 == "-") { memory = "" }
     printf "%-34s %15s %15s %6.2f %6s %-4s %s\n", $1, sprintf("%.3f ± %.3f", $2, $3),
       sprintf("%.3f ± %.3f", $4, $5), ratio, $6 == "-" ? "-" : "<=" $6, met, memory

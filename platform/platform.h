@@ -325,3 +325,14 @@ bool standardErrorIsTerminal();
 
 /// A steady clock in milliseconds, for pacing what a person watches.
 std::uint64_t steadyMilliseconds();
+
+// ---- Memory ----
+
+/// Called once at the start of the program: lets the C library's allocator
+/// keep freed memory for the next allocation instead of handing it back to
+/// the system at every free. Reading one archive after another allocates and
+/// frees the same few hundred KB each time (libarchive's buffers, the
+/// decoder's dictionary); handed back, every archive pays for those pages
+/// again in page faults, which cost more than decoding a small archive.
+/// Where the allocator has no such setting this does nothing.
+void keepFreedMemoryForReuse();

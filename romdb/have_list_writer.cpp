@@ -122,10 +122,8 @@ void writeHaveAndDatabase(RunState& run, const RomTable& table) {
     writeDupes(table, i, &dupes);
   }
   // What this table cannot judge goes on as it was.
-  if (databaseOpen) {
-    const std::vector<unsigned char>& kept = table.keptRecords();
-    std::fwrite(kept.data(), 1, kept.size(), database.file);
-  }
+  const std::vector<unsigned char>& kept = table.keptRecords();
+  if (databaseOpen && !kept.empty()) std::fwrite(kept.data(), 1, kept.size(), database.file);
   if (!commitStagedFile(&have)) run.failed = true;
   if (databaseOpen && !commitStagedFile(&database)) {
     run.failed = true;

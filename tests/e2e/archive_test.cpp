@@ -32,8 +32,6 @@ std::string storedRar(const std::vector<std::pair<std::string, std::string>>& me
   return {archive.begin(), archive.end()};
 }
 
-const std::string colorImage = makeA78Image(16512, colorSelectorCrc);
-const std::string sensoImage = makeA78Image(32896, senso2Crc);
 const std::string senso3Image = makeA78Image(16512, senso3Crc);
 
 TEST(Archives, ScanIdentifiesEveryImageUnderTheArchiveName) {

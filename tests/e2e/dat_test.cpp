@@ -13,11 +13,6 @@
 
 namespace {
 
-std::uint32_t crcOf(const std::string& bytes, std::size_t from = 0) {
-  const auto* data = reinterpret_cast<const Bytef*>(bytes.data() + from);
-  return static_cast<std::uint32_t>(crc32(0L, data, static_cast<uInt>(bytes.size() - from)));
-}
-
 // A DAT game for one file: a headerless DAT lists the data behind the A78
 // header, a headered one (and any file without the header) the whole file.
 struct DatGameFile {
@@ -38,7 +33,6 @@ DatFile makeDat(const std::string& name, const std::vector<DatGameFile>& files) 
   return dat;
 }
 
-const std::string colorImage = makeA78Image(16512, colorSelectorCrc);
 const std::string homebrewImage = makeUnknownA78Image(512 * 1024 + 128, 5);  // beyond the built-in sizes
 const std::string unknownImage = makeUnknownA78Image(32896, 9);
 const std::string headerlessDump = makeUnknownA78Image(16512, 3).substr(128);

@@ -14,12 +14,6 @@
 
 namespace {
 
-std::uint32_t crcOf(const std::string& bytes, std::size_t from = 0) {
-  const auto* data = reinterpret_cast<const Bytef*>(bytes.data() + from);
-  return static_cast<std::uint32_t>(crc32(0L, data, static_cast<uInt>(bytes.size() - from)));
-}
-
-const std::string colorImage = makeA78Image(16512, colorSelectorCrc);
 const std::string otherImage = makeUnknownA78Image(16512, 11);
 
 // One game per rom; a rom's name given, or the game's with ".a78".

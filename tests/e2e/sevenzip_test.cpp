@@ -28,7 +28,7 @@ TEST_F(SevenZip, ASingleImageArchiveIsRenamedWhole) {
   writeFile(tree.work("in/game.a78"), makeA78Image(16512, colorSelectorCrc));
   pack7z(tree, "in", "Some Name.7z", "-m0=LZMA2");
   RunResult r = tree.run({"rename", "changes"});
-  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_TRUE(fileExists(tree.work("7800Ren/" + std::string(colorSelector) + ".7z"))) << r.out;
   EXPECT_NE(readFile(tree.work("7800Have.txt")).find(colorSelector), std::string::npos);
 }

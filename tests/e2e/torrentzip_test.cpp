@@ -14,8 +14,6 @@
 
 namespace {
 
-const std::string colorImage = makeA78Image(16512, colorSelectorCrc);
-const std::string sensoImage = makeA78Image(32896, senso2Crc);
 const std::string unknownImage = makeUnknownA78Image(16512, 7);
 
 // The TorrentZip archive of one member, as the program must write it.

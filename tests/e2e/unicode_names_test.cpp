@@ -15,8 +15,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const std::string colorImage = makeA78Image(16512, colorSelectorCrc);
-const std::string sensoImage = makeA78Image(32896, senso2Crc);
 
 // "Cafe" with an e-acute (two bytes), katakana "famiri-" (three bytes each),
 // katakana "ge-mu" ("game"), katakana "de-ta" ("data"), "Daten" with an

@@ -201,7 +201,7 @@ int runMode(const TrialMode& trialMode, const Settings& settings, std::mt19937* 
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: crash_trials PROGRAM [TRIALS [FILES [SEED [LATE]]]]\n");
+    std::fprintf(stderr, "usage: crash_trials PROGRAM [TRIALS [FILES [SEED [LATE [MODE]]]]]\n");
     return 2;
   }
   setenv("NUVO_EXE", argv[1], 1);  // the program each trial tree gets a copy of
@@ -210,6 +210,8 @@ int main(int argc, char** argv) {
   if (argc > 3) settings.files = std::atoi(argv[3]);
   if (argc > 4) settings.seed = static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10));
   if (argc > 5) settings.late = std::atof(argv[5]);
+  // One mode alone, by its label ("inplace zip"), for a long run of it.
+  const std::string onlyMode = argc > 6 ? argv[6] : "";
   const TrialCollection collection = makeTrialCollection(settings.files);
   const TrialCollection scrambled = scrambleKnownNames(collection);
   const TrialTable builtIn = builtInTrialTable();
@@ -232,6 +234,8 @@ int main(int argc, char** argv) {
               collection.otherFiles, settings.trials, settings.seed, settings.late * 100);
   std::mt19937 rng(settings.seed);
   int failed = 0;
-  for (const TrialMode& mode : modes) failed += runMode(mode, settings, &rng);
+  for (const TrialMode& mode : modes) {
+    if (onlyMode.empty() || mode.label == onlyMode) failed += runMode(mode, settings, &rng);
+  }
   return failed == 0 ? 0 : 1;
 }
