@@ -30,6 +30,7 @@ class ImageBuffer {
   std::size_t capacity() const { return capacity_; }
 
  private:
-  unsigned char* data_ = nullptr;
+  void* block_ = nullptr;          // as malloc gave it
+  unsigned char* data_ = nullptr;  // within it, on a page boundary
   std::size_t capacity_ = 0;
 };
