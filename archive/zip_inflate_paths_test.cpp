@@ -14,10 +14,11 @@ namespace {
 // unpack to `size` bytes whose CRC-32 is `crc`.
 std::string zipOfStream(const std::string& stream, std::uint32_t size, std::uint32_t crc) {
   std::string zip = makeZip({{"game.a78", stream, false}});
-  const Layout at(zip);
-  put16(zip, at.central0 + 10, 8);
-  put32(zip, at.central0 + 16, crc);
-  put32(zip, at.central0 + 24, size);
+  // One member: the directory holds one entry (Layout is for two).
+  const std::size_t central = get32(zip, zip.size() - 22 + 16);
+  put16(zip, central + 10, 8);
+  put32(zip, central + 16, crc);
+  put32(zip, central + 24, size);
   return zip;
 }
 
