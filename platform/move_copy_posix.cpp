@@ -98,7 +98,7 @@ bool writeTemporaryBeside(const char* to, const unsigned char* data, std::size_t
     if (n <= 0) break;
     written += static_cast<std::size_t>(n);
   }
-  bool whole = written == size && fsync(out) == 0;
+  bool whole = written == size;
   if (!whole) *reason = std::strerror(errno);
   whole = close(out) == 0 && whole;
   if (!whole) unlink(temporary->c_str());

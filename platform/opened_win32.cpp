@@ -204,7 +204,7 @@ bool writeTemporaryBeside(const char* to, const unsigned char* data, std::size_t
     if (!WriteFile(out, data + written, piece, &done, NULL) || done == 0) break;
     written += done;
   }
-  bool whole = written == size && FlushFileBuffers(out);
+  bool whole = written == size;
   if (!whole) *reason = lastErrorText();
   whole = CloseHandle(out) && whole;
   if (!whole) DeleteFileW(WideName(temporary->c_str()).get());  // converted once already

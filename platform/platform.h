@@ -199,12 +199,18 @@ extern RaceSeam raceSeam;
 bool isUnfinishedCopyName(const char* name);
 
 /// Writes `size` bytes to a new file under a temporary name (see
-/// isUnfinishedCopyName) in the folder of `to`, and makes them durable:
-/// *temporary gets its path. False, with nothing left and *reason the
-/// system's words, when any of it fails. The caller puts it in place with
-/// moveFile (never replacing) or removes it.
+/// isUnfinishedCopyName) in the folder of `to`: *temporary gets its path.
+/// False, with nothing left and *reason the system's words, when any of it
+/// fails. The caller makes it durable (makeFilesDurable), then puts it in
+/// place with moveFile (never replacing), or removes it.
 bool writeTemporaryBeside(const char* to, const unsigned char* data, std::size_t size, std::string* temporary,
                           std::string* reason);
+
+/// Makes the data of files already written and closed durable, many at
+/// once: far cheaper than one file at a time where the system can flush a
+/// whole volume in one step. One entry per path: empty when that file is
+/// durable, else the system's words.
+std::vector<std::string> makeFilesDurable(const std::vector<std::string>& paths);
 
 /// Replaces `to` with `from` in one step (for files the program rewrites
 /// whole: a reader sees either the old or the new file, never a cut one).

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "test_scratch.h"
@@ -261,6 +262,30 @@ TEST_F(PlatformTest, FileOperationsTakePaths) {
   EXPECT_TRUE(removeFile("sub/old.txt"));
   EXPECT_FALSE(removeFile("sub/old.txt"));
   EXPECT_FALSE(removeFile("sub"));  // files only
+}
+
+// Files on two volumes are made durable in one call; a path that is no
+// file gets the system's reason, and the others are not held back by it.
+TEST_F(PlatformTest, MakeFilesDurableAnswersForEachPath) {
+  putFile("a.zip", "a");
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  putFile("sub/b.zip", "b");
+  std::string other = "/dev/shm/nuvo-durable-" + std::to_string(getpid());
+  bool twoVolumes = access("/dev/shm", W_OK) == 0;
+  if (twoVolumes) putFile(other, "c");
+  std::vector<std::string> paths = {"a.zip", "missing.zip", "sub/b.zip", "sub"};
+  if (twoVolumes) paths.push_back(other);
+  std::vector<std::string> reasons = makeFilesDurable(paths);
+  ASSERT_EQ(reasons.size(), paths.size());
+  EXPECT_EQ(reasons[0], "");
+  EXPECT_EQ(reasons[1], std::strerror(ENOENT));
+  EXPECT_EQ(reasons[2], "");
+  EXPECT_EQ(reasons[3], std::strerror(EISDIR));
+  if (twoVolumes) {
+    EXPECT_EQ(reasons[4], "");
+  }
+  unlink(other.c_str());
+  EXPECT_TRUE(makeFilesDurable({}).empty());
 }
 
 // Only a regular file of 1 to `limit` bytes is mapped; a FIFO is refused

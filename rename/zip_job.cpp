@@ -23,7 +23,7 @@ bool readWholeFile(const std::string& path, std::size_t size, std::vector<unsign
 }  // namespace
 
 ZipJob::ZipJob(std::string target, std::string memberName, const unsigned char* image, std::size_t size)
-    : target_(std::move(target)), memberName_(std::move(memberName)), image_(image, image + size) {}
+    : target_(std::move(target)), memberName_(std::move(memberName)), image_(image, image + size), size_(size) {}
 
 ZipJob::~ZipJob() { wait(); }
 
@@ -45,9 +45,15 @@ void ZipJob::discard() {
   made_ = false;
 }
 
+void ZipJob::notDurable(const std::string& reason) {
+  discard();
+  failure_ = reason;
+}
+
 void ZipJob::work(void* self) {
   auto* job = static_cast<ZipJob*>(self);
   job->made_ = job->make();
+  std::vector<unsigned char>().swap(job->image_);
 }
 
 bool ZipJob::make() {
@@ -75,8 +81,8 @@ bool ZipJob::readBack(const std::vector<unsigned char>& archive) {
   if (zipOpen(ByteSource::inMemory(bytes.data(), bytes.size()), &zip, &problem) != ZipStatus::Ok) return false;
   const ZipEntry* entry = nullptr;
   bool good = zipNextEntry(zip, &entry, &problem) == ZipStatus::Ok && memberName_ == entry->name &&
-              entry->uncompressedSize == image_.size() && entry->crc32 == crc_;
-  std::vector<unsigned char> member(image_.size());
+              entry->uncompressedSize == size_ && entry->crc32 == crc_;
+  std::vector<unsigned char> member(size_);
   good = good && zipReadEntry(entry, zip, member.data(), &problem) == ZipStatus::Ok &&
          crc32Of(member.data(), member.size()) == crc_;
   good = good && zipNextEntry(zip, &entry, &problem) == ZipStatus::End;

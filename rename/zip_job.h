@@ -1,9 +1,9 @@
 // Making one image's TorrentZip archive beside the walk: deflated at level
-// 9, written under a staging name in the folder of its target, made
-// durable, and read back with the program's own ZIP reader, whose one
-// member must be the image by name, size and CRC. Only then is the archive
-// handed back to be put in place, and only once it is in place may the
-// image's source go. The work runs on a thread of its own when one can be
+// 9, written under a staging name in the folder of its target, and read
+// back with the program's own ZIP reader, whose one member must be the
+// image by name, size and CRC. Only then is the archive handed back; the
+// pipeline makes it durable (many at once), puts it in place, and only
+// once it is in place may the image's source go. The work runs on a thread of its own when one can be
 // had, so the walk reads on meanwhile; it says nothing itself (messages
 // belong to the walk's thread): failure() tells what went wrong.
 #pragma once
@@ -36,6 +36,9 @@ class ZipJob {
   const std::string& failure() const { return failure_; }
   /// Removes the staged archive when it was not put in place.
   void discard();
+  /// The staged archive could not be made durable: it goes, and `reason`
+  /// becomes the failure.
+  void notDurable(const std::string& reason);
 
  private:
   static void work(void* self);
@@ -44,7 +47,10 @@ class ZipJob {
 
   std::string target_;
   std::string memberName_;
+  // The image's copy is let go once the archive is made: jobs wait in a
+  // batch for their sync, and memory must not grow with it.
   std::vector<unsigned char> image_;
+  std::size_t size_ = 0;
   std::uint32_t crc_ = 0;
   std::string staged_;
   std::string failure_;

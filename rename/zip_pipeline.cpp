@@ -6,8 +6,12 @@
 
 namespace {
 
-// More items in hand than the cores can pack only costs memory.
-std::size_t itemsInHand() { return std::min(4u, std::max(1u, processorCount())); }
+// More images packing than the cores can pack only costs memory.
+std::size_t packingAtOnce() { return std::min(4u, std::max(1u, processorCount())); }
+
+// Archives made durable in one step. Each waiting archive holds only its
+// names; a batch reaches only as far as the walk's folder anyway.
+constexpr std::size_t batchSize = 64;
 
 std::string joinNames(const std::vector<std::string>& names) {
   std::string joined;
@@ -22,16 +26,47 @@ void ZipPipeline::add(std::unique_ptr<ZipItem> item) {
   // What this item's own taking said is behind its mark: it comes out after
   // the items before it are finished.
   item->messageMark = log != nullptr ? log->holdMark() : 0;
-  if (item->kind == ZipItem::Kind::Pack) item->job->start();
+  if (item->kind == ZipItem::Kind::Pack) {
+    item->job->start();
+    packing_.push_back(item->job.get());
+  }
   items_.push_back(std::move(item));
   if (log != nullptr) log->hold();
-  while (items_.size() > itemsInHand()) finishOldest();
+  while (packing_.size() > packingAtOnce()) {
+    packing_.front()->wait();
+    packing_.pop_front();
+  }
+  if (items_.size() >= batchSize) finishBatch();
 }
 
 // With nothing in hand, nothing recorded is left undone.
 void ZipPipeline::finishAll() {
-  while (!items_.empty()) finishOldest();
+  finishBatch();
   journal_.finish();
+}
+
+void ZipPipeline::finishBatch() {
+  makeBatchDurable();
+  while (!items_.empty()) finishOldest();
+}
+
+// Every archive of the batch is on the disk before any of it is placed, so
+// that a source never goes for an archive a power cut could still lose.
+void ZipPipeline::makeBatchDurable() {
+  for (ZipJob* job : packing_) job->wait();
+  packing_.clear();
+  std::vector<ZipJob*> made;
+  std::vector<std::string> paths;
+  for (const auto& item : items_) {
+    if (item->kind != ZipItem::Kind::Pack || !item->job->wait()) continue;
+    made.push_back(item->job.get());
+    paths.push_back(item->job->staged());
+  }
+  if (paths.empty()) return;
+  std::vector<std::string> reasons = makeFilesDurable(paths);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    if (!reasons[i].empty()) made[i]->notDurable(reasons[i]);
+  }
 }
 
 // The oldest item speaks at once; then what was held after it, up to the

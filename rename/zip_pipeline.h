@@ -3,8 +3,11 @@
 // walk reads on; the archives are put in place, and their sources removed,
 // strictly in the order the images came, and every message comes out in
 // that order too: what the walk says meanwhile is held back until the
-// images before it are done with. A few images are in hand at most, so
-// memory stays flat whatever the collection.
+// images before it are done with. A few images are packed at once at most;
+// the archives made wait in a batch, without their images, so that the
+// batch is made durable in one step before any of it is put in place (one
+// sync per archive cost more than packing it). Memory stays flat whatever
+// the collection.
 #pragma once
 
 #include <cstddef>
@@ -71,13 +74,16 @@ class ZipPipeline {
   ZipPipeline(const ZipPipeline&) = delete;
   ZipPipeline& operator=(const ZipPipeline&) = delete;
 
-  /// Takes an item at the end of the line (starting its packing), and
-  /// finishes the oldest while more are in hand than the cores can pack.
+  /// Takes an item at the end of the line (starting its packing), waits
+  /// for the oldest packing while more are packing than the cores can
+  /// pack, and finishes the batch once it is full.
   void add(std::unique_ptr<ZipItem> item);
   /// Finishes every item in hand (the walk leaves the folder).
   void finishAll();
 
  private:
+  void finishBatch();
+  void makeBatchDurable();
   void finishOldest();
   void finish(ZipItem& item);
   void finishPacked(ZipItem& item, RowOutcome* outcome);
@@ -89,6 +95,8 @@ class ZipPipeline {
   ZipPlacer& placer_;
   PlacementJournal journal_;
   std::deque<std::unique_ptr<ZipItem>> items_;
+  // The jobs of items_ still packing (or not yet waited for), oldest first.
+  std::deque<ZipJob*> packing_;
   // The members of the archive in hand placed so far, and whether the
   // archive itself moved as it was.
   std::vector<std::string> placedMembers_;

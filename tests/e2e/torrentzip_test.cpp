@@ -211,4 +211,31 @@ TEST_F(TidyRun, MessagesKeepTheOrderOfTheFiles) {
   EXPECT_LT(exists, wrongSize) << out;
 }
 
+// Many images in one folder: the archives are made durable and placed in
+// batches, yet every image is placed, every source goes, and the messages
+// keep the order of the files across the batches.
+TEST_F(TidyRun, ManyImagesInOneFolder) {
+  const int count = 150;
+  auto name = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "c%03d", i);
+    return std::string(text);
+  };
+  // Two images in turn: a duplicate's numbers run out after a hundred.
+  for (int i = 0; i < count; ++i) writeFile(tree.work(name(i) + ".a78"), i % 2 == 0 ? colorImage : sensoImage);
+  RunResult r = runTwice({"rename", "zip"});
+  std::string out = afterPreamble(r.out);
+  std::size_t last = 0;
+  for (int i = 2; i < count; ++i) {
+    std::size_t at = out.find("(Original: " + name(i) + ".a78)");
+    ASSERT_NE(at, std::string::npos) << name(i) << "\n" << out;
+    EXPECT_LT(last, at) << name(i) << " out of order";
+    last = at;
+    EXPECT_FALSE(fileExists(tree.work(name(i) + ".a78")));
+  }
+  EXPECT_EQ(tree.listing("work/7800Dupes").size(), static_cast<std::size_t>(count - 2));
+  expectArchive("7800Ren/" + named(colorSelector, ".zip"), named(colorSelector, ".a78"), colorImage);
+  expectArchive("7800Ren/" + named(senso2, ".zip"), named(senso2, ".a78"), sensoImage);
+}
+
 }  // namespace
