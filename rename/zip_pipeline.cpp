@@ -12,11 +12,23 @@ std::size_t packingAtOnce() { return std::min(4u, std::max(1u, processorCount())
 // Archives made durable in one step. Each waiting archive holds only its
 // names; a batch reaches only as far as the walk's folder anyway.
 constexpr std::size_t batchSize = 64;
+// A batch waits for an archive's last word (see completesArchive), unless
+// the archive holds this many images.
+constexpr std::size_t longestBatch = 4 * batchSize;
 
 std::string joinNames(const std::vector<std::string>& names) {
   std::string joined;
   for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
   return joined;
+}
+
+// The names of `all` not among `placed` (each placed name takes one).
+std::vector<std::string> withoutPlaced(std::vector<std::string> all, const std::vector<std::string>& placed) {
+  for (const std::string& name : placed) {
+    auto found = std::find(all.begin(), all.end(), name);
+    if (found != all.end()) all.erase(found);
+  }
+  return all;
 }
 
 }  // namespace
@@ -36,7 +48,8 @@ void ZipPipeline::add(std::unique_ptr<ZipItem> item) {
     packing_.front()->wait();
     packing_.pop_front();
   }
-  if (items_.size() >= batchSize) finishBatch();
+  bool awaitsArchiveDone = items_.back()->fromArchive && items_.size() < longestBatch;
+  if (items_.size() >= batchSize && !awaitsArchiveDone) finishBatch();
 }
 
 // With nothing in hand, nothing recorded is left undone.
@@ -108,9 +121,10 @@ void ZipPipeline::finishPacked(ZipItem& item, RowOutcome* outcome) {
     run_.failed = true;
     return;
   }
-  if (item.wholeFile && item.hasIdentity) journal_.willReplace(item.sourceName, item.identity, item.job->staged());
+  bool replaces = item.hasIdentity && (item.wholeFile || completesArchive(item));
+  if (replaces) journal_.willReplace(item.sourceName, item.identity, item.job->staged());
   if (!placer_.place(item, outcome)) {
-    if (item.wholeFile && item.hasIdentity) journal_.keeps(item.job->staged());
+    if (replaces) journal_.keeps(item.job->staged());
     item.job->discard();
     return;
   }
@@ -120,6 +134,19 @@ void ZipPipeline::finishPacked(ZipItem& item, RowOutcome* outcome) {
   } else if (item.fromArchive) {
     placedMembers_.push_back(item.member);
   }
+}
+
+// True when placing the item's archive is all its source archive still
+// waits for: every other member was placed, so the archive goes right
+// after. The journal then stands for it as for a plain file, and a run
+// killed between the two leaves no second copy.
+bool ZipPipeline::completesArchive(const ZipItem& item) const {
+  if (!item.fromArchive || archiveMoved_ || items_.empty()) return false;
+  const ZipItem& next = *items_.front();
+  if (next.kind != ZipItem::Kind::ArchiveDone || next.sourceName != item.sourceName) return false;
+  std::vector<std::string> placed = placedMembers_;
+  placed.push_back(item.member);
+  return withoutPlaced(next.members, placed).empty();
 }
 
 // The source goes only while it is the file whose image was packed: a file
@@ -139,11 +166,7 @@ void ZipPipeline::removeSource(const char* path, const FileIdentity* identity) {
 // that holds anything else stays whole, and the run says what kept it. An
 // archive none of whose images was placed is left as it is, unsaid.
 void ZipPipeline::archiveDone(const ZipItem& item) {
-  std::vector<std::string> kept = item.members;
-  for (const std::string& placed : placedMembers_) {
-    auto found = std::find(kept.begin(), kept.end(), placed);
-    if (found != kept.end()) kept.erase(found);
-  }
+  std::vector<std::string> kept = withoutPlaced(item.members, placedMembers_);
   bool anyPlaced = !placedMembers_.empty();
   placedMembers_.clear();
   bool moved = archiveMoved_;

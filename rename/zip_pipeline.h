@@ -88,6 +88,7 @@ class ZipPipeline {
   void finish(ZipItem& item);
   void finishPacked(ZipItem& item, RowOutcome* outcome);
   void archiveDone(const ZipItem& item);
+  bool completesArchive(const ZipItem& item) const;
   void removeSource(const char* path, const FileIdentity* identity);
 
   RunState& run_;
