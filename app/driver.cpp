@@ -139,9 +139,10 @@ void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
   // in the run-mode count. A run that had to stop records nothing.
   if ((options.renameFiles || options.list) && !run.stopped) {
     auto keptOut = [&](int entry) { return keptOutOfMissList(config, table, entry); };
-    writeMissList(run, table, keptOut);
+    StagedFile missList;
+    writeMissList(run, table, keptOut, &missList);
     if (options.fixDat && options.list) writeFixDat(run, table, keptOut);
-    writeHaveAndDatabase(run, table);
+    writeHaveAndDatabase(run, table, &missList);
   }
 }
 

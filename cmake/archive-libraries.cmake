@@ -5,7 +5,8 @@
 #   Nuvo::LibLZMA      include <lzma.h> (the 7z reader decodes headers with it)
 #   Nuvo::LibDeflate   include <libdeflate.h>
 #
-# On Linux they are Debian's libarchive-dev and libdeflate-dev. The Windows
+# On Linux they are Debian's libarchive-dev and libdeflate-dev, linked from
+# their static archives (NUVO_STATIC_LIBRARIES, on by default). The Windows
 # build links the static libraries that tools/windows-deps.sh cross-builds;
 # `make windows` runs it and passes its prefix as NUVO_DEPS_PREFIX.
 
@@ -51,6 +52,39 @@ if(WIN32)
     INTERFACE_INCLUDE_DIRECTORIES "${NUVO_DEPS_PREFIX}/include"
     INTERFACE_COMPILE_DEFINITIONS LZMA_API_STATIC
     INTERFACE_LINK_LIBRARIES Nuvo::liblzma)
+elseif(NUVO_STATIC_LIBRARIES)
+  # Debian's -dev packages ship static archives beside the shared ones. A run
+  # that loads libarchive's shared library loads a dozen more with it (XML,
+  # ICU, ACL, crypto, zstd...), none of which reading 7z needs; linking the
+  # archives takes only what is used, and the loader's work at every start
+  # was a fifth of the time of listing one small archive.
+  foreach(lib archive lzma bz2 deflate)
+    find_library(NUVO_STATIC_${lib} NAMES lib${lib}.a)
+    if(NOT NUVO_STATIC_${lib})
+      message(FATAL_ERROR "lib${lib}.a not found: install the -dev package (libarchive-dev, liblzma-dev, "
+                          "libbz2-dev, libdeflate-dev), or configure with -DNUVO_STATIC_LIBRARIES=OFF")
+    endif()
+  endforeach()
+  find_path(LIBARCHIVE_INCLUDE_DIR archive.h)
+  find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h)
+  find_path(LIBLZMA_INCLUDE_DIR lzma.h)
+  add_library(Nuvo::liblzma STATIC IMPORTED)
+  set_target_properties(Nuvo::liblzma PROPERTIES IMPORTED_LOCATION "${NUVO_STATIC_lzma}")
+  add_library(Nuvo::libbz2 STATIC IMPORTED)
+  set_target_properties(Nuvo::libbz2 PROPERTIES IMPORTED_LOCATION "${NUVO_STATIC_bz2}")
+  add_library(Nuvo::LibArchive STATIC IMPORTED)
+  set_target_properties(Nuvo::LibArchive PROPERTIES
+    IMPORTED_LOCATION "${NUVO_STATIC_archive}"
+    INTERFACE_INCLUDE_DIRECTORIES "${LIBARCHIVE_INCLUDE_DIR}"
+    INTERFACE_LINK_LIBRARIES "Nuvo::liblzma;Nuvo::libbz2;ZLIB::ZLIB")
+  add_library(Nuvo::LibLZMA INTERFACE IMPORTED)
+  set_target_properties(Nuvo::LibLZMA PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${LIBLZMA_INCLUDE_DIR}"
+    INTERFACE_LINK_LIBRARIES Nuvo::liblzma)
+  add_library(Nuvo::LibDeflate STATIC IMPORTED)
+  set_target_properties(Nuvo::LibDeflate PROPERTIES
+    IMPORTED_LOCATION "${NUVO_STATIC_deflate}"
+    INTERFACE_INCLUDE_DIRECTORIES "${LIBDEFLATE_INCLUDE_DIR}")
 else()
   find_package(LibArchive REQUIRED)
   find_package(LibLZMA REQUIRED)

@@ -1,5 +1,7 @@
 #include "core/staged_file.h"
 
+#include <string>
+
 #include "core/log.h"
 #include "core/text.h"
 #include "platform/platform.h"
@@ -51,13 +53,30 @@ void discardStagedFiles(const RunFolders& folders, const char* baseName) {
   if (!containsText(baseName, ".db") && composeTempPath(folders, baseName, true, &staged)) removeFile(staged.tempPath);
 }
 
-bool commitStagedFile(StagedFile* staged) {
-  if (staged->file == nullptr) return false;
-  bool written = !std::ferror(staged->file) && syncFile(staged->file);
-  written = (std::fclose(staged->file) == 0) && written;
-  staged->file = nullptr;
-  if (written && replaceFile(staged->tempPath, staged->finalPath)) return true;
-  removeFile(staged->tempPath);
-  logMessage("Cannot write %s, keeping the old file\n", staged->finalPath);
-  return false;
+bool commitStagedFile(StagedFile* staged) { return commitStagedFiles({staged})[0]; }
+
+std::vector<bool> commitStagedFiles(const std::vector<StagedFile*>& files) {
+  std::vector<bool> committed(files.size());
+  std::vector<bool> open(files.size());
+  std::vector<std::string> written;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    StagedFile* staged = files[i];
+    open[i] = staged != nullptr && staged->file != nullptr;
+    if (!open[i]) continue;
+    bool whole = !std::ferror(staged->file) && std::fflush(staged->file) == 0;
+    committed[i] = std::fclose(staged->file) == 0 && whole;
+    staged->file = nullptr;
+    if (committed[i]) written.push_back(staged->tempPath);
+  }
+  std::vector<std::string> reasons = makeFilesDurable(written);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!open[i]) continue;
+    StagedFile* staged = files[i];
+    if (committed[i]) committed[i] = reasons[next++].empty() && replaceFile(staged->tempPath, staged->finalPath);
+    if (committed[i]) continue;
+    removeFile(staged->tempPath);
+    logMessage("Cannot write %s, keeping the old file\n", staged->finalPath);
+  }
+  return committed;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "core/run_state.h"
 
@@ -35,3 +36,9 @@ void discardStagedFiles(const RunFolders& folders, const char* baseName);
 /// real one. On any failure logs "Cannot write %s, keeping the old file\n",
 /// removes the temporary file and returns false.
 bool commitStagedFile(StagedFile* staged);
+
+/// The same for several files that a run writes at its end, with one sync
+/// for them all: each file's data is durable before any of them replaces
+/// its real file. One answer per file, as commitStagedFile's; a file not
+/// open (or a null one) is false and says nothing.
+std::vector<bool> commitStagedFiles(const std::vector<StagedFile*>& files);

@@ -93,4 +93,33 @@ TEST_F(StagedFileTest, LeftoversOfAKilledRunAreClearedOrReused) {
   EXPECT_FALSE(fs::exists(leftovers[0]));
 }
 
+// Several files committed together: the one that fails keeps its old file
+// and says so, and takes none of the others down with it. (In a child: the
+// console is a file there.)
+TEST_F(StagedFileTest, FilesCommittedTogetherAnswerEachForItself) {
+  putFile(scratch / "start/7800Miss.txt", "old miss");
+  const std::string console = scratch / "console.txt";
+  int answers = runInChild([&] {
+    if (std::freopen(console.c_str(), "w", stdout) == nullptr) return 64;
+    StagedFile miss, have, database, unopened;
+    if (!openStagedFile(folders, "7800Miss", "w", &miss) || !openStagedFile(folders, "7800Have", "w", &have) ||
+        !openStagedFile(folders, "Nuvo7800.db", "wb", &database)) {
+      return 64;
+    }
+    for (StagedFile* file : {&miss, &have, &database}) std::fputs("new\n", file->file);
+    fs::create_directories(have.finalPath);  // a folder cannot be replaced by a file
+    std::vector<bool> committed = commitStagedFiles({&miss, &have, nullptr, &database, &unopened});
+    std::fflush(stdout);
+    int bits = 0;
+    for (std::size_t i = 0; i < committed.size(); ++i) bits |= committed[i] ? 1 << i : 0;
+    return bits;
+  });
+  EXPECT_EQ(answers, 0b01001) << "bit i: file i committed (64: could not set up)";
+  EXPECT_EQ(fileText(scratch / "start/7800Miss.txt"), "new\n");
+  EXPECT_EQ(fileText(scratch / "prog/Nuvo7800.db"), "new\n");
+  EXPECT_TRUE(fs::is_directory(scratch / "start/7800Have.txt"));
+  EXPECT_FALSE(fs::exists(scratch / "start/7800Have.txt.tmp"));
+  EXPECT_EQ(fileText(console), "Cannot write " + outputPath("7800Have") + ", keeping the old file\n");
+}
+
 }  // namespace

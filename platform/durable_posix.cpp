@@ -58,6 +58,12 @@ std::vector<std::string> makeFilesDurable(const std::vector<std::string>& paths)
     known[i] = lstat(paths[i].c_str(), &facts) == 0 && S_ISREG(facts.st_mode);
     if (known[i]) volumes[i] = facts.st_dev;
   }
+  // One file is synced alone: a volume's sync also waits for what other
+  // programs are writing there.
+  if (paths.size() == 1) {
+    reasons[0] = syncOne(paths[0]);
+    return reasons;
+  }
   std::vector<dev_t> synced, failed;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     bool done = known[i] && std::find(synced.begin(), synced.end(), volumes[i]) != synced.end();

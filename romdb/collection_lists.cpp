@@ -110,7 +110,8 @@ void loadHaveList(const RunState& run, RomTable& table) {
   }
 }
 
-void writeMissList(RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut) {
+void writeMissList(RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut,
+                   StagedFile* staged) {
   // Each entry is matched against the patterns once, for the count and the list.
   const int entries = table.entryCount();
   std::vector<bool> listed(static_cast<std::size_t>(entries));
@@ -127,15 +128,14 @@ void writeMissList(RunState& run, const RomTable& table, const std::function<boo
              entries - excluded, systemName, romWord, programVersion, excludedText);
   // Staged like the Have list: a full disk keeps the old list, never an
   // empty one.
-  StagedFile staged;
-  bool opened = openStagedFile(run.folders, "7800Miss", "w", &staged);
+  bool opened = openStagedFile(run.folders, "7800Miss", "w", staged);
   logMessage("%s", heading);
   if (!opened) {
     logMessage("Cannot write %s, keeping the old file\n", outputPathOf(run.folders, "7800Miss").c_str());
     run.failed = true;
     return;
   }
-  FILE* file = staged.file;
+  FILE* file = staged->file;
   std::fprintf(file, " %s", heading);
   // A DAT's Miss list can run to megabytes: its lines are gathered and
   // written in large pieces, not with a library call each.
@@ -155,5 +155,4 @@ void writeMissList(RunState& run, const RomTable& table, const std::function<boo
     used += length + 1;
   }
   std::fwrite(piece.data(), 1, used, file);
-  if (!commitStagedFile(&staged)) run.failed = true;
 }

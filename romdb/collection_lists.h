@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/run_state.h"
+#include "core/staged_file.h"
 #include "romdb/rom_table.h"
 
 /// The line a DAT run's Have list carries after its heading: " DAT: " and
@@ -21,13 +22,17 @@ void loadOwnership(const RunState& run, RomTable& table);
 /// table.
 void loadHaveList(const RunState& run, RomTable& table);
 
-/// Writes "7800Miss.txt" (staged: a failed write keeps the old file, says
-/// so and fails the run) and logs its heading. Entries for which `keptOut`
-/// holds are neither listed nor counted as missing; the heading says how
-/// many they are.
-void writeMissList(RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut);
+/// Writes "7800Miss.txt" into `staged` and logs its heading; the file is
+/// committed with the Have list (writeHaveAndDatabase). One that cannot be
+/// opened keeps the old file, says so and fails the run. Entries for which
+/// `keptOut` holds are neither listed nor counted as missing; the heading
+/// says how many they are.
+void writeMissList(RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut,
+                   StagedFile* staged);
 
 /// Writes the Have list, the collection database and the Dupes lists in one
-/// pass over the table. Writes nothing when nothing is owned. Sets
-/// run.failed when the Have list or the database cannot be written.
-void writeHaveAndDatabase(RunState& run, const RomTable& table);
+/// pass over the table, and commits them with the staged Miss list, all
+/// made durable in one step (a failed write keeps the old file, says so and
+/// fails the run). Writes nothing but the Miss list when nothing is owned.
+void writeHaveAndDatabase(RunState& run, const RomTable& table, StagedFile* missList);
+

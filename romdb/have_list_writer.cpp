@@ -30,10 +30,21 @@ struct DupesLists {
     logMessage("Cannot write %s, keeping the old file\n", outputPathOf(run.folders, baseName).c_str());
     run.failed = true;
   }
-  void commit(StagedFile* staged) {
-    if (staged->file != nullptr && !commitStagedFile(staged)) run.failed = true;
-  }
 };
+
+// Every file of the run's end in one commit; the journal goes once the
+// database holds what it recorded.
+void commitAll(RunState& run, const RomTable& table, const std::vector<StagedFile*>& files, StagedFile* database) {
+  std::vector<StagedFile*> open;
+  for (StagedFile* file : files) {
+    if (file->file != nullptr) open.push_back(file);
+  }
+  std::vector<bool> committed = commitStagedFiles(open);
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    if (!committed[i]) run.failed = true;
+    if (committed[i] && open[i] == database) removeJournal(run, table);
+  }
+}
 
 void writeDupes(const RomTable& table, int index, DupesLists* dupes) {
   const char* name = table.displayName(index);
@@ -81,7 +92,7 @@ int countOwned(const RomTable& table) {
 
 }  // namespace
 
-void writeHaveAndDatabase(RunState& run, const RomTable& table) {
+void writeHaveAndDatabase(RunState& run, const RomTable& table, StagedFile* missList) {
   const std::string databaseName = table.databaseFileName();
   // A run killed while these were staged left their temporary files behind;
   // a run that writes nothing (owns nothing, NODB, no duplicates) must still
@@ -91,10 +102,14 @@ void writeHaveAndDatabase(RunState& run, const RomTable& table) {
   discardStagedFiles(run.folders, "7800DupesG");
   discardStagedFiles(run.folders, "7800DupesL");
   int owned = countOwned(table);
-  if (owned == 0) return;  // earlier runs' files stay as they are
+  if (owned == 0) {  // earlier runs' files stay as they are
+    commitAll(run, table, {missList}, nullptr);
+    return;
+  }
   StagedFile have, database;
   if (!openStagedFile(run.folders, "7800Have", "w", &have)) {
     failWriting(run, "7800Have.txt");
+    commitAll(run, table, {missList}, nullptr);
     return;
   }
   bool databaseOpen = !run.noDatabase && openDatabase(run, databaseName, &database);
@@ -124,13 +139,6 @@ void writeHaveAndDatabase(RunState& run, const RomTable& table) {
   // What this table cannot judge goes on as it was.
   const std::vector<unsigned char>& kept = table.keptRecords();
   if (databaseOpen && !kept.empty()) std::fwrite(kept.data(), 1, kept.size(), database.file);
-  if (!commitStagedFile(&have)) run.failed = true;
-  if (databaseOpen && !commitStagedFile(&database)) {
-    run.failed = true;
-  } else if (databaseOpen) {
-    removeJournal(run, table);  // the database holds it all now
-  }
-  dupes.commit(&dupes.global);
-  dupes.commit(&dupes.session);
+  commitAll(run, table, {missList, &have, &database, &dupes.global, &dupes.session}, &database);
   if (dupes.total != 0) logMessage("%d duplicates in total were found (previous + this session)\n", dupes.total);
 }
