@@ -1,7 +1,5 @@
 #include "scan/archive_file.h"
 
-#include "scan/file_sources.h"
-
-ArchiveFile::ArchiveFile(Scanner& scanner, const FoundFile& file) : file_(file) {
-  ready_ = readFoundFile(scanner, file, &source_);
+ArchiveFile::ArchiveFile(Scanner& scanner, const FoundFile& file, std::uint64_t wholeReadUpTo) : file_(file) {
+  ready_ = readFoundFile(scanner, file, &source_, wholeReadUpTo);
 }

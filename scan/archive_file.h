@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/byte_source.h"
+#include "scan/file_sources.h"
 #include "scan/scanner.h"
 
 /// How opening the archive's file went: the ZIP source reports a file the
@@ -15,9 +16,9 @@ enum class ArchiveOpening { Opened, CannotOpen, CannotSeekToEnd, CannotTakeSize 
 
 class ArchiveFile {
  public:
-  /// Reads the file the walk opened (see readFoundFile); ready() tells
-  /// whether its bytes could be had.
-  ArchiveFile(Scanner& scanner, const FoundFile& file);
+  /// Reads the file the walk opened (see readFoundFile, and its limit of a
+  /// whole read); ready() tells whether its bytes could be had.
+  ArchiveFile(Scanner& scanner, const FoundFile& file, std::uint64_t wholeReadUpTo = wholeReadLimit);
   ArchiveFile(const ArchiveFile&) = delete;
   ArchiveFile& operator=(const ArchiveFile&) = delete;
 

@@ -31,9 +31,9 @@ void readGzipFacts(const ByteSource& bytes, bool* isGzip, std::uint32_t* size) {
 
 }  // namespace
 
-bool readFoundFile(Scanner& scanner, const FoundFile& file, ByteSource* bytes) {
+bool readFoundFile(Scanner& scanner, const FoundFile& file, ByteSource* bytes, std::uint64_t limit) {
   std::uint64_t size = file.identity.size;
-  if (size > wholeReadLimit) {
+  if (size > limit) {
     *bytes = ByteSource::ofFile(streamOfOpenedFile(file.handle), size);
     return true;
   }

@@ -14,6 +14,12 @@
 /// lie; larger ones are read a piece at a time.
 constexpr std::uint64_t wholeReadLimit = std::uint64_t(16) << 20;
 
+/// 7z archives larger than this are read a piece at a time: libarchive
+/// decodes them from a stream anyway, and reading a solid archive of many
+/// images whole only took fresh memory that the system must clear before
+/// filling it (a fifth of the time of listing one of 5 MB).
+constexpr std::uint64_t sevenZipWholeReadLimit = std::uint64_t(1) << 20;
+
 /// A plain file whose name ends in the image extension.
 void loadPlainFile(Scanner& scanner, const FoundFile& file);
 
@@ -22,6 +28,7 @@ void loadPlainFile(Scanner& scanner, const FoundFile& file);
 void loadGzipFile(Scanner& scanner, const FoundFile& file);
 
 /// The bytes of a file for a source that parses it: read whole into the
-/// scanner's file buffer when it is no larger than wholeReadLimit, else the
-/// opened file itself. False when no memory can be had.
-bool readFoundFile(Scanner& scanner, const FoundFile& file, ByteSource* bytes);
+/// scanner's file buffer when it is no larger than `limit`, else the opened
+/// file itself. False when no memory can be had.
+bool readFoundFile(Scanner& scanner, const FoundFile& file, ByteSource* bytes,
+                   std::uint64_t limit = wholeReadLimit);

@@ -104,7 +104,7 @@ void reportUnopenedSevenZip(Scanner&, const char* name) { logMessage("%s is not 
 
 void loadSevenZipArchive(Scanner& scanner, const FoundFile& found) {
   const char* name = found.name;
-  ArchiveFile file(scanner, found);
+  ArchiveFile file(scanner, found, sevenZipWholeReadLimit);
   if (!file.ready()) return;
   SevenZipArchive* archive = nullptr;
   SevenZipProblem problem;

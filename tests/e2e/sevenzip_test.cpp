@@ -53,6 +53,20 @@ TEST_F(SevenZip, ASolidArchiveOfSeveralImagesIsListedAndLeftAlone) {
   EXPECT_TRUE(fileExists(tree.work("set.7z")));
 }
 
+// An archive too large to be read whole in one read is read a piece at a
+// time, to its last member.
+TEST_F(SevenZip, ALargeSolidArchiveIsReadToTheEnd) {
+  for (int i = 0; i < 9; ++i) writeFile(tree.work("in/u" + std::to_string(i) + ".a78"), makeUnknownA78Image(131200, i));
+  writeFile(tree.work("in/z.a78"), makeA78Image(16512, colorSelectorCrc));
+  pack7z(tree, "in", "big.7z", "-ms=on -m0=Copy");
+  ASSERT_GT(readBytes(tree.work("big.7z")).size(), std::size_t(1) << 20);
+  RunResult r = tree.run({"list"});
+  EXPECT_NE(r.out.find("You are missing 129 of 130"), std::string::npos) << r.out;
+  r = tree.run({"scan"});
+  std::string log = readFile(tree.work("7800Scan.txt"));
+  EXPECT_NE(log.find(scanLine(colorSelectorCrc, "big")), std::string::npos) << log;
+}
+
 // Problems get a message, a line in the 7z error log, and touch nothing.
 TEST_F(SevenZip, ProblemsAreSaidAndTouchNothing) {
   writeFile(tree.work("in/a.a78"), makeA78Image(16512, colorSelectorCrc));
