@@ -207,9 +207,9 @@ bool writeTemporaryBeside(const char* to, const unsigned char* data, std::size_t
                           std::string* reason);
 
 /// Makes the data of files already written and closed durable, many at
-/// once: far cheaper than one file at a time where the system can flush a
-/// whole volume in one step. One entry per path: empty when that file is
-/// durable, else the system's words.
+/// once: far cheaper than one file at a time where the system can start
+/// writing them all back before waiting for the first. One entry per path:
+/// empty when that file is durable, else the system's words.
 std::vector<std::string> makeFilesDurable(const std::vector<std::string>& paths);
 
 /// Replaces `to` with `from` in one step (for files the program rewrites
