@@ -4,6 +4,7 @@
 #include "core/byte_source.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -73,13 +74,64 @@ void checkWorkEntry(const fs::directory_entry& entry, const std::string& relativ
   }
 }
 
-void checkOriginals(const ContentIndex& originals, Findings* f) {
+// Takes " LENGTH:BYTES" at *at, as the tidy run's journal writes a path.
+bool takeJournalPath(const std::string& text, std::size_t* at, std::string* path) {
+  std::size_t colon = text.find(':', *at);
+  if (colon == std::string::npos || colon == *at) return false;
+  std::size_t length = std::strtoul(text.c_str() + *at, nullptr, 10);
+  if (text.size() - colon - 1 < length) return false;
+  *path = text.substr(colon + 1, length);
+  *at = colon + 1 + length;
+  return true;
+}
+
+// The sources a killed tidy run put in place as archives and was about to
+// remove, as its journal records them (the next run removes them): such a
+// source may stand beside its archive until then. Paths made canonical.
+std::set<std::string> sourcesBeingReplaced(const TestTree& tree) {
+  std::string text = readBytes(tree.bin("Nuvo7800.db.zips"));
+  std::vector<std::pair<char, std::pair<std::string, std::string>>> lines;
+  std::set<std::string> keptStagings;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    char kind = text[at];
+    std::size_t field = at + 1;
+    for (int number = 0; number < 4 && field != std::string::npos; ++number) field = text.find(' ', field + 1);
+    std::string source, staged;
+    if (field == std::string::npos || !takeJournalPath(text, &field, &source) ||
+        !takeJournalPath(text, &field, &staged) || field >= text.size() || text[field] != '\n') {
+      break;  // a line cut by the kill was never acted on
+    }
+    if (kind == 'K') keptStagings.insert(staged);
+    lines.push_back({kind, {source, staged}});
+    at = field + 1;
+  }
+  std::set<std::string> pending;
+  for (const auto& [kind, paths] : lines) {
+    bool placed = kind == 'P' && !fs::exists(paths.second) && keptStagings.count(paths.second) == 0;
+    if (kind == 'A' || placed) pending.insert(fs::weakly_canonical(paths.first).string());
+  }
+  return pending;
+}
+
+// A source the journal says goes next, standing beside its archive.
+bool journaledDouble(const std::vector<std::string>& places, const fs::path& work,
+                     const std::set<std::string>& pending) {
+  if (places.size() != 2) return false;
+  for (const std::string& place : places) {
+    if (pending.count(fs::weakly_canonical(work / place).string()) != 0) return true;
+  }
+  return false;
+}
+
+void checkOriginals(const ContentIndex& originals, const fs::path& work, const std::set<std::string>& pending,
+                    Findings* f) {
   std::vector<std::string> names;
   for (const auto& [bytes, file] : originals) names.push_back(file->name);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     const std::vector<std::string>& places = f->placesOf[name];
-    if (places.size() == 1) continue;
+    if (places.size() == 1 || journaledDouble(places, work, pending)) continue;
     std::string line = name + " found " + std::to_string(places.size()) + " times";
     for (const std::string& place : places) line += " " + place;
     f->problems.push_back(line);
@@ -170,7 +222,9 @@ std::vector<std::string> checkTrialTree(const TestTree& tree, const ContentIndex
   for (const auto& entry : fs::recursive_directory_iterator(work)) {
     checkWorkEntry(entry, entry.path().lexically_relative(work).generic_string(), originals, stage, setting, &f);
   }
-  checkOriginals(originals, &f);
+  std::set<std::string> pending;
+  if (stage == TrialStage::AfterKill && setting.images != nullptr) pending = sourcesBeingReplaced(tree);
+  checkOriginals(originals, work, pending, &f);
   checkProgramFolders(tree, stage, *setting.table, &f);
   checkDatabase(tree, stage, setting, &f);
   for (std::string& problem : checkOwnershipRecords(tree, originals, stage, setting)) f.problems.push_back(problem);

@@ -39,7 +39,9 @@ bool isStagingName(const std::string& relative);
 
 /// Every problem found, one line each; empty when the tree is sound:
 /// - every original file exists exactly once by content, below the work
-///   folder;
+///   folder (after a kill of a tidy run, a source its journal records as
+///   put in place and about to go may stand beside its archive: the next
+///   run removes it);
 /// - nothing else exists but the program's lists and logs, its rename and
 ///   duplicates folders and, after a kill only, the staging files of the
 ///   lists and the database and the database's journal;
