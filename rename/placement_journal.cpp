@@ -160,12 +160,11 @@ void PlacementJournal::finish() {
   removeFile(path.c_str());
 }
 
-void finishInterruptedPlacements(const RunState& run) {
-  for (const char* folder : {renDirName, dupesDirName}) removeUnfinished(folder, 0);
-  std::string collect = collectFolder();
-  while (collect.size() > 1 && isPathSeparator(collect.back())) collect.pop_back();
-  // The collect folder is the user's: its own level only.
-  if (run.options.collectMode && !collect.empty()) removeUnfinished(collect, 4);
+namespace {
+
+// What a tidy run recorded: sources whose archives went into place go, and
+// staged archives that never did go instead. Then the journal goes.
+void finishRecordedPlacements(const RunState& run) {
   if (run.noDatabase) return;
   std::string path = outputPathOf(run.folders, journalFile);
   std::vector<Line> lines = readJournal(path);
@@ -184,4 +183,18 @@ void finishInterruptedPlacements(const RunState& run) {
     }
   }
   removeFile(path.c_str());
+}
+
+}  // namespace
+
+void finishInterruptedPlacements(const RunState& run) {
+  // The journal first: a staged archive it names that is still there was
+  // never placed, and only the journal can tell that from one that was.
+  // Cleared beforehand, it would look placed, and its source would go.
+  finishRecordedPlacements(run);
+  for (const char* folder : {renDirName, dupesDirName}) removeUnfinished(folder, 0);
+  std::string collect = collectFolder();
+  while (collect.size() > 1 && isPathSeparator(collect.back())) collect.pop_back();
+  // The collect folder is the user's: its own level only.
+  if (run.options.collectMode && !collect.empty()) removeUnfinished(collect, 4);
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/unfinished_copy.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -83,6 +84,21 @@ TEST_F(Interrupted, AnotherFileUnderTheSourcesNameStays) {
   put(work() / "a.a78", "someone else's, and longer");
   finishInterruptedPlacements(run);
   EXPECT_TRUE(fs::exists(work() / "a.a78"));
+}
+
+// Killed just before the move: the staged archive still lies in the rename
+// folder under its unfinished name, where the next run clears such files.
+// It must read the journal first, or the archive would look placed.
+TEST_F(Interrupted, AnArchiveStillStagedInTheRenameFolderKeepsItsSource) {
+  fs::create_directories(work() / "7800Ren");
+  const std::string staged = "7800Ren/" + unfinishedCopyName(1, 1);
+  journal("a.a78", staged.c_str());
+  fs::path here = fs::current_path();
+  fs::current_path(work());  // the run starts in the collection's folder
+  finishInterruptedPlacements(run);
+  fs::current_path(here);
+  EXPECT_TRUE(fs::exists(work() / "a.a78"));
+  EXPECT_FALSE(fs::exists(work() / staged));
 }
 
 // A journal cut short by the kill: its last line is never acted on.
