@@ -34,32 +34,21 @@ int openRegular(const std::string& path, std::string* reason) {
   return -1;
 }
 
-// Starts writing the file's data back without waiting for it.
-void startWriteBack(const std::string& path) {
-  std::string reason;
-  int fd = openRegular(path, &reason);
-  if (fd < 0) return;
-  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-  close(fd);
-}
-
-std::string syncOne(const std::string& path) {
-  std::string reason;
-  int fd = openRegular(path, &reason);
-  if (fd < 0) return reason;
-  if (fsync(fd) != 0) reason = std::strerror(errno);
-  close(fd);
-  return reason;
-}
-
 }  // namespace
 
+// Each file is opened once: the write-back of all is started, then each is
+// synced and closed.
 std::vector<std::string> makeFilesDurable(const std::vector<std::string>& paths) {
-  if (paths.size() > 1) {
-    for (const std::string& path : paths) startWriteBack(path);
+  std::vector<std::string> reasons(paths.size());
+  std::vector<int> files(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    files[i] = openRegular(paths[i], &reasons[i]);
+    if (files[i] >= 0 && paths.size() > 1) sync_file_range(files[i], 0, 0, SYNC_FILE_RANGE_WRITE);
   }
-  std::vector<std::string> reasons;
-  reasons.reserve(paths.size());
-  for (const std::string& path : paths) reasons.push_back(syncOne(path));
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (files[i] < 0) continue;
+    if (fsync(files[i]) != 0) reasons[i] = std::strerror(errno);
+    close(files[i]);
+  }
   return reasons;
 }

@@ -15,13 +15,6 @@ constexpr const char* journalFile = "Nuvo7800.db.zips";
 // No path the program writes is longer; a longer one is no line of ours.
 constexpr std::size_t longestPath = 4096;
 
-struct Line {
-  char kind = 0;
-  FileIdentity identity;
-  std::string source;
-  std::string staged;
-};
-
 // A path as " LENGTH:BYTES": any byte may stand in it.
 std::string pathField(const std::string& path) { return " " + std::to_string(path.size()) + ":" + path; }
 
@@ -50,7 +43,7 @@ bool takePath(const std::string& text, std::size_t* at, std::string* path) {
   return true;
 }
 
-bool takeLine(const std::string& text, std::size_t* at, Line* line) {
+bool takeLine(const std::string& text, std::size_t* at, PlacementRecord* line) {
   while (*at < text.size() && (text[*at] == '\n' || text[*at] == ' ')) ++*at;
   if (*at >= text.size()) return false;
   line->kind = text[(*at)++];
@@ -61,23 +54,6 @@ bool takeLine(const std::string& text, std::size_t* at, Line* line) {
   line->identity.modified = static_cast<std::int64_t>(modified);
   // A line cut short by the kill ends the reading: it was never acted on.
   return read && *at < text.size() && text[*at] == '\n';
-}
-
-std::vector<Line> readJournal(const std::string& path) {
-  std::vector<Line> lines;
-  FILE* file = openFile(path.c_str(), "rb");
-  if (file == nullptr) return lines;
-  std::string text;
-  char piece[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(piece, 1, sizeof piece, file)) > 0 && text.size() < (std::size_t{64} << 20)) {
-    text.append(piece, got);
-  }
-  std::fclose(file);
-  std::size_t at = 0;
-  Line line;
-  while (takeLine(text, &at, &line)) lines.push_back(line);
-  return lines;
 }
 
 bool exists(const std::string& path) {
@@ -103,7 +79,7 @@ void removeUnfinished(const std::string& folder, int depth) {
   }
 }
 
-void removeRecorded(const Line& line) {
+void removeRecorded(const PlacementRecord& line) {
   if (!sameFileAs(line.source.c_str(), line.identity)) return;
   if (removeReadFile(line.source.c_str(), line.identity)) {
     logMessage("Removing %s: an interrupted run had put it in place as an archive\n", line.source.c_str());
@@ -111,6 +87,23 @@ void removeRecorded(const Line& line) {
 }
 
 }  // namespace
+
+std::vector<PlacementRecord> readPlacementJournal(const std::string& path) {
+  std::vector<PlacementRecord> lines;
+  FILE* file = openFile(path.c_str(), "rb");
+  if (file == nullptr) return lines;
+  std::string text;
+  char piece[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(piece, 1, sizeof piece, file)) > 0 && text.size() < (std::size_t{64} << 20)) {
+    text.append(piece, got);
+  }
+  std::fclose(file);
+  std::size_t at = 0;
+  PlacementRecord line;
+  while (takeLine(text, &at, &line)) lines.push_back(line);
+  return lines;
+}
 
 PlacementJournal::~PlacementJournal() {
   if (file_ != nullptr) std::fclose(file_);
@@ -167,12 +160,12 @@ namespace {
 void finishRecordedPlacements(const RunState& run) {
   if (run.noDatabase) return;
   std::string path = outputPathOf(run.folders, journalFile);
-  std::vector<Line> lines = readJournal(path);
+  std::vector<PlacementRecord> lines = readPlacementJournal(path);
   std::set<std::string> kept;
-  for (const Line& line : lines) {
+  for (const PlacementRecord& line : lines) {
     if (line.kind == 'K') kept.insert(line.staged);
   }
-  for (const Line& line : lines) {
+  for (const PlacementRecord& line : lines) {
     if (line.kind == 'A') {
       removeRecorded(line);
     } else if (line.kind == 'P' && exists(line.staged)) {

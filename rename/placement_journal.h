@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/run_state.h"
 #include "platform/platform.h"
@@ -41,6 +42,20 @@ class PlacementJournal {
   FILE* file_ = nullptr;
   bool unusable_ = false;
 };
+
+/// One line of the journal: 'P' a source and the staged archive standing
+/// for it, 'K' a staged archive given up (its source stays), 'A' an archive
+/// all of whose images were placed.
+struct PlacementRecord {
+  char kind = 0;
+  FileIdentity identity;
+  std::string source;
+  std::string staged;
+};
+
+/// The whole lines of the journal at `path` (a line cut by a kill ends the
+/// reading); none when there is no journal.
+std::vector<PlacementRecord> readPlacementJournal(const std::string& path);
 
 /// Finishes what an interrupted run left: the archives it was still
 /// writing in the rename and duplicates folders (run from the start

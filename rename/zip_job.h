@@ -3,9 +3,10 @@
 // back with the program's own ZIP reader, whose one member must be the
 // image by name, size and CRC. Only then is the archive handed back; the
 // pipeline makes it durable (many at once), puts it in place, and only
-// once it is in place may the image's source go. The work runs on a thread of its own when one can be
-// had, so the walk reads on meanwhile; it says nothing itself (messages
-// belong to the walk's thread): failure() tells what went wrong.
+// once it is in place may the image's source go. The work runs on a thread
+// of its own when one can be had, so the walk reads on meanwhile; it says
+// nothing itself (messages belong to the walk's thread): failure() tells
+// what went wrong.
 #pragma once
 
 #include <cstddef>

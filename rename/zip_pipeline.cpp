@@ -66,8 +66,7 @@ void ZipPipeline::finishBatch() {
 // Every archive of the batch is on the disk before any of it is placed, so
 // that a source never goes for an archive a power cut could still lose.
 void ZipPipeline::makeBatchDurable() {
-  for (ZipJob* job : packing_) job->wait();
-  packing_.clear();
+  packing_.clear();  // every job of the batch is waited for below
   std::vector<ZipJob*> made;
   std::vector<std::string> paths;
   for (const auto& item : items_) {

@@ -2,9 +2,9 @@
 
 #include "archive/zip_reader.h"
 #include "core/byte_source.h"
+#include "rename/placement_journal.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -74,42 +74,19 @@ void checkWorkEntry(const fs::directory_entry& entry, const std::string& relativ
   }
 }
 
-// Takes " LENGTH:BYTES" at *at, as the tidy run's journal writes a path.
-bool takeJournalPath(const std::string& text, std::size_t* at, std::string* path) {
-  std::size_t colon = text.find(':', *at);
-  if (colon == std::string::npos || colon == *at) return false;
-  std::size_t length = std::strtoul(text.c_str() + *at, nullptr, 10);
-  if (text.size() - colon - 1 < length) return false;
-  *path = text.substr(colon + 1, length);
-  *at = colon + 1 + length;
-  return true;
-}
-
 // The sources a killed tidy run put in place as archives and was about to
 // remove, as its journal records them (the next run removes them): such a
 // source may stand beside its archive until then. Paths made canonical.
 std::set<std::string> sourcesBeingReplaced(const TestTree& tree) {
-  std::string text = readBytes(tree.bin("Nuvo7800.db.zips"));
-  std::vector<std::pair<char, std::pair<std::string, std::string>>> lines;
+  std::vector<PlacementRecord> lines = readPlacementJournal(tree.bin("Nuvo7800.db.zips"));
   std::set<std::string> keptStagings;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    char kind = text[at];
-    std::size_t field = at + 1;
-    for (int number = 0; number < 4 && field != std::string::npos; ++number) field = text.find(' ', field + 1);
-    std::string source, staged;
-    if (field == std::string::npos || !takeJournalPath(text, &field, &source) ||
-        !takeJournalPath(text, &field, &staged) || field >= text.size() || text[field] != '\n') {
-      break;  // a line cut by the kill was never acted on
-    }
-    if (kind == 'K') keptStagings.insert(staged);
-    lines.push_back({kind, {source, staged}});
-    at = field + 1;
+  for (const PlacementRecord& line : lines) {
+    if (line.kind == 'K') keptStagings.insert(line.staged);
   }
   std::set<std::string> pending;
-  for (const auto& [kind, paths] : lines) {
-    bool placed = kind == 'P' && !fs::exists(paths.second) && keptStagings.count(paths.second) == 0;
-    if (kind == 'A' || placed) pending.insert(fs::weakly_canonical(paths.first).string());
+  for (const PlacementRecord& line : lines) {
+    bool placed = line.kind == 'P' && !fs::exists(line.staged) && keptStagings.count(line.staged) == 0;
+    if (line.kind == 'A' || placed) pending.insert(fs::weakly_canonical(line.source).string());
   }
   return pending;
 }
