@@ -238,16 +238,19 @@ std::string modeWord(const RunOptions& o) {
 
 std::vector<std::string> idleWordLines(const RunOptions& o) {
   // What each word acts on: "zip" places images, "report" describes a walk,
-  // "fixdat" comes with the lists of a list run.
+  // "fixdat" comes with the lists of a list run, and a DAT is the table of
+  // every mode but the version's.
   bool walks = !o.versionOnly && !o.messExport && !o.audit;
   bool places = walks && (o.renameFiles || o.collectMode);
   bool lists = walks && o.list;
   std::vector<std::string> lines;
   auto idle = [&](bool given, bool acts, const char* word) {
-    if (given && !acts) lines.push_back(std::string("'") + word + "' has no effect with '" + modeWord(o) + "' and is ignored\n");
+    if (!given || acts) return;
+    lines.push_back(std::string("'") + word + "' has no effect with '" + modeWord(o) + "' and is ignored\n");
   };
   idle(o.torrentZip, places, "zip");
   idle(o.report, walks, "report");
   idle(o.fixDat, lists, "fixdat");
+  idle(o.datPath != nullptr, !o.versionOnly, "dat=");
   return lines;
 }

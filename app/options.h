@@ -30,7 +30,7 @@ CommandLine parseOptions(int argc, const char* const* argv);
 int countRunModes(const RunOptions& options);
 
 /// One line for each word beyond the program's first set ("zip", "report",
-/// "fixdat") that has no effect in the run mode chosen, naming the word and
+/// "fixdat", "dat=") that has no effect in the run mode chosen, naming the word and
 /// the mode ("'zip' has no effect with 'list' and is ignored\n"); none when
 /// every word given does something. For a command line of exactly one run
 /// mode.

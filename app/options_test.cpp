@@ -170,7 +170,9 @@ TEST(IdleWords, NamedWithTheModeWhereTheyDoNothing) {
       {{"audit", "report", "zip"},
        "'zip' has no effect with 'audit' and is ignored\n'report' has no effect with 'audit' and is ignored\n"},
       {{"mess-crcs", "report"}, "'report' has no effect with 'mess-crcs' and is ignored\n"},
-      {{"--version", "fixdat"}, "'fixdat' has no effect with 'version' and is ignored\n"},
+      {{"--version", "fixdat", "dat=x.dat"},
+       "'fixdat' has no effect with 'version' and is ignored\n'dat=' has no effect with 'version' and is ignored\n"},
+      {{"mess-crcs", "dat=x.dat"}, ""},
       // Where they act.
       {{"rename", "zip"}, ""},
       {{"inplace", "zip", "report"}, ""},

@@ -22,7 +22,8 @@ const std::string ellipsis = "\xE2\x80\xA6";
 // The output with the tree's own root (it names the state folders) made
 // the same for every tree.
 std::string withoutRoot(std::string text, const TestTree& tree) {
-  for (std::size_t at; (at = text.find(tree.root())) != std::string::npos;) text.replace(at, tree.root().size(), "ROOT");
+  const std::string& root = tree.root();
+  for (std::size_t at; (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), "ROOT");
   return text;
 }
 
