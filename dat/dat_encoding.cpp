@@ -1,6 +1,7 @@
 #include "dat/dat_encoding.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/ascii.h"
@@ -82,6 +83,13 @@ std::size_t sequenceLength(const unsigned char* data, std::size_t left) {
 bool isValidUtf8(const unsigned char* data, std::size_t length) {
   std::size_t at = 0;
   while (at < length) {
+    // A DAT is mostly ASCII: eight bytes at a time while none is above 0x7F.
+    std::uint64_t word = 0;
+    if (length - at >= sizeof word) std::memcpy(&word, data + at, sizeof word);
+    if (length - at >= sizeof word && (word & 0x8080808080808080ULL) == 0) {
+      at += sizeof word;
+      continue;
+    }
     if (data[at] < 0x80) {
       ++at;
       continue;
