@@ -19,10 +19,11 @@ namespace {
 
 const std::string ellipsis = "\xE2\x80\xA6";
 
-// The output with the tree's own root (it names the state folders) made
-// the same for every tree.
+// The output with the name of the tree's own root folder (the paths of the
+// state folders hold it, in either system's form) made the same for every
+// tree.
 std::string withoutRoot(std::string text, const TestTree& tree) {
-  const std::string& root = tree.root();
+  const std::string root = tree.root().substr(tree.root().find_last_of('/') + 1);
   for (std::size_t at; (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), "ROOT");
   return text;
 }
