@@ -22,6 +22,7 @@
 #include "romdb/collection_lists.h"
 #include "romdb/fix_dat.h"
 #include "romdb/statistics.h"
+#include "scan/progress_line.h"
 #include "scan/report_csv.h"
 #include "scan/walk.h"
 
@@ -82,7 +83,7 @@ void runConflictBranch(const RunOptions& options) {
 
 void walkFolders(Scanner& scanner) {
   RunState& run = scanner.run;
-  logMessage("Scanning .%s*%s\n", pathSeparator, scanner.config.imageExtension.c_str());
+  logScanningLine(std::string(".") + pathSeparator, scanner.config.imageExtension);
   walkFolder(scanner, ".");
   if (run.secondPassWanted) {
     setCurrentFolder(run.folders.start);
@@ -132,7 +133,6 @@ void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
       run.failed = true;
     }
     record.finish();
-    scanner.progress.summarize(record.counts());
   }
   if (options.report) writeReport(run, record);
   // List runs write the lists as the renaming modes do: list stays one mode
@@ -144,6 +144,8 @@ void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
     if (options.fixDat && options.list) writeFixDat(run, table, keptOut);
     writeHaveAndDatabase(run, table, &missList);
   }
+  // Last, so that a person at a terminal finds it under everything else.
+  printWalkSummary(record.counts(), !options.quiet);
 }
 
 // The built-in table, or the DAT's; null when the DAT cannot be read.
@@ -155,6 +157,10 @@ std::unique_ptr<RomTable> loadTable(const RunOptions& options) {
 void runModeBranch(RunState& run, InformationBox& box) {
   const RunOptions& options = run.options;
   printBanner(options.versionOnly ? stdout : stderr);
+  // A word that would do nothing in this mode is named, on the error stream
+  // as the conflict lines are, and the run goes on without it.
+  std::fflush(stdout);
+  for (const std::string& line : idleWordLines(options)) std::fputs(line.c_str(), stderr);
   if (options.versionOnly) return;
   // Without it every relative path would be taken from wherever the system
   // put the process, and the text files would land in the root.

@@ -219,3 +219,38 @@ int countRunModes(const RunOptions& o) {
   return int(o.list) + int(o.messExport) + int(o.audit) + int(o.renameFiles) + int(o.scan) +
          int(o.versionOnly) + 2 * int(o.optionConflict);
 }
+
+namespace {
+
+// The run mode as its words name it, for a line about another word.
+std::string modeWord(const RunOptions& o) {
+  if (o.versionOnly) return "version";
+  if (o.messExport) return o.messWholeNames ? "messcrclong" : "mess-crcs";
+  if (o.audit) return "audit";
+  if (o.collectMode) return "moveit";
+  if (o.list) return o.listSubdirs ? "listd" : "list";
+  if (o.scan) return std::string(o.scanNewOnly ? "scannew" : "scan") + (o.scanSubdirs ? "d" : "");
+  if (o.inPlace) return "inplace";
+  return o.moveFiles ? "move" : "rename";
+}
+
+}  // namespace
+
+std::vector<std::string> idleWordLines(const RunOptions& o) {
+  // What each word acts on: "zip" places images, "report" describes a walk,
+  // "fixdat" comes with the lists of a list run, and a DAT is the table of
+  // every mode but the version's.
+  bool walks = !o.versionOnly && !o.messExport && !o.audit;
+  bool places = walks && (o.renameFiles || o.collectMode);
+  bool lists = walks && o.list;
+  std::vector<std::string> lines;
+  auto idle = [&](bool given, bool acts, const char* word) {
+    if (!given || acts) return;
+    lines.push_back(std::string("'") + word + "' has no effect with '" + modeWord(o) + "' and is ignored\n");
+  };
+  idle(o.torrentZip, places, "zip");
+  idle(o.report, walks, "report");
+  idle(o.fixDat, lists, "fixdat");
+  idle(o.datPath != nullptr, !o.versionOnly, "dat=");
+  return lines;
+}

@@ -28,3 +28,10 @@ CommandLine parseOptions(int argc, const char* const* argv);
 /// The driver's run-mode count: one each for list, messExport, audit,
 /// renameFiles, scan and versionOnly, two for optionConflict.
 int countRunModes(const RunOptions& options);
+
+/// One line for each word beyond the program's first set ("zip", "report",
+/// "fixdat", "dat=") that has no effect in the run mode chosen, naming the word and
+/// the mode ("'zip' has no effect with 'list' and is ignored\n"); none when
+/// every word given does something. For a command line of exactly one run
+/// mode.
+std::vector<std::string> idleWordLines(const RunOptions& options);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -156,4 +157,43 @@ TEST(ParseOptions, SectionNamesThatDoNotFitAreRefused) {
   EXPECT_EQ(std::string(runOptions.sectionTag), "[A7800]");
 }
 
+// The words beyond the first set are named where they would do nothing;
+// where they act, and with the program's own words alone, nothing is said.
+TEST(IdleWords, NamedWithTheModeWhereTheyDoNothing) {
+  const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
+      {{"list", "zip"}, "'zip' has no effect with 'list' and is ignored\n"},
+      {{"zip", "listd"}, "'zip' has no effect with 'listd' and is ignored\n"},
+      {{"audit1", "zip"}, "'zip' has no effect with 'audit' and is ignored\n"},
+      {{"scannewd", "zip"}, "'zip' has no effect with 'scannewd' and is ignored\n"},
+      {{"rename", "fixdat", "dat=x.dat"}, "'fixdat' has no effect with 'rename' and is ignored\n"},
+      {{"moveit", "fixdat"}, "'fixdat' has no effect with 'moveit' and is ignored\n"},
+      {{"audit", "report", "zip"},
+       "'zip' has no effect with 'audit' and is ignored\n'report' has no effect with 'audit' and is ignored\n"},
+      {{"mess-crcs", "report"}, "'report' has no effect with 'mess-crcs' and is ignored\n"},
+      {{"--version", "fixdat", "dat=x.dat"},
+       "'fixdat' has no effect with 'version' and is ignored\n'dat=' has no effect with 'version' and is ignored\n"},
+      {{"mess-crcs", "dat=x.dat"}, ""},
+      // Where they act.
+      {{"rename", "zip"}, ""},
+      {{"inplace", "zip", "report"}, ""},
+      {{"move", "zip"}, ""},
+      {{"moveit", "zip", "report"}, ""},
+      {{"listd", "fixdat", "report", "dat=x.dat"}, ""},
+      {{"list", "fixdat"}, ""},  // says itself that the built-in table makes none
+      {{"scan", "report"}, ""},
+      // The program's own words, in modes where they change nothing, as ever.
+      {{"rename", "deep"}, ""},
+      {{"scan", "changes", "dirs", "force63"}, ""},
+      {{"audit", "NODB", "sep_"}, ""},
+  };
+  for (const auto& [args, expected] : cases) {
+    ASSERT_TRUE(parse(args)) << args[0];
+    ASSERT_EQ(countRunModes(runOptions), 1) << args[0];
+    std::string lines;
+    for (const std::string& line : idleWordLines(runOptions)) lines += line;
+    EXPECT_EQ(lines, expected) << args[0] << " " << args[1];
+  }
+}
+
 }  // namespace
+

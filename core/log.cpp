@@ -15,7 +15,7 @@ namespace {
 // its messages to, as a build tool's error reporting is one function.
 MessageLog* activeLog = nullptr;
 
-constexpr std::size_t messageSize = 512;
+constexpr std::size_t messageSize = messageRoom + 1;
 constexpr std::size_t pathSize = 512;
 
 bool endsWith(const char* text, const char* tail) {
@@ -110,13 +110,30 @@ void writeToConsole(const char* text) {
   }
 }
 
+// A message cut by the buffer keeps whole characters, says it was cut and
+// keeps its line end.
+void markCut(char (&text)[messageSize], bool lineEnd) {
+  const char* tail = lineEnd ? "\xE2\x80\xA6\n" : "\xE2\x80\xA6";  // "…"
+  std::size_t keep = messageSize - 1 - std::strlen(tail);
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+  std::strcpy(text + keep, tail);
+}
+
 void logMessage(const char* format, ...) {
   char text[messageSize];
   va_list args;
   va_start(args, format);
-  // vsnprintf cuts a longer message at 511 characters.
+  va_list again;
+  va_copy(again, args);
   int n = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  if (n >= 0 && static_cast<std::size_t>(n) >= sizeof text) {
+    // Formatted once more whole, only to see how it ends.
+    std::string whole(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(&whole[0], whole.size(), format, again);
+    markCut(text, whole[static_cast<std::size_t>(n) - 1] == '\n');
+  }
+  va_end(again);
   if (n < 0) return;
   if (activeLog != nullptr) {
     activeLog->write(text);

@@ -23,7 +23,12 @@
 #define NUVO_PRINTF_FORMAT printf
 #endif
 
-/// printf-style message. Formatted into 512 bytes; longer text is cut.
+/// The longest message that reaches the console and the log whole.
+constexpr std::size_t messageRoom = 511;
+
+/// printf-style message. Formatted into messageRoom bytes; longer text is
+/// cut where a character begins and ends in "…", with its line end when it
+/// had one, so that no message runs on into the next.
 /// Text from outside (file names, arguments) is only ever an argument of
 /// "%s", never the format.
 void logMessage(const char* format, ...) __attribute__((format(NUVO_PRINTF_FORMAT, 1, 2)));

@@ -100,11 +100,20 @@ TEST_F(LogTest, FallbackNoticeForTheMessageLogItselfReachesOnlyTheConsole) {
   EXPECT_EQ(readFile(root + "/home/7800Msgs.txt"), "hello\n");
 }
 
-TEST_F(LogTest, LongMessagesAreCutAt511Characters) {
+// A cut message says it was cut, keeps whole characters and keeps its line
+// end, so the next message starts a line of its own.
+TEST_F(LogTest, LongMessagesAreCutAt511BytesEndingInAnEllipsis) {
+  const std::string ellipsis = "\xE2\x80\xA6";
   std::string longText(2000, 'x');
   testing::internal::CaptureStdout();
   logMessage("%s", longText.c_str());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(511, 'x'));
+  logMessage("%s\n", longText.c_str());
+  // "é" (two bytes) astride the cut: it goes whole.
+  logMessage("%s\xC3\xA9%s\n", std::string(506, 'x').c_str(), longText.c_str());
+  logMessage("next\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            std::string(508, 'x') + ellipsis + std::string(507, 'x') + ellipsis + "\n" + std::string(506, 'x') +
+                ellipsis + "\n" + "next\n");
 }
 
 // What is held comes out in order when released, after what was said

@@ -1,5 +1,6 @@
 #include "core/own_names.h"
 
+#include <cstddef>
 #include <string>
 
 #include "core/ascii.h"
@@ -19,11 +20,13 @@ bool endsWith(const std::string& text, const char* tail) {
 
 // Every text file the program writes or appends to, the way the start
 // folder holds them, and the folders and settings it makes or reads there.
+// The first twelve are the run's own outputs.
 constexpr const char* ownNames[] = {
     "7800have.txt", "7800miss.txt", "7800dupesg.txt", "7800dupesl.txt", "7800scan.txt",   "7800log.txt",
     "7800msgs.txt", "nuvo_zip.txt", "nuvo_rar.txt",   "nuvo_7z.txt",    "7800report.csv", "7800miss.dat",
     "7800ren",      "7800dupes",    "nuvoinfo.cfg",   "_noscan.nuvo",   "_noscan.nuvo7800",
 };
+constexpr std::size_t outputNameCount = 12;
 
 }  // namespace
 
@@ -37,4 +40,13 @@ bool isProgramOwnName(std::string_view name) {
   // ("~Nuvo7800-copy-...").
   if (endsWith(lower, ".tmp") || endsWith(lower, ".db") || endsWith(lower, ".db.journal")) return true;
   return lower.find("{nuvo}") != std::string::npos || lower.rfind("~nuvo7800-", 0) == 0;
+}
+
+bool isProgramOutputName(std::string_view name) {
+  std::string lower = lowered(name);
+  if (endsWith(lower, ".tmp")) lower.resize(lower.size() - 4);
+  for (std::size_t i = 0; i < outputNameCount; ++i) {
+    if (lower == ownNames[i]) return true;
+  }
+  return false;
 }

@@ -12,3 +12,8 @@
 /// of the program's own, compared without regard to the case of A-Z, as a
 /// Windows file system would.
 bool isProgramOwnName(std::string_view name);
+
+/// True when `name` is one of the files a run writes into its start folder
+/// (its lists, logs, report and fixdat), or the staged form of one
+/// ("7800Have.txt.tmp"), compared as isProgramOwnName compares.
+bool isProgramOutputName(std::string_view name);

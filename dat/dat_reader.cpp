@@ -1,7 +1,10 @@
 #include "dat/dat_reader.h"
 
+#include <vector>
+
 #include "core/ascii.h"
 #include "dat/dat_common.h"
+#include "dat/dat_encoding.h"
 
 namespace {
 
@@ -27,8 +30,10 @@ DatFormat detectDatFormat(const unsigned char* data, std::size_t length) {
   return DatFormat::unknown;
 }
 
-bool readDat(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error,
-             WorkBeside* beside) {
+namespace {
+
+bool readUtf8Dat(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error,
+                 WorkBeside* beside) {
   switch (detectDatFormat(data, length)) {
     case DatFormat::xml:
       return readXmlDat(data, length, dat, error, beside);
@@ -41,4 +46,15 @@ bool readDat(const unsigned char* data, std::size_t length, DatFile* dat, DatErr
   std::size_t start = contentStart(data, length);
   if (start >= length) return datFail(error, data, length, 0, "file is empty");
   return datFail(error, data, length, start, "not an XML or clrmamepro DAT");
+}
+
+}  // namespace
+
+bool readDat(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error,
+             WorkBeside* beside) {
+  DatEncoding encoding = datEncodingOf(data, length);
+  if (encoding == DatEncoding::utf8) return readUtf8Dat(data, length, dat, error, beside);
+  // Every line keeps its place, so a fault is still named by its line.
+  std::vector<unsigned char> text = utf8FromSingleByte(data, length, encoding);
+  return readUtf8Dat(text.data(), text.size(), dat, error, beside);
 }

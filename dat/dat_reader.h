@@ -28,7 +28,8 @@ enum class DatFormat { xml, text, unknown };
 /// (any case) starts the text format.
 DatFormat detectDatFormat(const unsigned char* data, std::size_t length);
 
-/// Reads a DAT of either format into *dat. On failure returns false, fills
+/// Reads a DAT of either format into *dat, its names in UTF-8 whatever the
+/// DAT's encoding (dat_encoding.h). On failure returns false, fills
 /// *error and leaves *dat empty; an unknown format fails on its first line.
 /// `beside`, when given, lets a large XML DAT be read in two halves at once.
 bool readDat(const unsigned char* data, std::size_t length, DatFile* dat, DatError* error,

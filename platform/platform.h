@@ -206,6 +206,12 @@ bool isUnfinishedCopyName(const char* name);
 bool writeTemporaryBeside(const char* to, const unsigned char* data, std::size_t size, std::string* temporary,
                           std::string* reason);
 
+/// Whether a new file can be made in `folder`: an empty one is made under
+/// a temporary name (see isUnfinishedCopyName) and removed at once. False,
+/// with *reason the system's words, where none can (a read-only folder or
+/// medium).
+bool folderTakesNewFiles(const char* folder, std::string* reason);
+
 /// Makes the data of files already written and closed durable, many at
 /// once: far cheaper than one file at a time where the system can start
 /// writing them all back before waiting for the first. One entry per path:
@@ -328,6 +334,10 @@ bool standardStreamsAreTerminals();
 /// True when standard error is a terminal: a person watches it, and a line
 /// of progress may be drawn there.
 bool standardErrorIsTerminal();
+
+/// The width in columns of the terminal standard error shows on; 0 when it
+/// is no terminal or does not say.
+std::size_t standardErrorColumns();
 
 /// A steady clock in milliseconds, for pacing what a person watches.
 std::uint64_t steadyMilliseconds();

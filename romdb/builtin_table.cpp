@@ -9,7 +9,7 @@ constexpr int crcDigits = 8;
 constexpr int nameStart = crcDigits + 1;  // behind the CRC and its blank
 }  // namespace
 
-BuiltInTable::BuiltInTable() : RomTable(knownRomCount, true) {
+BuiltInTable::BuiltInTable() : RomTable(knownRomCount) {
   for (int i = 0; i < knownRomCount; ++i) {
     crcs_[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(std::strtoul(KnownRomTable[i], nullptr, 16));
     displayNames_[static_cast<std::size_t>(i)] = withoutAnnotations(fullName(i));

@@ -39,11 +39,11 @@ TEST(BuiltInTable, DisplayNameDropsAnnotations) {
   EXPECT_EQ(withoutAnnotations("A <b> C {d"), "A  C ");
 }
 
-TEST(BuiltInTable, CountersStopAt127) {
+TEST(BuiltInTable, CountersGoPast127) {
   BuiltInTable table;
-  for (int i = 0; i < 200; ++i) table.countFound(5);
-  EXPECT_EQ(table.haveCount(5), 127);
-  EXPECT_EQ(table.runCount(5), 127);
+  for (int i = 0; i < 307; ++i) table.countFound(5);
+  EXPECT_EQ(table.haveCount(5), 307);
+  EXPECT_EQ(table.runCount(5), 307);
   table.markOwned(6);
   EXPECT_EQ(table.haveCount(6), 1);
   EXPECT_EQ(table.runCount(6), 0);

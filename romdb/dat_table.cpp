@@ -19,7 +19,7 @@ std::size_t firstSlot(std::uint64_t key, std::size_t mask) {
 }  // namespace
 
 DatTable::DatTable(DatContents&& contents)
-    : RomTable(static_cast<int>(contents.roms.size()), false), contents_(std::move(contents)) {
+    : RomTable(static_cast<int>(contents.roms.size())), contents_(std::move(contents)) {
   // A DAT lists sizes of its own: anything from one byte to the bound may
   // be an entry.
   rules_.smallestCandidate = 1;

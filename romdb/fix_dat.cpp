@@ -1,6 +1,10 @@
 #include "romdb/fix_dat.h"
 
 #include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "core/build_constants.h"
 #include "core/log.h"
@@ -45,27 +49,36 @@ std::string header(const RomTable& table, std::size_t missing) {
 }  // namespace
 
 std::string fixDatText(const RomTable& table, const std::function<bool(int entry)>& keptOut) {
-  std::string games;
+  // One game per name, in the order the table first names it: a DAT that
+  // lists a game's .a78 and .bin forms under one name twice gives one game
+  // holding both roms, as a DAT may name a game only once.
+  struct Game {
+    std::string name;
+    std::string roms;
+  };
+  std::vector<Game> games;
+  std::unordered_map<std::string, std::size_t> gameAt;
+  std::unordered_set<std::string> written;  // a rom listed twice in one game goes once
   std::size_t missing = 0;
-  bool open = false;
-  std::uint32_t game = 0;
   for (int entry = 0; entry < table.entryCount(); ++entry) {
     RomDatFacts facts;
     if (!table.datFacts(entry, &facts)) return "";
     if (table.haveCount(entry) != 0 || keptOut(entry)) continue;
-    if (!open || facts.game != game) {
-      if (open) games += "\t</game>\n";
-      std::string name = escaped(facts.gameName);
-      games += "\t<game name=\"" + name + "\">\n\t\t<description>" + name + "</description>\n";
-      open = true;
-      game = facts.game;
-    }
-    games += "\t\t<rom name=\"" + escaped(facts.romName) + "\" size=\"" + std::to_string(facts.size) +
-             "\" crc=\"" + crcText(table.entryCrc(entry)) + "\"/>\n";
+    std::string name = escaped(facts.gameName);
+    std::string rom = "\t\t<rom name=\"" + escaped(facts.romName) + "\" size=\"" + std::to_string(facts.size) +
+                      "\" crc=\"" + crcText(table.entryCrc(entry)) + "\"/>\n";
+    if (!written.insert(name + '\n' + rom).second) continue;
+    auto [at, isNew] = gameAt.emplace(name, games.size());
+    if (isNew) games.push_back(Game{name, std::string()});
+    games[at->second].roms += rom;
     ++missing;
   }
-  if (open) games += "\t</game>\n";
-  return header(table, missing) + games + "</datafile>\n";
+  std::string text = header(table, missing);
+  for (const Game& game : games) {
+    text += "\t<game name=\"" + game.name + "\">\n\t\t<description>" + game.name + "</description>\n" + game.roms +
+            "\t</game>\n";
+  }
+  return text + "</datafile>\n";
 }
 
 void writeFixDat(RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut) {

@@ -12,7 +12,8 @@
 
 /// The file's text: the header naming the table the entries came from, and
 /// every entry that is not owned (and not kept out of the Miss list) as a
-/// rom of its game, the games in table order. Empty when the table does not
+/// rom of its game, the games in the order the table first names them
+/// (a DAT's own order), each name once. Empty when the table does not
 /// know every fact a DAT lists.
 std::string fixDatText(const RomTable& table, const std::function<bool(int entry)>& keptOut);
 

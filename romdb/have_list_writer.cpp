@@ -54,7 +54,7 @@ void writeDupes(const RomTable& table, int index, DupesLists* dupes) {
       dupes->opened(openStagedFile(dupes->run.folders, "7800DupesG", "w", &dupes->global), "7800DupesG");
     }
     if (dupes->global.file != nullptr) {
-      std::fprintf(dupes->global.file, "%s [%ld copies]\n", name, long(table.haveCount(index)));
+      std::fprintf(dupes->global.file, "%s [%lld copies]\n", name, static_cast<long long>(table.haveCount(index)));
     }
   }
   if (table.runCount(index) > 1) {
@@ -64,7 +64,7 @@ void writeDupes(const RomTable& table, int index, DupesLists* dupes) {
       dupes->opened(openStagedAppend(dupes->run.folders, "7800DupesL", &dupes->session), "7800DupesL");
     }
     char line[400];
-    formatText(line, sizeof line, "%s [%ld copies]\n", name, long(table.runCount(index)));
+    formatText(line, sizeof line, "%s [%lld copies]\n", name, static_cast<long long>(table.runCount(index)));
     logMessage("%s", line);
     if (dupes->session.file != nullptr) std::fputs(line, dupes->session.file);
   }
@@ -81,6 +81,21 @@ bool openDatabase(RunState& run, const std::string& name, StagedFile* database) 
   if (prepareDatabaseFolder(run.folders) && openStagedFile(run.folders, name.c_str(), "wb", database)) return true;
   failWriting(run, outputPathOf(run.folders, name.c_str()));
   return false;
+}
+
+// The heading, logged and written; a DAT's list carries its mark between
+// the heading's line and its blank line.
+void writeHaveHeading(const RomTable& table, int owned, FILE* file) {
+  char heading[200];
+  formatText(heading, sizeof heading, "You have %d of %d known %s %s (%s)\n\n", owned, table.entryCount(),
+             systemName, romWord, programVersion);
+  logMessage("%s", heading);
+  std::string mark = table.listMark();
+  if (mark.empty()) {
+    std::fprintf(file, " %s", heading);
+  } else {
+    std::fprintf(file, " %.*s\n %s\n\n", static_cast<int>(std::strlen(heading) - 2), heading, mark.c_str());
+  }
 }
 
 int countOwned(const RomTable& table) {
@@ -102,7 +117,7 @@ void writeHaveAndDatabase(RunState& run, const RomTable& table, StagedFile* miss
   discardStagedFiles(run.folders, "7800DupesG");
   discardStagedFiles(run.folders, "7800DupesL");
   int owned = countOwned(table);
-  if (owned == 0) {  // earlier runs' files stay as they are
+  if (owned == 0 && table.listMark().empty()) {  // earlier runs' files stay as they are
     commitAll(run, table, {missList}, nullptr);
     return;
   }
@@ -112,20 +127,16 @@ void writeHaveAndDatabase(RunState& run, const RomTable& table, StagedFile* miss
     commitAll(run, table, {missList}, nullptr);
     return;
   }
+  writeHaveHeading(table, owned, have.file);
+  if (owned == 0) {
+    // A DAT run that owns nothing still replaces the Have list beside its
+    // Miss list, which may be another table's: its own, empty. Its
+    // database has nothing new to record.
+    commitAll(run, table, {missList, &have}, nullptr);
+    return;
+  }
   bool databaseOpen = !run.noDatabase && openDatabase(run, databaseName, &database);
   if (databaseOpen) writeDatabaseHeader(database.file, table);
-
-  char heading[200];
-  formatText(heading, sizeof heading, "You have %d of %d known %s %s (%s)\n\n", owned, table.entryCount(),
-             systemName, romWord, programVersion);
-  logMessage("%s", heading);
-  std::string mark = table.listMark();
-  if (mark.empty()) {
-    std::fprintf(have.file, " %s", heading);
-  } else {
-    // The mark goes between the heading's line and its blank line.
-    std::fprintf(have.file, " %.*s\n %s\n\n", static_cast<int>(std::strlen(heading) - 2), heading, mark.c_str());
-  }
   if (run.noDatabase) logMessage("NODB specified, %s was not updated\n", databaseName.c_str());
 
   DupesLists dupes(run);

@@ -2,20 +2,12 @@
 
 #include <algorithm>
 
-RomTable::RomTable(int entries, bool countersStopAt127)
-    : have_(static_cast<std::size_t>(entries), 0),
-      run_(static_cast<std::size_t>(entries), 0),
-      countersStopAt127_(countersStopAt127) {}
-
-void RomTable::raise(std::int32_t* counter) const {
-  // The built-in table's counters were 8 bits wide and stop at 127 instead
-  // of wrapping to a negative count; a DAT run counts every copy.
-  if (!countersStopAt127_ || *counter < 127) ++*counter;
-}
+RomTable::RomTable(int entries)
+    : have_(static_cast<std::size_t>(entries), 0), run_(static_cast<std::size_t>(entries), 0) {}
 
 void RomTable::countFound(int entry) {
-  raise(&have_[static_cast<std::size_t>(entry)]);
-  raise(&run_[static_cast<std::size_t>(entry)]);
+  ++have_[static_cast<std::size_t>(entry)];
+  ++run_[static_cast<std::size_t>(entry)];
 }
 
 // The database and a journal may both hold a record: it is kept once.

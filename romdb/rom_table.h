@@ -108,25 +108,23 @@ class RomTable {
   void keepRecord(const unsigned char* record, std::size_t size);
   const std::vector<unsigned char>& keptRecords() const { return keptRecords_; }
 
-  std::int32_t haveCount(int entry) const { return have_[static_cast<std::size_t>(entry)]; }
-  std::int32_t runCount(int entry) const { return run_[static_cast<std::size_t>(entry)]; }
+  std::int64_t haveCount(int entry) const { return have_[static_cast<std::size_t>(entry)]; }
+  std::int64_t runCount(int entry) const { return run_[static_cast<std::size_t>(entry)]; }
   /// Marks an entry as owned from an earlier run (the database or the Have
   /// list): one copy.
   void markOwned(int entry) { have_[static_cast<std::size_t>(entry)] = 1; }
-  /// One more copy owned and found in this run. The built-in table's
-  /// counters stop at 127, as they always have; a DAT's go on.
+  /// One more copy owned and found in this run. The counters are wide
+  /// enough for any collection: the Dupes lists give the true count, past
+  /// the 127 that 8-bit counters once stopped at.
   void countFound(int entry);
 
  protected:
-  RomTable(int entries, bool countersStopAt127);
+  explicit RomTable(int entries);
 
  private:
-  void raise(std::int32_t* counter) const;
-
-  std::vector<std::int32_t> have_;
-  std::vector<std::int32_t> run_;
+  std::vector<std::int64_t> have_;
+  std::vector<std::int64_t> run_;
   std::vector<unsigned char> keptRecords_;
-  bool countersStopAt127_;
 };
 
 /// Reads and writes big-endian 32-bit numbers of database records.

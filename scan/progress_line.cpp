@@ -1,6 +1,7 @@
 #include "scan/progress_line.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -31,7 +32,9 @@ void ProgressLine::update(const FileCounts& counts, const std::string& folder) {
                              static_cast<unsigned long long>(counts.files),
                              static_cast<unsigned long long>(counts.identified + counts.unknown), folder.c_str());
   std::size_t shown = length < 0 ? 0 : static_cast<std::size_t>(length);
-  if (shown > lineWidth) shown = lineWidth;
+  std::size_t columns = standardErrorColumns();
+  std::size_t room = columns > 1 && columns - 1 < lineWidth ? columns - 1 : lineWidth;
+  if (shown > room) shown = room;
   // Never cut inside a character of a name: back to where one begins. A
   // UTF-8 text never takes more columns than bytes, so the line still fits.
   while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) --shown;
@@ -53,14 +56,33 @@ void ProgressLine::clear() {
   width_ = 0;
 }
 
-void ProgressLine::summarize(const FileCounts& counts) {
-  if (!shown_) return;
-  clear();
+std::string walkSummaryText(const FileCounts& counts, std::size_t columns) {
+  auto number = [](std::uint64_t value) { return std::to_string(static_cast<unsigned long long>(value)); };
+  const std::string parts[] = {
+      number(counts.files) + " files looked at:",
+      number(counts.identified) + " images identified,",
+      number(counts.unknown) + " unknown,",
+      number(counts.failed) + " damaged or unsupported,",
+      number(counts.moved) + " moved or renamed,",
+      number(counts.duplicates) + " duplicates",
+  };
+  std::string text, line;
+  for (const std::string& part : parts) {
+    if (!line.empty() && line.size() + 1 + part.size() > columns) {
+      text += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + part;
+  }
+  return text + line + "\n";
+}
+
+void printWalkSummary(const FileCounts& counts, bool wanted) {
+  if (!wanted || !standardErrorIsTerminal()) return;
+  // The last column is left free: some terminals wrap at a line that fills it.
+  std::size_t columns = standardErrorColumns();
+  columns = columns > 1 ? columns - 1 : lineWidth;
   std::fflush(stdout);
-  std::fprintf(stderr,
-               "%llu files looked at: %llu images identified, %llu unknown, %llu damaged or unsupported, "
-               "%llu moved or renamed, %llu duplicates\n",
-               static_cast<unsigned long long>(counts.files), static_cast<unsigned long long>(counts.identified),
-               static_cast<unsigned long long>(counts.unknown), static_cast<unsigned long long>(counts.failed),
-               static_cast<unsigned long long>(counts.moved), static_cast<unsigned long long>(counts.duplicates));
+  std::fputs(walkSummaryText(counts, columns).c_str(), stderr);
+  std::fflush(stderr);
 }

@@ -8,6 +8,7 @@
 #include "core/build_constants.h"
 #include "core/file_names.h"
 #include "core/log.h"
+#include "core/own_names.h"
 #include "core/text.h"
 #include "platform/platform.h"
 #include "scan/archive_sources.h"
@@ -117,10 +118,7 @@ void Walker::enterSubFolder(const char* folder, const DirEntry& entry) {
   FolderMark mark;
   // A folder we could not come back to is not entered at all.
   if (!markCurrentFolder(&mark)) return;
-  // The Scanning text is plain text: a "%" in a name is printed as it is.
-  logMessage("Scanning %s%s%s%s*%s", folder, pathSeparator, name, pathSeparator,
-             scanner_.config.imageExtension.c_str());
-  logMessage("\n");
+  logScanningLine(std::string(folder) + pathSeparator + name + pathSeparator, scanner_.config.imageExtension);
   OpenedFolder opened;
   if (!enterListed(entry, &opened)) return;
   enteredNames_.push_back(name);
@@ -163,6 +161,9 @@ void Walker::handleFile(const DirEntry& entry) {
   const char* name = entry.name.c_str();
   // The second walk after an in-place rename looks at parked files only.
   if (scanner_.run.markerOnlyPass && !containsText(name, "{Nuvo}")) return;
+  // The lists, logs and report that runs write here are no files of the
+  // collection: neither counted nor reported.
+  if (enteredNames_.empty() && isProgramOutputName(name)) return;
   scanner_.record.file(pathOf(name), containerWord(name));
   if (isUnfinishedCopyName(name)) {
     // Only where a move stages its copies is such a file one of ours; a
@@ -205,6 +206,19 @@ void Walker::walkHere(const char* folder, OpenedFolder* opened) {
 }
 
 }  // namespace
+
+void logScanningLine(const std::string& place, const std::string& extensions) {
+  static const std::string cut = "\xE2\x80\xA6";  // "…"
+  const std::size_t fixed = std::strlen("Scanning *\n") + place.size();
+  std::string shown = extensions;
+  if (fixed + shown.size() > messageRoom && fixed + cut.size() < messageRoom) {
+    // Whole extensions only: a list cut inside one would name another.
+    std::size_t end = shown.rfind('.', messageRoom - fixed - cut.size());
+    shown = shown.substr(0, end == std::string::npos ? 0 : end) + cut;
+  }
+  // The Scanning text is plain text: a "%" in a name is printed as it is.
+  logMessage("Scanning %s*%s\n", place.c_str(), shown.c_str());
+}
 
 void walkFolder(Scanner& scanner, const char* folder) {
   Walker walker(scanner);

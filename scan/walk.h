@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "scan/scanner.h"
 
@@ -18,6 +19,11 @@
 /// length nor the stack; the current folder is restored after each, and a
 /// walk that cannot find its way back stops.
 void walkFolder(Scanner& scanner, const char* folder);
+
+/// Logs "Scanning PLACE*EXTENSIONS" and its line end, PLACE being the
+/// folder's path and its separator. An extension list longer than the
+/// line's room is cut before an extension and ends in "…".
+void logScanningLine(const std::string& place, const std::string& extensions);
 
 /// True when "_noscan.Nuvo" or "_noscan.Nuvo7800" exists in the current
 /// folder.

@@ -26,3 +26,5 @@ echo "== 7800Miss.txt (first lines of $(wc -l <7800Miss.txt))"
 head -n 8 7800Miss.txt
 echo
 echo "Try also:  cd $demo/collection && ../program/nuvo7800 rename"
+echo "(The list above recorded the three images as owned, so the rename names"
+echo "each of them a duplicate, previous + this session, while it renames them.)"

@@ -3,6 +3,8 @@
 // the output goes to a pipe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "e2e_fixtures.h"
 #include "support/shell_tools.h"
 #include "support/zip_writer.h"
@@ -98,9 +100,12 @@ TEST(Report, TheSummaryAppearsOnATerminalOnly) {
   std::size_t split = onTerminal.find("=====");
   ASSERT_NE(split, std::string::npos) << onTerminal;
   EXPECT_EQ(onTerminal.substr(0, split), piped.out);
-  // The scan log of the first run is a third file.
-  EXPECT_NE(onTerminal.find("3 files looked at: 1 images identified, 1 unknown, 0 damaged or unsupported, "
-                            "0 moved or renamed, 0 duplicates"),
+  // The scan log of the first run is the program's own, not counted. A
+  // terminal that does not tell its width gets lines of 79 columns at most.
+  std::string summary = onTerminal.substr(split);
+  summary.erase(std::remove(summary.begin(), summary.end(), '\r'), summary.end());
+  EXPECT_NE(summary.find("2 files looked at: 1 images identified, 1 unknown, 0 damaged or unsupported,\n"
+                         "0 moved or renamed, 0 duplicates\n"),
             std::string::npos)
       << onTerminal;
 }

@@ -101,26 +101,20 @@ TEST(UnicodeNames, FilesAndFoldersAreFoundListedAndRenamed) {
                    sub + "/" + game + ".a78.gz", family + ".a78"}));
 }
 
-// A DAT name that is not UTF-8 (a Latin-1 e-acute) cannot be said to
-// Windows without a guess at what it meant: the move fails there, says so
-// and the file keeps its own name. POSIX names are bytes, and take it as it
-// is.
-TEST(UnicodeNames, ANameThatIsNotUtf8IsNeverGuessedAt) {
+// A DAT whose bytes are not UTF-8 (a Latin-1 e-acute, as old text DATs
+// write it) is read as Latin-1: its names are UTF-8 like any other, and
+// name the same file on every system.
+TEST(UnicodeNames, ALatin1DatNamesItsFilesInUtf8) {
   TestTree tree;
   writeFile(tree.work("a.a78"), colorImage);
-  std::string latin = "Caf\xE9 (Europe)";
-  writeFile(tree.work("set.dat"), textDatText(datOf("Latin", {{latin, colorImage}})));
+  writeFile(tree.work("set.dat"), textDatText(datOf("Latin", {{"Caf\xE9 (Europe)", colorImage}})));
   RunResult r = tree.run({"rename", "dat=set.dat"});
-  if (underRunner()) {
-    EXPECT_EQ(r.exitCode, 1) << r.out;
-    EXPECT_NE(r.out.find("Cannot move a.a78 to 7800Ren\\" + latin + ".a78: "), std::string::npos) << r.out;
-    EXPECT_EQ(tree.listing(), (Names{"7800Miss.txt", "7800Ren/", "a.a78", "set.dat"})) << r.out;
-  } else {
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(tree.listing(), (Names{"7800Have.txt", "7800Miss.txt", "7800Ren/", "7800Ren/" + latin + ".a78",
-                                     "set.dat"}))
-        << r.out;
-  }
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(tree.listing(), (Names{"7800Have.txt", "7800Miss.txt", "7800Ren/", "7800Ren/Caf\xC3\xA9 (Europe).a78",
+                                   "set.dat"}))
+      << r.out;
+  EXPECT_EQ(readFile(tree.work("7800Have.txt")), " You have 1 of 1 known Atari 7800 ROMS (1.00)\n DAT: Latin\n\n"
+                                                 "Caf\xC3\xA9 (Europe)\n");
 }
 
 }  // namespace
