@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/log.h"
+#include "rename/archive_names.h"
 
 namespace {
 
@@ -106,11 +107,23 @@ void ZipPipeline::finish(ZipItem& item) {
   RowOutcome outcome;
   if (item.kind == ZipItem::Kind::Pack) {
     finishPacked(item, &outcome);
-  } else if (placer_.place(item, &outcome)) {
-    placer_.placed(item);
+  } else if (place(item, &outcome)) {
+    placement_.countPlaced(item.entries);
     if (item.fromArchive) archiveMoved_ = true;
   }
   record_.complete(item.row, outcome);
+}
+
+// The item's file goes to its target: the staged archive, or the source
+// that already is the archive. A parked archive that cannot be placed goes
+// back under the source's own stem: its source is gone by then.
+bool ZipPipeline::place(ZipItem& item, RowOutcome* outcome) {
+  bool packed = item.kind == ZipItem::Kind::Pack;
+  MovingFile file{item.movingPath(), packed ? nullptr : item.sourceIdentity(), item.sourceName.c_str(), item.entry,
+                  ".zip"};
+  std::string unparkTo = packed ? ownStem(item.sourceName.c_str()) + ".zip" : item.sourceName;
+  Placed placed = placement_.place(item.target, file, unparkTo, outcome);
+  return placed == Placed::Target || placed == Placed::Duplicate;
 }
 
 void ZipPipeline::finishPacked(ZipItem& item, RowOutcome* outcome) {
@@ -122,12 +135,12 @@ void ZipPipeline::finishPacked(ZipItem& item, RowOutcome* outcome) {
   }
   bool replaces = item.hasIdentity && (item.wholeFile || completesArchive(item));
   if (replaces) journal_.willReplace(item.sourceName, item.identity, item.job->staged());
-  if (!placer_.place(item, outcome)) {
+  if (!place(item, outcome)) {
     if (replaces) journal_.keeps(item.job->staged());
     item.job->discard();
     return;
   }
-  placer_.placed(item);
+  placement_.countPlaced(item.entries);
   if (item.wholeFile) {
     removeSource(item.sourceName.c_str(), item.sourceIdentity());
   } else if (item.fromArchive) {

@@ -18,6 +18,7 @@
 
 #include "core/run_state.h"
 #include "platform/platform.h"
+#include "rename/placement.h"
 #include "rename/placement_journal.h"
 #include "rename/zip_job.h"
 #include "scan/file_record.h"
@@ -55,21 +56,10 @@ struct ZipItem {
   const char* movingPath() const { return kind == Kind::Pack ? job->staged().c_str() : sourceName.c_str(); }
 };
 
-/// What the step does with an item's file when its turn comes.
-class ZipPlacer {
- public:
-  virtual ~ZipPlacer() = default;
-  /// Puts the item's file (movingPath) in place; true when it went (under
-  /// the target, a parked or a numbered name), with the row's outcome.
-  virtual bool place(ZipItem& item, RowOutcome* outcome) = 0;
-  /// The item's image was placed.
-  virtual void placed(const ZipItem& item) = 0;
-};
-
 class ZipPipeline {
  public:
-  ZipPipeline(RunState& run, FileRecord& record, ZipPlacer& placer)
-      : run_(run), record_(record), placer_(placer), journal_(run) {}
+  ZipPipeline(RunState& run, FileRecord& record, Placement& placement)
+      : run_(run), record_(record), placement_(placement), journal_(run) {}
   ~ZipPipeline() { finishAll(); }
   ZipPipeline(const ZipPipeline&) = delete;
   ZipPipeline& operator=(const ZipPipeline&) = delete;
@@ -86,6 +76,7 @@ class ZipPipeline {
   void makeBatchDurable();
   void finishOldest();
   void finish(ZipItem& item);
+  bool place(ZipItem& item, RowOutcome* outcome);
   void finishPacked(ZipItem& item, RowOutcome* outcome);
   void archiveDone(const ZipItem& item);
   bool completesArchive(const ZipItem& item) const;
@@ -93,7 +84,7 @@ class ZipPipeline {
 
   RunState& run_;
   FileRecord& record_;
-  ZipPlacer& placer_;
+  Placement& placement_;
   PlacementJournal journal_;
   std::deque<std::unique_ptr<ZipItem>> items_;
   // The jobs of items_ still packing (or not yet waited for), oldest first.

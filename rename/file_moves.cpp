@@ -1,12 +1,10 @@
-// Numbered names, the collect folder and folder creation.
-#include <cstring>
+#include "rename/file_moves.h"
+
 #include <string>
 
 #include "core/file_names.h"
 #include "core/log.h"
-#include "core/text.h"
-#include "platform/platform.h"
-#include "rename/rename.h"
+#include "rename/target_name.h"
 
 namespace {
 
@@ -76,46 +74,6 @@ MoveResult moveIdentified(const char* from, const char* to, const FileIdentity* 
   MoveResult result = moveFile(from, to);
   if (result != MoveResult::Moved) *reason = lastErrorText();
   return result;
-}
-
-bool collectFile(RunState& run, const MovingFile& file, const std::string& name, RowOutcome* outcome) {
-  const char* fileName = file.shownName;
-  std::string folder = collectFolder();
-  if (folder.empty()) {
-    logMessage("Cannot move %s: there is no collect folder (no home folder) ... skipping\n", fileName);
-    return false;
-  }
-  std::string tried = name, target, reason;
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    if (const char* why = composeTarget(folder.c_str(), "", tried, &target)) {
-      reportUnusableName(fileName, why);
-      return false;
-    }
-    logMessage("Moving [%s] to [%s]\n", fileName, target.c_str());
-    MoveResult result = moveIdentified(file.path, target.c_str(), file.identity, &reason);
-    if (result == MoveResult::Moved) {
-      outcome->action = target;
-      outcome->moved = true;
-      return true;
-    }
-    if (result == MoveResult::Changed) {
-      logMessage("%s changed since it was read: not moved ... skipping\n", fileName);
-      outcome->action = "none: changed since it was read";
-      return false;
-    }
-    tried.insert(0, 1, '_');
-  }
-  // Ten names tried, none taken: the file stays, and the run says so.
-  logMessage("Cannot move %s to %s: %s ... skipping\n", fileName, target.c_str(), reason.c_str());
-  outcome->action = "none: cannot move to " + target + ": " + reason;
-  run.failed = true;
-  return false;
-}
-
-void collectImageFile(RunState& run, const char* fileName, const FileIdentity* identity, FileRecord& record) {
-  RowOutcome outcome;
-  collectFile(run, MovingFile{fileName, identity, fileName, -1, extensionOf(fileName)}, fileName, &outcome);
-  record.complete(record.ticket(), outcome);
 }
 
 std::string folderPrefix(const char* folder) { return std::string(folder) + pathSeparator; }
