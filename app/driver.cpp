@@ -88,6 +88,8 @@ void walkFolders(Scanner& scanner) {
   if (run.secondPassWanted) {
     setCurrentFolder(run.folders.start);
     run.markerOnlyPass = true;
+    // Parked files are the first walk's: their rows are completed there.
+    scanner.record.keepOnlyEarlierRows();
     walkFolder(scanner, ".");
   }
 }

@@ -1,5 +1,7 @@
 #include "rename/file_moves.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/file_names.h"
@@ -90,3 +92,23 @@ int createFolder(const char* path, std::string* reason) {
   return 0;
 }
 
+
+bool sameContents(const std::string& a, const std::string& b) {
+  FileFacts factsA, factsB;
+  std::string reason;
+  if (!fileFacts(a.c_str(), &factsA, &reason) || !fileFacts(b.c_str(), &factsB, &reason)) return false;
+  if (factsA.size != factsB.size) return false;
+  FILE* fileA = openFile(a.c_str(), "rb");
+  FILE* fileB = fileA != nullptr ? openFile(b.c_str(), "rb") : nullptr;
+  bool same = fileB != nullptr;
+  char pieceA[8192], pieceB[8192];
+  while (same) {
+    std::size_t gotA = std::fread(pieceA, 1, sizeof pieceA, fileA);
+    std::size_t gotB = std::fread(pieceB, 1, sizeof pieceB, fileB);
+    same = gotA == gotB && std::memcmp(pieceA, pieceB, gotA) == 0;
+    if (gotA < sizeof pieceA) break;
+  }
+  if (fileA != nullptr) std::fclose(fileA);
+  if (fileB != nullptr) std::fclose(fileB);
+  return same;
+}

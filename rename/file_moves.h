@@ -46,3 +46,7 @@ int createFolder(const char* path, std::string* reason = nullptr);
 /// The folder part of a target: the rename folder or the duplicates folder
 /// with the separator, or "." and the separator in place.
 std::string folderPrefix(const char* folder);
+
+/// True when the files at `a` and `b` hold the same bytes (both readable,
+/// of one size).
+bool sameContents(const std::string& a, const std::string& b);

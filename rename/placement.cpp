@@ -41,9 +41,30 @@ bool Placement::ready() {
 Placed Placement::place(const std::string& target, const MovingFile& file, const std::string& unparkTo,
                         RowOutcome* outcome) {
   if (!renames()) return collect(target, file, outcome);
-  Placed placed = rename(target, file, unparkTo, outcome);
+  MovingFile shown = file;
+  Placed placed = rename(target, *parkedAs(file, &shown), unparkTo, outcome);
   if (run_.markerOnlyPass) unparkIfUnplaced(file.shownName);
   return placed;
+}
+
+// A file this run parked is the file it was before: messages give the name
+// it was found under, never the "{Nuvo}" one.
+const MovingFile* Placement::parkedAs(const MovingFile& file, MovingFile* shown) const {
+  auto parked = parkedFrom_.find(file.shownName);
+  if (!run_.markerOnlyPass || parked == parkedFrom_.end()) return &file;
+  *shown = file;
+  shown->shownName = parked->second.shownName.c_str();
+  return shown;
+}
+
+void Placement::completeRow(const MovingFile& file, RowOutcome outcome) {
+  auto parked = parkedFrom_.find(file.shownName);
+  if (!run_.markerOnlyPass || parked == parkedFrom_.end()) {
+    record_.complete(file.row, outcome);
+    return;
+  }
+  outcome.moved = false;  // counted when it was parked
+  record_.complete(parked->second.row, outcome);
 }
 
 // Recorded before the file moves. A move that then fails leaves a record of
@@ -65,7 +86,7 @@ Placed Placement::moveToDuplicates(const std::string& target, const MovingFile& 
   const char* fileName = file.shownName;
   logMessage("File %s already exists (Original: %s)\n", target.c_str(), fileName);
   std::string duplicate;
-  if (const char* why = names_.duplicate(file.shownName, file.entry, file.extension, &duplicate)) {
+  if (const char* why = names_.duplicate(target, file.entry, file.extension, &duplicate)) {
     reportUnusableName(fileName, why);
     outcome->action = std::string("none: the new name is ") + why;
     return Placed::Stays;
@@ -77,6 +98,7 @@ Placed Placement::moveToDuplicates(const std::string& target, const MovingFile& 
   dupesFolderReady_ = true;
   MoveResult result = numbered_.move(duplicate, file.path, file.identity, &reason);
   if (result != MoveResult::Moved) return report(fileName, duplicate, result, reason, outcome);
+  arrived(numbered_.lastPlaced(), file);
   outcome->action = numbered_.lastPlaced();
   outcome->moved = outcome->duplicate = true;
   return Placed::Duplicate;
@@ -95,7 +117,9 @@ MoveResult Placement::parkUnderMarker(const std::string& target, const MovingFil
   }
   run_.secondPassWanted = true;
   MoveResult result = moveIdentified(file.path, parked, file.identity, reason);
-  if (result == MoveResult::Moved) parkedFrom_[parked + std::strlen(pathSeparator) + 1] = unparkTo;
+  if (result == MoveResult::Moved) {
+    parkedFrom_[parked + std::strlen(pathSeparator) + 1] = Parked{unparkTo, file.shownName, file.row};
+  }
   return result;
 }
 
@@ -106,7 +130,7 @@ void Placement::unparkIfUnplaced(const char* fileName) {
   auto parked = parkedFrom_.find(fileName);
   DirEntry entry;
   if (parked == parkedFrom_.end() || !findEntry(fileName, &entry)) return;
-  moveFile(fileName, parked->second.c_str());
+  moveFile(fileName, parked->second.unparkTo.c_str());
 }
 
 // A target this run has filled holds that file for the rest of the run: the
@@ -116,14 +140,52 @@ void Placement::unparkIfUnplaced(const char* fileName) {
 MoveResult Placement::moveToTarget(const std::string& target, const MovingFile& file, std::string* reason) {
   if (filledTargets_.count(target) != 0) return MoveResult::AlreadyExists;
   MoveResult result = moveIdentified(file.path, target.c_str(), file.identity, reason);
-  if (result == MoveResult::Moved) filledTargets_.insert(target);
+  if (result == MoveResult::Moved) {
+    filledTargets_.insert(target);
+    arrived(target, file);
+  }
   return result;
+}
+
+// A file moved onto its own name (in place, already named right) did not
+// come from elsewhere.
+void Placement::arrived(const std::string& target, const MovingFile& file) {
+  if (target != folderPrefix(".") + file.path) arrived_.insert(target);
+}
+
+// A staged archive whose very bytes stand at `path` from before this run
+// is that archive already placed: a source kept whole (an archive holding
+// something else, say) must not add a copy of it at every run.
+bool Placement::alreadyStands(const std::string& path, const MovingFile& file, RowOutcome* outcome) const {
+  if (file.identity != nullptr || arrived_.count(path) != 0 || !sameContents(file.path, path)) return false;
+  outcome->action = "already in place as " + path;
+  return true;
+}
+
+// The same among the numbered duplicates of the target, up to the first
+// free name.
+bool Placement::alreadyAmongDuplicates(const std::string& target, const MovingFile& file, RowOutcome* outcome) const {
+  std::string duplicate;
+  if (file.identity != nullptr || names_.duplicate(target, file.entry, file.extension, &duplicate) != nullptr) {
+    return false;
+  }
+  FileFacts facts;
+  std::string reason;
+  do {
+    if (!fileFacts(duplicate.c_str(), &facts, &reason)) return false;
+    if (alreadyStands(duplicate, file, outcome)) return true;
+  } while (nextNumberedName(&duplicate));
+  return false;
 }
 
 Placed Placement::rename(const std::string& target, const MovingFile& file, const std::string& unparkTo,
                          RowOutcome* outcome) {
   std::string reason;
   MoveResult result = moveToTarget(target, file, &reason);
+  bool taken = result == MoveResult::AlreadyExists || result == MoveResult::AccessDenied;
+  if (taken && (alreadyStands(target, file, outcome) || alreadyAmongDuplicates(target, file, outcome))) {
+    return Placed::AlreadyThere;
+  }
   if (result == MoveResult::AlreadyExists && run_.options.inPlace && !run_.markerOnlyPass) {
     result = parkUnderMarker(target, file, unparkTo, &reason);
   }
@@ -137,7 +199,8 @@ Placed Placement::rename(const std::string& target, const MovingFile& file, cons
 }
 
 // The collect folder, with up to ten tries, each with one more "_" in
-// front of the target's name.
+// front of the target's name; a try fails only on a taken name or a
+// failed move, and the last one's failure is said.
 Placed Placement::collect(const std::string& firstTarget, const MovingFile& file, RowOutcome* outcome) {
   const char* fileName = file.shownName;
   std::string folder = collectFolder();
@@ -151,9 +214,12 @@ Placed Placement::collect(const std::string& firstTarget, const MovingFile& file
       reportUnusableName(fileName, why);
       return Placed::Not;
     }
-    logMessage("Moving [%s] to [%s]\n", fileName, target.c_str());
     MoveResult result = moveIdentified(file.path, target.c_str(), file.identity, &reason);
+    if (result == MoveResult::AlreadyExists && alreadyStands(target, file, outcome)) return Placed::AlreadyThere;
     if (result == MoveResult::Moved) {
+      arrived(target, file);
+      // Said once, for the name the file took: a taken name is only a try.
+      logMessage("Moving [%s] to [%s]\n", fileName, target.c_str());
       outcome->action = target;
       outcome->moved = true;
       return Placed::Target;

@@ -35,18 +35,22 @@ struct MovingFile {
   int entry;
   /// The extension its numbered duplicates take.
   std::string extension;
+  /// Its row in the record.
+  RowTicket row;
 };
 
-/// What became of a file: put under its target (or the duplicates'), left
-/// where it is because its new name cannot be used (it still counts as
-/// found), or not placed at all (a failure, or a file that changed since
+/// What became of a file: put under its target (or the duplicates'), not
+/// needed there because the very same file already stands at its target or
+/// among its duplicates (a staged archive only: it is not placed again),
+/// left where it is because its new name cannot be used (it still counts
+/// as found), or not placed at all (a failure, or a file that changed since
 /// it was read: it does not count).
-enum class Placed { Target, Duplicate, Stays, Not };
+enum class Placed { Target, Duplicate, AlreadyThere, Stays, Not };
 
 class Placement {
  public:
-  Placement(RunState& run, RomTable& table, const InfoConfig& config)
-      : run_(run), table_(table), config_(config), names_(run, table, config), journal_(run, table) {}
+  Placement(RunState& run, RomTable& table, const InfoConfig& config, FileRecord& record)
+      : run_(run), table_(table), config_(config), record_(record), names_(run, table, config), journal_(run, table) {}
 
   const PlacementNames& names() const { return names_; }
 
@@ -58,6 +62,11 @@ class Placement {
   /// A file parked in place that the second walk cannot place goes back to
   /// `unparkTo`.
   Placed place(const std::string& target, const MovingFile& file, const std::string& unparkTo, RowOutcome* outcome);
+
+  /// Fills in the row of a file handed to place(): for a file this run
+  /// parked, the row the first walk gave it, which then names where it
+  /// went in the end (the second walk's rows are not kept).
+  void completeRow(const MovingFile& file, RowOutcome outcome);
 
   /// Records what the image is, before its file moves: a run killed just
   /// after the move must not have placed an image it owns nowhere.
@@ -74,23 +83,37 @@ class Placement {
                              std::string* reason);
   void unparkIfUnplaced(const char* fileName);
   MoveResult moveToTarget(const std::string& target, const MovingFile& file, std::string* reason);
+  const MovingFile* parkedAs(const MovingFile& file, MovingFile* shown) const;
   Placed rename(const std::string& target, const MovingFile& file, const std::string& unparkTo, RowOutcome* outcome);
   Placed collect(const std::string& target, const MovingFile& file, RowOutcome* outcome);
+  bool alreadyStands(const std::string& path, const MovingFile& file, RowOutcome* outcome) const;
+  bool alreadyAmongDuplicates(const std::string& target, const MovingFile& file, RowOutcome* outcome) const;
+  void arrived(const std::string& target, const MovingFile& file);
   Placed report(const char* fileName, const std::string& target, MoveResult result, const std::string& reason,
                 RowOutcome* outcome);
 
   RunState& run_;
   RomTable& table_;
   const InfoConfig& config_;
+  FileRecord& record_;
   PlacementNames names_;
   bool setupDone_ = false;
   // Made (or found) once per run: rename runs stay in the start folder.
   bool dupesFolderReady_ = false;
   // The targets this run has moved a file to (or found a file already under).
   std::set<std::string> filledTargets_;
-  // The files this run parked under "{Nuvo}" names, by that name, with the
-  // name each goes back to when it cannot be placed.
-  std::map<std::string, std::string> parkedFrom_;
+  // The targets a file came to from elsewhere in this run: a copy found
+  // there is one more copy of this run, never one placed before.
+  std::set<std::string> arrived_;
+  // The files this run parked under "{Nuvo}" names, by that name: the name
+  // each goes back to when it cannot be placed, the name messages give it
+  // and its row.
+  struct Parked {
+    std::string unparkTo;
+    std::string shownName;
+    RowTicket row;
+  };
+  std::map<std::string, Parked> parkedFrom_;
   NumberedMoves numbered_;
   // What this run owns, recorded as each image is placed.
   OwnershipJournal journal_;

@@ -14,6 +14,13 @@ namespace {
 
 constexpr const char* archiveExtension = ".zip";
 
+// The name behind the last separator of a path or member name ("/" or "\\").
+std::string lastName(const std::string& path) {
+  std::size_t start = path.size();
+  while (start > 0 && path[start - 1] != '/' && path[start - 1] != '\\') --start;
+  return path.substr(start);
+}
+
 }  // namespace
 
 std::string PlacementNames::chooseExtension(const IdentifiedImage& image, int pattern) const {
@@ -37,8 +44,17 @@ std::string PlacementNames::newBaseName(const IdentifiedImage& image, int* patte
 }
 
 // The name a tidy run's move and collect give an image's archive: the
-// found file's own stem.
-std::string PlacementNames::ownName(const IdentifiedImage& image) const { return ownStem(image.source.fileName); }
+// image's own name without its extension, as move keeps a file's own name.
+// An archive's member is named by its member's name (an archive may hold
+// several images, and each is a file of its own once packed); a plain or
+// gzip file by the file's.
+std::string PlacementNames::ownName(const IdentifiedImage& image) const {
+  const char* member = image.source.memberName;
+  if (member == nullptr) return ownStem(image.source.fileName);
+  std::string name = lastName(member);
+  name.resize(cutAtLastDot(name.c_str()));
+  return name;
+}
 
 const char* PlacementNames::fileTarget(const IdentifiedImage& image, std::string* target) const {
   const RunOptions& options = run_.options;
@@ -63,13 +79,9 @@ const char* PlacementNames::archiveTarget(const IdentifiedImage& image, std::str
   return composeTarget(folder.c_str(), config_.record(pattern).folder, name + archiveExtension, target);
 }
 
-const char* PlacementNames::duplicate(const char* shownName, int entry, const std::string& extension,
+const char* PlacementNames::duplicate(const std::string& target, int entry, const std::string& extension,
                                       std::string* path) const {
   std::string folder = folderPrefix(dupesDirName);
-  if (run_.options.moveFiles) {
-    std::string own = shownName;
-    if (run_.options.torrentZip) own = ownStem(shownName) + extension;
-    return composeTarget(folder.c_str(), "", own, path);
-  }
+  if (run_.options.moveFiles) return composeTarget(folder.c_str(), "", lastName(target), path);
   return composeTarget(folder.c_str(), "", std::string(table_.displayName(entry)) + extension, path);
 }

@@ -26,9 +26,9 @@ class PlacementNames {
   /// with ".zip", and its member, the same name with the image's own
   /// extension. Null when both can be used, else why not.
   const char* archiveTarget(const IdentifiedImage& image, std::string* target, std::string* member) const;
-  /// The duplicates folder, then the file's own name (move) or the plain
-  /// known name of `entry`, with `extension`. Null when it can be used.
-  const char* duplicate(const char* shownName, int entry, const std::string& extension, std::string* path) const;
+  /// The duplicates folder, then the target's own name (move) or the plain
+  /// known name of `entry` with `extension`. Null when it can be used.
+  const char* duplicate(const std::string& target, int entry, const std::string& extension, std::string* path) const;
 
  private:
   std::string chooseExtension(const IdentifiedImage& image, int pattern) const;

@@ -41,8 +41,9 @@ void chooseWork(ZipItem* item, const IdentifiedImage& image, const std::string& 
   item->job = std::make_unique<ZipJob>(item->target, member, image.data, image.size);
 }
 
-std::unique_ptr<ZipItem> archiveDoneItem(const ArchiveFacts& facts) {
+std::unique_ptr<ZipItem> archiveDoneItem(const ArchiveFacts& facts, const FileRecord& record) {
   auto item = std::make_unique<ZipItem>();
+  item->row = record.fileTicket();
   item->kind = ZipItem::Kind::ArchiveDone;
   item->sourceName = facts.fileName;
   item->hasIdentity = facts.identity != nullptr;
@@ -72,19 +73,41 @@ void PlacingStep::take(const IdentifiedImage& image) {
   }
 }
 
+// A collect run moves an archive whole with the first of its images; the
+// images after it in that archive went with it, and are not moved again.
+bool PlacingStep::wentWithItsArchive(const IdentifiedImage& image, RowOutcome* outcome) const {
+  const ImageSource& source = image.source;
+  if (isWholeFile(source) || source.identity == nullptr || movedArchive_ != source.fileName ||
+      movedIdentity_ != *source.identity) {
+    return false;
+  }
+  outcome->action = movedTo_;
+  return true;
+}
+
 void PlacingStep::placeFile(const IdentifiedImage& image) {
   const char* fileName = image.source.fileName;
   std::string target;
   Placed placed = Placed::Stays;
   RowOutcome outcome;
+  if (wentWithItsArchive(image, &outcome)) {
+    record_.complete(record_.ticket(), outcome);
+    return;
+  }
   if (const char* why = placement_.names().fileTarget(image, &target)) {
     reportUnusableName(fileName, why);
     outcome.action = std::string("none: the new name is ") + why;
+    record_.complete(record_.ticket(), outcome);
   } else {
-    MovingFile file{fileName, image.source.identity, fileName, image.entry, extensionOf(fileName)};
+    MovingFile file{fileName, image.source.identity, fileName, image.entry, extensionOf(fileName), record_.ticket()};
     placed = placement_.place(target, file, fileName, &outcome);
+    placement_.completeRow(file, outcome);
+    if (placed == Placed::Target && !isWholeFile(image.source) && image.source.identity != nullptr) {
+      movedArchive_ = fileName;
+      movedIdentity_ = *image.source.identity;
+      movedTo_ = outcome.action;
+    }
   }
-  record_.complete(record_.ticket(), outcome);
   if (placed != Placed::Not) placement_.countPlaced(image.entries);
 }
 
@@ -108,5 +131,5 @@ void PlacingStep::folderDone() {
 }
 
 void PlacingStep::archiveDone(const ArchiveFacts& facts) {
-  if (run_.options.torrentZip) zips_.add(archiveDoneItem(facts));
+  if (run_.options.torrentZip) zips_.add(archiveDoneItem(facts, record_));
 }

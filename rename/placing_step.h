@@ -17,7 +17,7 @@
 class PlacingStep : public ImageStep {
  public:
   PlacingStep(RunState& run, RomTable& table, const InfoConfig& config, FileRecord& record)
-      : run_(run), table_(table), record_(record), placement_(run, table, config), zips_(run, record, placement_) {}
+      : run_(run), table_(table), record_(record), placement_(run, table, config, record), zips_(run, record, placement_) {}
   ~PlacingStep() override { zips_.finishAll(); }
   void take(const IdentifiedImage& image) override;
   void folderDone() override;
@@ -26,12 +26,18 @@ class PlacingStep : public ImageStep {
 
  private:
   void placeFile(const IdentifiedImage& image);
+  bool wentWithItsArchive(const IdentifiedImage& image, RowOutcome* outcome) const;
   void packLater(const IdentifiedImage& image);
 
   RunState& run_;
   RomTable& table_;
   FileRecord& record_;
   Placement placement_;
+  // The archive this run last moved whole, with where it went: its other
+  // images went with it.
+  std::string movedArchive_;
+  FileIdentity movedIdentity_;
+  std::string movedTo_;
   // Last: its destructor finishes the archives in hand, which needs the rest.
   ZipPipeline zips_;
 };

@@ -45,6 +45,7 @@ struct ZipItem {
   std::string target;
   int entry = -1;
   std::vector<int> entries;
+  /// The image's row; ArchiveDone: the archive's own row.
   RowTicket row;
   /// ArchiveDone: every member of the archive but folders.
   std::vector<std::string> members;
@@ -76,11 +77,12 @@ class ZipPipeline {
   void makeBatchDurable();
   void finishOldest();
   void finish(ZipItem& item);
-  bool place(ZipItem& item, RowOutcome* outcome);
+  MovingFile movingFileOf(const ZipItem& item) const;
+  Placed place(ZipItem& item, RowOutcome* outcome);
   void finishPacked(ZipItem& item, RowOutcome* outcome);
   void archiveDone(const ZipItem& item);
   bool completesArchive(const ZipItem& item) const;
-  void removeSource(const char* path, const FileIdentity* identity);
+  bool removeSource(const char* path, const FileIdentity* identity);
 
   RunState& run_;
   FileRecord& record_;
@@ -93,4 +95,5 @@ class ZipPipeline {
   // archive itself moved as it was.
   std::vector<std::string> placedMembers_;
   bool archiveMoved_ = false;
+  std::string archiveMovedTo_;
 };
