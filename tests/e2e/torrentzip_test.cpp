@@ -297,6 +297,10 @@ TEST_F(TidyRun, KeptSourcesChangeNothingOnTheSecondRun) {
     makeFolder(run.home("temp"));
     writeFile(run.work("mixed.zip"), zipOf({{"a.a78", colorImage}, {"notes.txt", "x"}}));
     writeFile(run.work("several.rar"), storedRar({{"b.a78", sensoImage}, {"odd.a78", unknownImage}}));
+    // A member whose stored bytes fail their CRC keeps its archive.
+    std::string damaged = makeZip({{"c.a78", colorImage, true}, {"bad.a78", unknownImage, false}});
+    damaged[damaged.find(unknownImage.substr(4000, 64)) + 10] ^= 1;
+    writeFile(run.work("damaged.zip"), damaged);
     RunResult first = run.run(args);
     EXPECT_EQ(first.exitCode, 0) << args[0] << "\n" << first.out;
     std::vector<std::string> work = run.listing(), collected = run.listing("home/temp");
@@ -311,13 +315,32 @@ TEST_F(TidyRun, KeptSourcesChangeNothingOnTheSecondRun) {
     };
     EXPECT_EQ(withoutLists(run.listing()), withoutLists(work)) << args[0] << "\n" << second.out;
     EXPECT_EQ(run.listing("home/temp"), collected) << args[0] << "\n" << second.out;
-    EXPECT_TRUE(fileExists(run.work("mixed.zip")) && fileExists(run.work("several.rar"))) << args[0];
+    for (const char* kept : {"mixed.zip", "several.rar", "damaged.zip"}) {
+      EXPECT_TRUE(fileExists(run.work(kept))) << args[0] << " " << kept;
+    }
     for (const std::string& out : {first.out, second.out}) {
       EXPECT_EQ(out.find("{Nuvo}"), std::string::npos) << args[0] << "\n" << out;
       EXPECT_EQ(out.find("~Nuvo7800-"), std::string::npos) << args[0] << "\n" << out;
     }
     EXPECT_EQ(second.out.find("already exists"), std::string::npos) << args[0] << "\n" << second.out;
   }
+}
+
+// A plain file whose very archive an earlier run put in place is that image
+// in place already: it goes, and no copy is added.
+TEST_F(TidyRun, AFileWhoseArchiveStandsAlreadyGoes) {
+  writeFile(tree.work("one.a78"), colorImage);
+  RunResult r = tree.run({"rename", "zip"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  writeFile(tree.work("again.a78"), colorImage);
+  r = tree.run({"rename", "zip"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  std::string archive = withSeparators("7800Ren\\") + named(colorSelector, ".zip");
+  EXPECT_NE(r.out.find("Removing again.a78: its archive is already in place as " + archive + "\n"), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fileExists(tree.work("again.a78")));
+  EXPECT_FALSE(fileExists(tree.work("7800Dupes"))) << r.out;
+  expectArchive("7800Ren/" + named(colorSelector, ".zip"), named(colorSelector, ".a78"), colorImage);
 }
 
 }  // namespace
