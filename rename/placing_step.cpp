@@ -77,10 +77,8 @@ void PlacingStep::take(const IdentifiedImage& image) {
 // images after it in that archive went with it, and are not moved again.
 bool PlacingStep::wentWithItsArchive(const IdentifiedImage& image, RowOutcome* outcome) const {
   const ImageSource& source = image.source;
-  if (isWholeFile(source) || source.identity == nullptr || movedArchive_ != source.fileName ||
-      movedIdentity_ != *source.identity) {
-    return false;
-  }
+  if (!run_.options.collectMode || isWholeFile(source) || source.identity == nullptr) return false;
+  if (movedArchive_ != source.fileName || movedIdentity_ != *source.identity) return false;
   outcome->action = movedTo_;
   return true;
 }
@@ -102,7 +100,8 @@ void PlacingStep::placeFile(const IdentifiedImage& image) {
     MovingFile file{fileName, image.source.identity, fileName, image.entry, extensionOf(fileName), record_.ticket()};
     placed = placement_.place(target, file, fileName, &outcome);
     placement_.completeRow(file, outcome);
-    if (placed == Placed::Target && !isWholeFile(image.source) && image.source.identity != nullptr) {
+    bool collected = run_.options.collectMode && placed == Placed::Target;
+    if (collected && !isWholeFile(image.source) && image.source.identity != nullptr) {
       movedArchive_ = fileName;
       movedIdentity_ = *image.source.identity;
       movedTo_ = outcome.action;

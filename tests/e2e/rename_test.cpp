@@ -327,4 +327,20 @@ TEST(Rename, CollectMovesAnArchiveOfSeveralImagesOnce) {
   EXPECT_NE(report.find(std::string(senso2) + "," + tree.home("temp/pair.zip")), std::string::npos) << report;
 }
 
+// A "{Nuvo}" file a killed run left, whose known name is taken: parked
+// again onto its own name by the first walk, it is finished by the second
+// (the duplicates folder), never left under the parking name.
+TEST(Rename, ALeftoverParkedArchiveIsFinishedByTheSecondWalk) {
+  TestTree tree;
+  std::string archive = makeZip({{"x.a78", makeA78Image(16512, colorSelectorCrc), true}});
+  std::string name = std::string(colorSelector) + ".zip";
+  writeFile(tree.work(name), archive);
+  writeFile(tree.work("{Nuvo}" + name), archive);
+  RunResult r = tree.run({"inplace"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_FALSE(fileExists(tree.work("{Nuvo}" + name))) << r.out;
+  EXPECT_TRUE(fileExists(tree.work("7800Dupes/" + name))) << r.out;
+  EXPECT_TRUE(fileExists(tree.work(name))) << r.out;
+}
+
 }  // namespace
