@@ -100,6 +100,10 @@ void PlacingStep::placeFile(const IdentifiedImage& image) {
     MovingFile file{fileName, image.source.identity, fileName, image.entry, extensionOf(fileName), record_.ticket()};
     placed = placement_.place(target, file, fileName, &outcome);
     placement_.completeRow(file, outcome);
+    // An archive moved whole: its own row says where it went too.
+    if (!isWholeFile(image.source) && (placed == Placed::Target || placed == Placed::Duplicate)) {
+      record_.complete(record_.fileTicket(), RowOutcome{outcome.action, false, false});
+    }
     bool collected = run_.options.collectMode && placed == Placed::Target;
     if (collected && !isWholeFile(image.source) && image.source.identity != nullptr) {
       movedArchive_ = fileName;

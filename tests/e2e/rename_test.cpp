@@ -325,6 +325,8 @@ TEST(Rename, CollectMovesAnArchiveOfSeveralImagesOnce) {
   std::string report = readFile(tree.work("7800Report.csv"));
   EXPECT_NE(report.find("pair.zip,y.a78,zip,16512,"), std::string::npos) << report;
   EXPECT_NE(report.find(std::string(senso2) + "," + tree.home("temp/pair.zip")), std::string::npos) << report;
+  EXPECT_NE(report.find("pair.zip,,zip,"), std::string::npos) << report;
+  EXPECT_NE(report.find(",archive,," + tree.home("temp/pair.zip")), std::string::npos) << report;
 }
 
 // A "{Nuvo}" file a killed run left, whose known name is taken: parked
