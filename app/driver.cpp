@@ -17,7 +17,8 @@
 #include "info/pattern_match.h"
 #include "platform/platform.h"
 #include "rename/placement_journal.h"
-#include "rename/rename.h"
+#include "rename/list_step.h"
+#include "rename/placing_step.h"
 #include "romdb/builtin_table.h"
 #include "romdb/collection_lists.h"
 #include "romdb/fix_dat.h"
@@ -88,6 +89,8 @@ void walkFolders(Scanner& scanner) {
   if (run.secondPassWanted) {
     setCurrentFolder(run.folders.start);
     run.markerOnlyPass = true;
+    // Parked files are the first walk's: their rows are completed there.
+    scanner.record.keepOnlyEarlierRows();
     walkFolder(scanner, ".");
   }
 }
@@ -96,9 +99,9 @@ void walkFolders(Scanner& scanner) {
 std::unique_ptr<ImageStep> chooseImageStep(RunState& run, RomTable& table, const InfoConfig& config,
                                            FileRecord& record) {
   const RunOptions& options = run.options;
-  if (options.collectMode) return std::make_unique<CollectStep>(run, table, record);
+  if (options.collectMode) return std::make_unique<PlacingStep>(run, table, config, record);
   if (options.list) return std::make_unique<ListStep>(run, table, record);
-  if (options.renameFiles) return std::make_unique<RenameStep>(run, table, config, record);
+  if (options.renameFiles) return std::make_unique<PlacingStep>(run, table, config, record);
   return nullptr;
 }
 

@@ -8,7 +8,6 @@
 #include "core/crc32.h"
 #include "core/file_names.h"
 #include "rename/name_options.h"
-#include "rename/rename.h"
 
 namespace {
 

@@ -18,3 +18,7 @@ std::string memberExtension(const IdentifiedImage& image, const RomTable& table)
 /// archive of exactly this member: one member of this name, whose size and
 /// CRC are the image's. Such an archive is moved as it is, never rewritten.
 bool alreadyPacked(const IdentifiedImage& image, const std::string& memberName);
+
+/// A found file's name without its extension, and without ".gz" first:
+/// the name a tidy run's move and collect give its archive.
+std::string ownStem(const char* fileName);

@@ -6,7 +6,8 @@
 #include "core/build_constants.h"
 #include "core/text.h"
 #include "platform/platform.h"
-#include "rename/rename.h"
+#include "rename/file_moves.h"
+#include "rename/target_name.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "rename/rename.h"
+#include "rename/file_moves.h"
 #include "romdb/builtin_table.h"
 
 namespace {

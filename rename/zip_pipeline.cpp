@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/log.h"
+#include "rename/archive_names.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ constexpr std::size_t batchSize = 64;
 // A batch waits for an archive's last word (see completesArchive), unless
 // the archive holds this many images.
 constexpr std::size_t longestBatch = 4 * batchSize;
+
+bool went(Placed placed) { return placed == Placed::Target || placed == Placed::Duplicate; }
 
 std::string joinNames(const std::vector<std::string>& names) {
   std::string joined;
@@ -106,11 +109,29 @@ void ZipPipeline::finish(ZipItem& item) {
   RowOutcome outcome;
   if (item.kind == ZipItem::Kind::Pack) {
     finishPacked(item, &outcome);
-  } else if (placer_.place(item, &outcome)) {
-    placer_.placed(item);
-    if (item.fromArchive) archiveMoved_ = true;
+  } else if (went(place(item, &outcome))) {
+    placement_.countPlaced(item.entries);
+    if (item.fromArchive) {
+      archiveMoved_ = true;
+      archiveMovedTo_ = outcome.action;
+    }
   }
-  record_.complete(item.row, outcome);
+  placement_.completeRow(movingFileOf(item), outcome);
+}
+
+// The item's file goes to its target: the staged archive, or the source
+// that already is the archive. A parked archive that cannot be placed goes
+// back under the source's own stem: its source is gone by then.
+MovingFile ZipPipeline::movingFileOf(const ZipItem& item) const {
+  bool packed = item.kind == ZipItem::Kind::Pack;
+  const FileIdentity* identity = packed ? nullptr : item.sourceIdentity();
+  return MovingFile{item.movingPath(), identity, item.sourceName.c_str(), item.entry, ".zip", item.row};
+}
+
+Placed ZipPipeline::place(ZipItem& item, RowOutcome* outcome) {
+  bool packed = item.kind == ZipItem::Kind::Pack;
+  std::string unparkTo = packed ? ownStem(item.sourceName.c_str()) + ".zip" : item.sourceName;
+  return placement_.place(item.target, movingFileOf(item), unparkTo, outcome);
 }
 
 void ZipPipeline::finishPacked(ZipItem& item, RowOutcome* outcome) {
@@ -122,14 +143,21 @@ void ZipPipeline::finishPacked(ZipItem& item, RowOutcome* outcome) {
   }
   bool replaces = item.hasIdentity && (item.wholeFile || completesArchive(item));
   if (replaces) journal_.willReplace(item.sourceName, item.identity, item.job->staged());
-  if (!placer_.place(item, outcome)) {
+  Placed placed = place(item, outcome);
+  if (!went(placed) && placed != Placed::AlreadyThere) {
     if (replaces) journal_.keeps(item.job->staged());
     item.job->discard();
     return;
   }
-  placer_.placed(item);
+  // Its twin stands already: the image is in place, and the staged copy
+  // is not needed.
+  if (placed == Placed::AlreadyThere) item.job->discard();
+  placement_.countPlaced(item.entries);
   if (item.wholeFile) {
-    removeSource(item.sourceName.c_str(), item.sourceIdentity());
+    if (removeSource(item.sourceName.c_str(), item.sourceIdentity()) && placed == Placed::AlreadyThere) {
+      logMessage("Removing %s: its archive is %s\n", item.sourceName.c_str(), outcome->action.c_str());
+      outcome->action = "removed: " + outcome->action;
+    }
   } else if (item.fromArchive) {
     placedMembers_.push_back(item.member);
   }
@@ -150,31 +178,42 @@ bool ZipPipeline::completesArchive(const ZipItem& item) const {
 
 // The source goes only while it is the file whose image was packed: a file
 // put under its name meanwhile stays.
-void ZipPipeline::removeSource(const char* path, const FileIdentity* identity) {
+bool ZipPipeline::removeSource(const char* path, const FileIdentity* identity) {
   if (identity != nullptr && !sameFileAs(path, *identity)) {
     logMessage("%s changed since it was read: kept beside its archive\n", path);
-    return;
+    return false;
   }
   bool removed = identity != nullptr ? removeReadFile(path, *identity) : removeFile(path);
-  if (removed) return;
+  if (removed) return true;
   logMessage("Cannot remove %s: %s\n", path, lastErrorText().c_str());
   run_.failed = true;
+  return false;
 }
 
 // An archive goes once each of its members is an archive of its own; one
 // that holds anything else stays whole, and the run says what kept it. An
-// archive none of whose images was placed is left as it is, unsaid.
+// archive none of whose images was placed is left as it is, unsaid. Its own
+// row says what became of it.
 void ZipPipeline::archiveDone(const ZipItem& item) {
   std::vector<std::string> kept = withoutPlaced(item.members, placedMembers_);
-  bool anyPlaced = !placedMembers_.empty();
+  std::size_t placed = placedMembers_.size();
   placedMembers_.clear();
   bool moved = archiveMoved_;
   archiveMoved_ = false;
-  if (moved || !anyPlaced) return;
-  if (!kept.empty()) {
+  RowOutcome outcome;
+  if (moved) {
+    outcome.action = archiveMovedTo_;
+  } else if (placed == 0) {
+    outcome.action = "kept: none of its images was placed";
+  } else if (!kept.empty()) {
     logMessage("Keeping %s, which still holds %s\n", item.sourceName.c_str(), joinNames(kept).c_str());
-    return;
+    outcome.action = "kept: it still holds " + joinNames(kept);
+  } else {
+    if (item.hasIdentity) journal_.willRemove(item.sourceName, item.identity);
+    bool removed = removeSource(item.sourceName.c_str(), item.sourceIdentity());
+    outcome.action = removed ? "removed: its " + std::to_string(placed) + (placed == 1 ? " image was" : " images were") +
+                                   " placed"
+                             : "kept: it could not be removed";
   }
-  if (item.hasIdentity) journal_.willRemove(item.sourceName, item.identity);
-  removeSource(item.sourceName.c_str(), item.sourceIdentity());
+  record_.complete(item.row, outcome);
 }

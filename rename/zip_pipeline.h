@@ -18,6 +18,7 @@
 
 #include "core/run_state.h"
 #include "platform/platform.h"
+#include "rename/placement.h"
 #include "rename/placement_journal.h"
 #include "rename/zip_job.h"
 #include "scan/file_record.h"
@@ -44,6 +45,7 @@ struct ZipItem {
   std::string target;
   int entry = -1;
   std::vector<int> entries;
+  /// The image's row; ArchiveDone: the archive's own row.
   RowTicket row;
   /// ArchiveDone: every member of the archive but folders.
   std::vector<std::string> members;
@@ -55,21 +57,10 @@ struct ZipItem {
   const char* movingPath() const { return kind == Kind::Pack ? job->staged().c_str() : sourceName.c_str(); }
 };
 
-/// What the step does with an item's file when its turn comes.
-class ZipPlacer {
- public:
-  virtual ~ZipPlacer() = default;
-  /// Puts the item's file (movingPath) in place; true when it went (under
-  /// the target, a parked or a numbered name), with the row's outcome.
-  virtual bool place(ZipItem& item, RowOutcome* outcome) = 0;
-  /// The item's image was placed.
-  virtual void placed(const ZipItem& item) = 0;
-};
-
 class ZipPipeline {
  public:
-  ZipPipeline(RunState& run, FileRecord& record, ZipPlacer& placer)
-      : run_(run), record_(record), placer_(placer), journal_(run) {}
+  ZipPipeline(RunState& run, FileRecord& record, Placement& placement)
+      : run_(run), record_(record), placement_(placement), journal_(run) {}
   ~ZipPipeline() { finishAll(); }
   ZipPipeline(const ZipPipeline&) = delete;
   ZipPipeline& operator=(const ZipPipeline&) = delete;
@@ -86,14 +77,16 @@ class ZipPipeline {
   void makeBatchDurable();
   void finishOldest();
   void finish(ZipItem& item);
+  MovingFile movingFileOf(const ZipItem& item) const;
+  Placed place(ZipItem& item, RowOutcome* outcome);
   void finishPacked(ZipItem& item, RowOutcome* outcome);
   void archiveDone(const ZipItem& item);
   bool completesArchive(const ZipItem& item) const;
-  void removeSource(const char* path, const FileIdentity* identity);
+  bool removeSource(const char* path, const FileIdentity* identity);
 
   RunState& run_;
   FileRecord& record_;
-  ZipPlacer& placer_;
+  Placement& placement_;
   PlacementJournal journal_;
   std::deque<std::unique_ptr<ZipItem>> items_;
   // The jobs of items_ still packing (or not yet waited for), oldest first.
@@ -102,4 +95,5 @@ class ZipPipeline {
   // archive itself moved as it was.
   std::vector<std::string> placedMembers_;
   bool archiveMoved_ = false;
+  std::string archiveMovedTo_;
 };

@@ -56,7 +56,7 @@ void identifyArchiveMember(Scanner& scanner, std::uint32_t size, const char* arc
 }
 
 void handArchiveOver(Scanner& scanner, ArchiveFile& file, const char* archiveName, std::vector<std::string> members) {
-  if (scanner.listOrScan() || !scanner.eachImage()) return;
+  if (!scanner.handsArchivesOver()) return;
   file.close();
   ArchiveFacts facts;
   facts.fileName = archiveName;

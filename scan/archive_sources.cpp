@@ -101,8 +101,8 @@ void loadZipArchive(Scanner& scanner, const FoundFile& found) {
   std::vector<std::string> members;
   MemberTally tally = walkZipMembers(scanner, zip, file, name, &chosen, &members);
   zipClose(zip);
-  if (scanner.eachImage() && !scanner.listOrScan()) {
-    if (tally.images == 0) reportNoImages(name);
+  if (scanner.handsArchivesOver()) {
+    if (tally.images == 0 && !scanner.listOrScan()) reportNoImages(name);
     handArchiveOver(scanner, file, name, std::move(members));
     return;
   }
@@ -146,8 +146,8 @@ void loadRarArchive(Scanner& scanner, const FoundFile& found) {
     if (!isRarFolder(*entry)) members.push_back(entry->name);
   }
   if (scanner.eachImage()) readRarMembers(scanner, head, images, marks, name, file);
-  if (scanner.eachImage() && !scanner.listOrScan()) {
-    if (tally.images == 0) reportNoImages(name);
+  if (scanner.handsArchivesOver()) {
+    if (tally.images == 0 && !scanner.listOrScan()) reportNoImages(name);
     rarFreeList(head);
     handArchiveOver(scanner, file, name, std::move(members));
     return;

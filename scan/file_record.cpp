@@ -23,13 +23,14 @@ const char* statusWord(FileStatus status) {
 
 void FileRecord::file(const std::string& path, const char* container) {
   finish();
-  ++counts_.files;
+  if (!newRowsIgnored_) ++counts_.files;
   row_ = FileRow();
   row_.path = path;
   row_.container = container;
   fileRow_ = row_;
   inHand_ = true;
   ++serial_;
+  fileTicket_ = ticket();
 }
 
 void FileRecord::member(const std::string& name, std::uint64_t size) {
@@ -79,6 +80,7 @@ void FileRecord::finish() {
   }
   if (!inHand_) return;
   inHand_ = false;
+  if (newRowsIgnored_) return;
   count(row_.status, 1);
   if (keepRows_) rows_.push_back(std::move(row_));
 }

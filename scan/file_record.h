@@ -98,12 +98,21 @@ class FileRecord {
 
   /// The row in hand, to complete() later.
   RowTicket ticket() const;
+  /// The row of the file whose members are in hand (an archive's own row),
+  /// to complete() later with what became of the archive.
+  RowTicket fileTicket() const { return fileTicket_; }
   /// Fills in a row taken earlier, in hand or done with, keeping the counts
   /// what they would have been had it been filled in at once.
   void complete(const RowTicket& ticket, const RowOutcome& outcome);
 
   /// Takes in the row in hand (called by the next row and at the end).
   void finish();
+  /// From now on new rows are neither kept nor counted: a second walk only
+  /// finishes files the first one recorded, whose rows are completed.
+  void keepOnlyEarlierRows() {
+    finish();
+    newRowsIgnored_ = true;
+  }
 
   /// True when the rows are kept for a report: only then is what only the
   /// report shows worked out (a second CRC, say).
@@ -116,6 +125,7 @@ class FileRecord {
   void count(FileStatus status, int by);
 
   bool keepRows_;
+  bool newRowsIgnored_ = false;
   bool inHand_ = false;
   FileRow row_;
   FileRow* current_ = &row_;
@@ -126,6 +136,7 @@ class FileRecord {
   std::size_t revisitMark_ = 0;
   std::uint64_t serial_ = 0;  // counts the rows taken in hand
   FileRow fileRow_;  // the file whose members come
+  RowTicket fileTicket_;
   FileCounts counts_;
   std::vector<FileRow> rows_;
 };

@@ -118,7 +118,10 @@ class Scanner {
   bool listOrScan() const { return run.options.list || run.options.scan; }
   /// Every image of an archive is identified on its own: in list and scan
   /// runs, and for a step that takes them one by one.
-  bool eachImage() const { return listOrScan() || (step != nullptr && step->takesEachImage()); }
+  bool eachImage() const { return listOrScan() || handsArchivesOver(); }
+  /// The step takes every image of an archive on its own and is told when
+  /// an archive's images were all handed over (a tidy run, collecting too).
+  bool handsArchivesOver() const { return step != nullptr && step->takesEachImage(); }
   const RunOptions& options() const { return run.options; }
 
   RunState& run;

@@ -149,8 +149,8 @@ void loadSevenZipArchive(Scanner& scanner, const FoundFile& found) {
   sink.take = takeImage;
   sevenZipExtractMembers(archive, scanner.table.rules().largestCandidate, sink);
   sevenZipClose(archive);
-  if (eachImage && !scanner.listOrScan()) {
-    if (tally.images == 0) reportNoImages(name);
+  if (scanner.handsArchivesOver()) {
+    if (tally.images == 0 && !scanner.listOrScan()) reportNoImages(name);
     handArchiveOver(scanner, file, name, std::move(members));
     return;
   }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "e2e_fixtures.h"
+#include "support/zip_writer.h"
 
 namespace {
 
@@ -306,6 +307,42 @@ TEST(Rename, CollectWithoutItsFolderStopsAtOnce) {
       << r.out;
   EXPECT_EQ(r.out.find("Moving"), std::string::npos) << r.out;
   EXPECT_TRUE(fileExists(tree.work("x.a78")));
+}
+
+// A collect run moves an archive whole with its first image; the others in
+// it went with it: one line, and no word of a change the run made itself.
+TEST(Rename, CollectMovesAnArchiveOfSeveralImagesOnce) {
+  if (underRunner()) GTEST_SKIP() << "the collect folder is drive h: on Windows";
+  TestTree tree;
+  makeFolder(tree.home("temp"));
+  writeFile(tree.work("pair.zip"), makeZip({{"x.a78", makeA78Image(16512, colorSelectorCrc), true},
+                                            {"y.a78", makeA78Image(16512, senso2Crc), true}}));
+  RunResult r = tree.run({"moveit", "report"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_TRUE(fileExists(tree.home("temp/pair.zip")));
+  EXPECT_EQ(afterPreamble(r.out), withSeparators("Scanning .\\*.a78\n") + "Moving [pair.zip] to [" +
+                                      tree.home("temp/pair.zip") + "]\n");
+  std::string report = readFile(tree.work("7800Report.csv"));
+  EXPECT_NE(report.find("pair.zip,y.a78,zip,16512,"), std::string::npos) << report;
+  EXPECT_NE(report.find(std::string(senso2) + "," + tree.home("temp/pair.zip")), std::string::npos) << report;
+  EXPECT_NE(report.find("pair.zip,,zip,"), std::string::npos) << report;
+  EXPECT_NE(report.find(",archive,," + tree.home("temp/pair.zip")), std::string::npos) << report;
+}
+
+// A "{Nuvo}" file a killed run left, whose known name is taken: parked
+// again onto its own name by the first walk, it is finished by the second
+// (the duplicates folder), never left under the parking name.
+TEST(Rename, ALeftoverParkedArchiveIsFinishedByTheSecondWalk) {
+  TestTree tree;
+  std::string archive = makeZip({{"x.a78", makeA78Image(16512, colorSelectorCrc), true}});
+  std::string name = std::string(colorSelector) + ".zip";
+  writeFile(tree.work(name), archive);
+  writeFile(tree.work("{Nuvo}" + name), archive);
+  RunResult r = tree.run({"inplace"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_FALSE(fileExists(tree.work("{Nuvo}" + name))) << r.out;
+  EXPECT_TRUE(fileExists(tree.work("7800Dupes/" + name))) << r.out;
+  EXPECT_TRUE(fileExists(tree.work(name))) << r.out;
 }
 
 }  // namespace

@@ -138,4 +138,50 @@ TEST(Report, TheFixdatIsADatOfWhatIsMissing) {
       << r.out;
 }
 
+// A tidy run's archive rows say what became of each archive, and a row
+// never names an archive the run put somewhere else.
+TEST(Report, ArchiveRowsSayWhatBecameOfTheArchive) {
+  if (!haveTool("python3")) GTEST_SKIP() << "python3 is not installed: it reads the report back";
+  TestTree tree;
+  std::string color = makeA78Image(16512, colorSelectorCrc), senso = makeA78Image(16512, senso2Crc);
+  writeFile(tree.work("all.zip"), makeZip({{"a.a78", color, true}, {"b.a78", senso, true}}));
+  writeFile(tree.work("mixed.zip"), makeZip({{"c.a78", color, true}, {"notes.txt", "x", true}}));
+  writeFile(tree.work("odd.zip"), makeZip({{"d.a78", makeUnknownA78Image(16512, 3), true}}));
+  RunResult r = tree.run({"move", "zip", "report"});
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  std::string rows = reportRows(tree.work("7800Report.csv"));
+  EXPECT_NE(rows.find("all.zip||zip|"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("|archive||removed: its 2 images were placed\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("|archive||kept: it still holds notes.txt\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("|archive||kept: none of its images was placed\n"), std::string::npos) << rows;
+  // Two games of one archive are two archives, neither a duplicate.
+  EXPECT_NE(rows.find("all.zip|b.a78|zip|16512|"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("|known|" + std::string(senso2) + "|" + withSeparators("7800Ren\\b.zip\n")), std::string::npos)
+      << rows;
+}
+
+// In place, a file parked under a "{Nuvo}" name for the second walk is the
+// file it was: its row gives where it went in the end, the messages its own
+// name, and no row or message names the parking name.
+TEST(Report, AParkedFileKeepsItsRowAndName) {
+  if (!haveTool("python3")) GTEST_SKIP() << "python3 is not installed: it reads the report back";
+  TestTree tree;
+  std::string taken = std::string(colorSelector) + ".a78";
+  writeFile(tree.work("a.a78"), makeA78Image(16512, colorSelectorCrc));
+  writeFile(tree.work(taken), makeUnknownA78Image(16512, 6));  // an unknown image holds the name
+  RunResult r = tree.run({"inplace", "report"});
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_TRUE(fileExists(tree.work("7800Dupes/" + taken))) << r.out;
+  EXPECT_NE(r.out.find(withSeparators("File .\\" + taken + " already exists (Original: a.a78)\n")), std::string::npos)
+      << r.out;
+  std::string rows = reportRows(tree.work("7800Report.csv"));
+  EXPECT_NE(rows.find("a.a78||plain|16512|"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("|duplicate|" + std::string(colorSelector) + "|" + withSeparators("7800Dupes\\" + taken + "\n")),
+            std::string::npos)
+      << rows;
+  for (const std::string& text : {r.out, rows}) {
+    EXPECT_EQ(text.find("{Nuvo}"), std::string::npos) << text;
+  }
+}
+
 }  // namespace

@@ -101,8 +101,8 @@ TEST(Safety, TooLongCollectTargetLeavesTheFileWhereItIs) {
   RunResult r = tree.run({"moveit"});
   EXPECT_NE(r.out.find("Cannot rename " + name + ": the new name is too long ... skipping\n"), std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("Moving [" + name + "] to [" + tree.home("temp/_" + name) + "]\n"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Moving [" + name + "] to [" + tree.home("temp/__")), std::string::npos) << r.out;
+  // Only a move that happened is said: both names tried were taken.
+  EXPECT_EQ(r.out.find("Moving [" + name + "]"), std::string::npos) << r.out;
   EXPECT_TRUE(fileExists(tree.work(name)));
   EXPECT_FALSE(fileExists(tree.home("temp/__" + name)));
 }

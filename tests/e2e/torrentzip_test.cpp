@@ -238,4 +238,109 @@ TEST_F(TidyRun, ManyImagesInOneFolder) {
   expectArchive("7800Ren/" + named(senso2, ".zip"), named(senso2, ".a78"), sensoImage);
 }
 
+// Move and moveit keep each image's own name: an archive of several gives
+// each image the name of its member, never the archive's, so two games are
+// two archives and neither is taken for a duplicate of the other.
+TEST_F(TidyRun, MoveNamesEachImageOfAnArchiveAfterItsMember) {
+  writeFile(tree.work("multi.zip"), zipOf({{"first.a78", colorImage}, {"second.a78", sensoImage}}));
+  RunResult r = runTwice({"move", "zip"});
+  expectArchive("7800Ren/first.zip", "first.a78", colorImage);
+  expectArchive("7800Ren/second.zip", "second.a78", sensoImage);
+  EXPECT_FALSE(fileExists(tree.work("multi.zip"))) << r.out;
+  EXPECT_FALSE(fileExists(tree.work("7800Dupes"))) << r.out;
+  EXPECT_EQ(r.out.find("already exists"), std::string::npos) << r.out;
+}
+
+// moveit zip moves: every source whose images were all placed goes, as in
+// the other modes; each archive made is said once, under the name it took.
+TEST_F(TidyRun, CollectRemovesTheSourcesItPlaced) {
+  if (underRunner()) GTEST_SKIP() << "the collect folder is drive h: on Windows";
+  makeFolder(tree.home("temp"));
+  writeFile(tree.work("multi.zip"), zipOf({{"first.a78", colorImage}, {"second.a78", sensoImage}}));
+  writeFile(tree.work("sub/multi.rar"), storedRar({{"third.a78", colorImage}, {"notes.txt", "x"}}));
+  RunResult r = tree.run({"moveit", "zip"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_TRUE(readBytes(tree.home("temp/first.zip")) == torrentZipOf("first.a78", colorImage)) << r.out;
+  EXPECT_TRUE(readBytes(tree.home("temp/second.zip")) == torrentZipOf("second.a78", sensoImage)) << r.out;
+  EXPECT_TRUE(readBytes(tree.home("temp/third.zip")) == torrentZipOf("third.a78", colorImage)) << r.out;
+  EXPECT_FALSE(fileExists(tree.work("multi.zip"))) << r.out;
+  EXPECT_TRUE(fileExists(tree.work("sub/multi.rar"))) << r.out;  // it holds a text
+  std::string out = afterPreamble(r.out);
+  std::size_t lines = 0;
+  for (std::size_t at = out.find("Moving ["); at != std::string::npos; at = out.find("Moving [", at + 1)) ++lines;
+  EXPECT_EQ(lines, 3u) << out;
+  EXPECT_NE(out.find("Moving [multi.zip] to [" + tree.home("temp/second.zip") + "]\n"), std::string::npos) << out;
+
+  // A second tidy run finds nothing left to move; a plain one collects the
+  // archive kept whole, and says nothing of the moves before.
+  std::vector<std::string> before = tree.listing("home/temp");
+  RunResult again = tree.run({"moveit", "zip"});
+  EXPECT_EQ(again.exitCode, 0) << again.out;
+  EXPECT_EQ(tree.listing("home/temp"), before) << again.out;
+  EXPECT_EQ(again.out.find("Moving"), std::string::npos) << again.out;
+  again = tree.run({"moveit"});
+  EXPECT_EQ(again.exitCode, 0) << again.out;
+  EXPECT_TRUE(fileExists(tree.home("temp/multi.rar"))) << again.out;
+  EXPECT_EQ(again.out.find("changed since it was read"), std::string::npos) << again.out;
+}
+
+// Sources a tidy run keeps (an archive holding a text, or an image the
+// table does not know) hold images already placed: a second run of any
+// mode finds each one's very archive in place and adds no copy of it, and
+// no message names the run's own staging or parking names.
+TEST_F(TidyRun, KeptSourcesChangeNothingOnTheSecondRun) {
+  const std::vector<std::vector<std::string>> modes = {
+      {"rename", "zip"}, {"inplace", "zip"}, {"move", "zip"}, {"moveit", "zip"}};
+  for (const std::vector<std::string>& args : modes) {
+    if (underRunner() && args[0] == "moveit") continue;  // the collect folder is drive h: on Windows
+    TestTree run;
+    makeFolder(run.home("temp"));
+    writeFile(run.work("mixed.zip"), zipOf({{"a.a78", colorImage}, {"notes.txt", "x"}}));
+    writeFile(run.work("several.rar"), storedRar({{"b.a78", sensoImage}, {"odd.a78", unknownImage}}));
+    // A member whose stored bytes fail their CRC keeps its archive.
+    std::string damaged = makeZip({{"c.a78", colorImage, true}, {"bad.a78", unknownImage, false}});
+    damaged[damaged.find(unknownImage.substr(4000, 64)) + 10] ^= 1;
+    writeFile(run.work("damaged.zip"), damaged);
+    RunResult first = run.run(args);
+    EXPECT_EQ(first.exitCode, 0) << args[0] << "\n" << first.out;
+    std::vector<std::string> work = run.listing(), collected = run.listing("home/temp");
+    RunResult second = run.run(args);
+    EXPECT_EQ(second.exitCode, 0) << args[0] << "\n" << second.out;
+    auto withoutLists = [](std::vector<std::string> names) {
+      std::vector<std::string> kept;
+      for (const std::string& name : names) {
+        if (name.rfind("7800", 0) != 0 || name.find(".txt") == std::string::npos) kept.push_back(name);
+      }
+      return kept;
+    };
+    EXPECT_EQ(withoutLists(run.listing()), withoutLists(work)) << args[0] << "\n" << second.out;
+    EXPECT_EQ(run.listing("home/temp"), collected) << args[0] << "\n" << second.out;
+    for (const char* kept : {"mixed.zip", "several.rar", "damaged.zip"}) {
+      EXPECT_TRUE(fileExists(run.work(kept))) << args[0] << " " << kept;
+    }
+    for (const std::string& out : {first.out, second.out}) {
+      EXPECT_EQ(out.find("{Nuvo}"), std::string::npos) << args[0] << "\n" << out;
+      EXPECT_EQ(out.find("~Nuvo7800-"), std::string::npos) << args[0] << "\n" << out;
+    }
+    EXPECT_EQ(second.out.find("already exists"), std::string::npos) << args[0] << "\n" << second.out;
+  }
+}
+
+// A plain file whose very archive an earlier run put in place is that image
+// in place already: it goes, and no copy is added.
+TEST_F(TidyRun, AFileWhoseArchiveStandsAlreadyGoes) {
+  writeFile(tree.work("one.a78"), colorImage);
+  RunResult r = tree.run({"rename", "zip"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  writeFile(tree.work("again.a78"), colorImage);
+  r = tree.run({"rename", "zip"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  std::string archive = withSeparators("7800Ren\\") + named(colorSelector, ".zip");
+  EXPECT_NE(r.out.find("Removing again.a78: its archive is already in place as " + archive + "\n"), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fileExists(tree.work("again.a78")));
+  EXPECT_FALSE(fileExists(tree.work("7800Dupes"))) << r.out;
+  expectArchive("7800Ren/" + named(colorSelector, ".zip"), named(colorSelector, ".a78"), colorImage);
+}
+
 }  // namespace

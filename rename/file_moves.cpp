@@ -1,12 +1,12 @@
-// Numbered names, the collect folder and folder creation.
+#include "rename/file_moves.h"
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/file_names.h"
 #include "core/log.h"
-#include "core/text.h"
-#include "platform/platform.h"
-#include "rename/rename.h"
+#include "rename/target_name.h"
 
 namespace {
 
@@ -78,46 +78,6 @@ MoveResult moveIdentified(const char* from, const char* to, const FileIdentity* 
   return result;
 }
 
-bool collectFile(RunState& run, const MovingFile& file, const std::string& name, RowOutcome* outcome) {
-  const char* fileName = file.shownName;
-  std::string folder = collectFolder();
-  if (folder.empty()) {
-    logMessage("Cannot move %s: there is no collect folder (no home folder) ... skipping\n", fileName);
-    return false;
-  }
-  std::string tried = name, target, reason;
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    if (const char* why = composeTarget(folder.c_str(), "", tried, &target)) {
-      reportUnusableName(fileName, why);
-      return false;
-    }
-    logMessage("Moving [%s] to [%s]\n", fileName, target.c_str());
-    MoveResult result = moveIdentified(file.path, target.c_str(), file.identity, &reason);
-    if (result == MoveResult::Moved) {
-      outcome->action = target;
-      outcome->moved = true;
-      return true;
-    }
-    if (result == MoveResult::Changed) {
-      logMessage("%s changed since it was read: not moved ... skipping\n", fileName);
-      outcome->action = "none: changed since it was read";
-      return false;
-    }
-    tried.insert(0, 1, '_');
-  }
-  // Ten names tried, none taken: the file stays, and the run says so.
-  logMessage("Cannot move %s to %s: %s ... skipping\n", fileName, target.c_str(), reason.c_str());
-  outcome->action = "none: cannot move to " + target + ": " + reason;
-  run.failed = true;
-  return false;
-}
-
-void collectImageFile(RunState& run, const char* fileName, const FileIdentity* identity, FileRecord& record) {
-  RowOutcome outcome;
-  collectFile(run, MovingFile{fileName, identity, fileName, -1, extensionOf(fileName)}, fileName, &outcome);
-  record.complete(record.ticket(), outcome);
-}
-
 std::string folderPrefix(const char* folder) { return std::string(folder) + pathSeparator; }
 
 // A file of the folder's name is reported like any other failure: moves
@@ -132,3 +92,23 @@ int createFolder(const char* path, std::string* reason) {
   return 0;
 }
 
+
+bool sameContents(const std::string& a, const std::string& b) {
+  FileFacts factsA, factsB;
+  std::string reason;
+  if (!fileFacts(a.c_str(), &factsA, &reason) || !fileFacts(b.c_str(), &factsB, &reason)) return false;
+  if (factsA.size != factsB.size) return false;
+  FILE* fileA = openFile(a.c_str(), "rb");
+  FILE* fileB = fileA != nullptr ? openFile(b.c_str(), "rb") : nullptr;
+  bool same = fileB != nullptr;
+  char pieceA[8192], pieceB[8192];
+  while (same) {
+    std::size_t gotA = std::fread(pieceA, 1, sizeof pieceA, fileA);
+    std::size_t gotB = std::fread(pieceB, 1, sizeof pieceB, fileB);
+    same = gotA == gotB && std::memcmp(pieceA, pieceB, gotA) == 0;
+    if (gotA < sizeof pieceA) break;
+  }
+  if (fileA != nullptr) std::fclose(fileA);
+  if (fileB != nullptr) std::fclose(fileB);
+  return same;
+}

@@ -1,0 +1,138 @@
+#include "rename/placing_step.h"
+
+#include <memory>
+
+#include "core/file_names.h"
+#include "rename/archive_names.h"
+#include "rename/changes_log.h"
+#include "rename/target_name.h"
+
+namespace {
+
+bool isWholeFile(const ImageSource& source) {
+  return source.container == Container::Plain || source.container == Container::Gzip;
+}
+
+// What an item knows of the image's source, for the moves and removals
+// made when its turn comes.
+std::unique_ptr<ZipItem> itemFor(const IdentifiedImage& image, FileRecord& record) {
+  auto item = std::make_unique<ZipItem>();
+  const ImageSource& source = image.source;
+  item->sourceName = source.fileName;
+  item->hasIdentity = source.identity != nullptr;
+  if (item->hasIdentity) item->identity = *source.identity;
+  item->wholeFile = isWholeFile(source);
+  item->fromArchive = !item->wholeFile;
+  if (item->fromArchive && source.memberName != nullptr) item->member = source.memberName;
+  item->entry = image.entry;
+  item->entries = image.entries;
+  item->row = record.ticket();
+  return item;
+}
+
+// The item's archive: the source itself when it already is that archive,
+// else packed from the image.
+void chooseWork(ZipItem* item, const IdentifiedImage& image, const std::string& member) {
+  if (alreadyPacked(image, member)) {
+    item->kind = ZipItem::Kind::MoveAsItIs;
+    return;
+  }
+  item->kind = ZipItem::Kind::Pack;
+  item->job = std::make_unique<ZipJob>(item->target, member, image.data, image.size);
+}
+
+std::unique_ptr<ZipItem> archiveDoneItem(const ArchiveFacts& facts, const FileRecord& record) {
+  auto item = std::make_unique<ZipItem>();
+  item->row = record.fileTicket();
+  item->kind = ZipItem::Kind::ArchiveDone;
+  item->sourceName = facts.fileName;
+  item->hasIdentity = facts.identity != nullptr;
+  if (item->hasIdentity) item->identity = *facts.identity;
+  item->members = facts.members;
+  return item;
+}
+
+}  // namespace
+
+// Known images go to their targets; a collect run gathers the images the
+// table does not know as they are (a tidy one only whole files: an
+// archive's unknown member stays in it).
+void PlacingStep::take(const IdentifiedImage& image) {
+  const RunOptions& options = run_.options;
+  if (image.entry < 0) {
+    if (options.collectMode && (!options.torrentZip || isWholeFile(image.source))) placeFile(image);
+    return;
+  }
+  if (!placement_.ready()) return;
+  if (!options.collectMode) logChange(run_, image.source.fileName, table_.displayName(image.entry));
+  placement_.recordOwnership(image.entries);
+  if (options.torrentZip) {
+    packLater(image);
+  } else {
+    placeFile(image);
+  }
+}
+
+// A collect run moves an archive whole with the first of its images; the
+// images after it in that archive went with it, and are not moved again.
+bool PlacingStep::wentWithItsArchive(const IdentifiedImage& image, RowOutcome* outcome) const {
+  const ImageSource& source = image.source;
+  if (!run_.options.collectMode || isWholeFile(source) || source.identity == nullptr) return false;
+  if (movedArchive_ != source.fileName || movedIdentity_ != *source.identity) return false;
+  outcome->action = movedTo_;
+  return true;
+}
+
+void PlacingStep::placeFile(const IdentifiedImage& image) {
+  const char* fileName = image.source.fileName;
+  std::string target;
+  Placed placed = Placed::Stays;
+  RowOutcome outcome;
+  if (wentWithItsArchive(image, &outcome)) {
+    record_.complete(record_.ticket(), outcome);
+    return;
+  }
+  if (const char* why = placement_.names().fileTarget(image, &target)) {
+    reportUnusableName(fileName, why);
+    outcome.action = std::string("none: the new name is ") + why;
+    record_.complete(record_.ticket(), outcome);
+  } else {
+    MovingFile file{fileName, image.source.identity, fileName, image.entry, extensionOf(fileName), record_.ticket()};
+    placed = placement_.place(target, file, fileName, &outcome);
+    placement_.completeRow(file, outcome);
+    // An archive moved whole: its own row says where it went too.
+    if (!isWholeFile(image.source) && (placed == Placed::Target || placed == Placed::Duplicate)) {
+      record_.complete(record_.fileTicket(), RowOutcome{outcome.action, false, false});
+    }
+    bool collected = run_.options.collectMode && placed == Placed::Target;
+    if (collected && !isWholeFile(image.source) && image.source.identity != nullptr) {
+      movedArchive_ = fileName;
+      movedIdentity_ = *image.source.identity;
+      movedTo_ = outcome.action;
+    }
+  }
+  if (placed != Placed::Not) placement_.countPlaced(image.entries);
+}
+
+void PlacingStep::packLater(const IdentifiedImage& image) {
+  std::string target, member;
+  if (const char* why = placement_.names().archiveTarget(image, &target, &member)) {
+    reportUnusableName(image.source.fileName, why);
+    record_.row().action = std::string("none: the new name is ") + why;
+    placement_.countPlaced(image.entries);
+    return;
+  }
+  std::unique_ptr<ZipItem> item = itemFor(image, record_);
+  item->target = target;
+  chooseWork(item.get(), image, member);
+  zips_.add(std::move(item));
+}
+
+void PlacingStep::folderDone() {
+  zips_.finishAll();
+  placement_.sync();
+}
+
+void PlacingStep::archiveDone(const ArchiveFacts& facts) {
+  if (run_.options.torrentZip) zips_.add(archiveDoneItem(facts, record_));
+}
