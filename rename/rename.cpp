@@ -96,7 +96,7 @@ RenameStep::Placement RenameStep::moveToDuplicates(const std::string& target, co
   dupesFolderReady_ = true;
   MoveResult result = numbered_.move(duplicate, file.path, file.identity, &reason);
   if (result != MoveResult::Moved) return report(fileName, duplicate, result, reason, outcome);
-  outcome->action = numbered_.lastPlaced();
+  outcome->action = outcome->placedAt = numbered_.lastPlaced();
   outcome->moved = outcome->duplicate = true;
   return Placement::Duplicate;
 }
@@ -105,7 +105,7 @@ RenameStep::Placement RenameStep::moveToDuplicates(const std::string& target, co
 // park this one under "{Nuvo}" and let the driver's second walk finish it.
 // A parked name that does not fit leaves the file where it is.
 MoveResult RenameStep::parkUnderMarker(const std::string& target, const MovingFile& file,
-                                       const std::string& unparkTo, std::string* reason) {
+                                       const std::string& unparkTo, std::string* reason, std::string* parkedAt) {
   char parked[renamePathSize];
   const char* behind = std::strchr(target.c_str(), pathSeparator[0]);
   if (!formatText(parked, sizeof parked, ".%s{Nuvo}%s", pathSeparator, behind ? behind + 1 : target.c_str())) {
@@ -115,6 +115,7 @@ MoveResult RenameStep::parkUnderMarker(const std::string& target, const MovingFi
   run_.secondPassWanted = true;
   MoveResult result = moveIdentified(file.path, parked, file.identity, reason);
   if (result == MoveResult::Moved) parkedFrom_[parked + std::strlen(pathSeparator) + 1] = unparkTo;
+  if (result == MoveResult::Moved) *parkedAt = parked;
   return result;
 }
 
@@ -142,9 +143,10 @@ MoveResult RenameStep::moveToTarget(const std::string& target, const MovingFile&
 RenameStep::Placement RenameStep::placeFile(const std::string& target, const MovingFile& file,
                                             const std::string& unparkTo, RowOutcome* outcome) {
   std::string reason;
+  outcome->placedAt = target;
   MoveResult result = moveToTarget(target, file, &reason);
   if (result == MoveResult::AlreadyExists && run_.options.inPlace && !run_.markerOnlyPass) {
-    result = parkUnderMarker(target, file, unparkTo, &reason);
+    result = parkUnderMarker(target, file, unparkTo, &reason, &outcome->placedAt);
   }
   if (result == MoveResult::AlreadyExists || result == MoveResult::AccessDenied) {
     return moveToDuplicates(target, file, outcome);

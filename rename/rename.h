@@ -87,7 +87,7 @@ class RenameStep : public ImageStep, private ZipPlacer {
   const char* composeDuplicate(const MovingFile& file, std::string* duplicate) const;
   Placement moveToDuplicates(const std::string& target, const MovingFile& file, RowOutcome* outcome);
   MoveResult parkUnderMarker(const std::string& target, const MovingFile& file, const std::string& unparkTo,
-                             std::string* reason);
+                             std::string* reason, std::string* parkedAt);
   void unparkIfUnplaced(const char* fileName);
   MoveResult moveToTarget(const std::string& target, const MovingFile& file, std::string* reason);
   Placement placeFile(const std::string& target, const MovingFile& file, const std::string& unparkTo,

@@ -94,7 +94,7 @@ bool collectFile(RunState& run, const MovingFile& file, const std::string& name,
     logMessage("Moving [%s] to [%s]\n", fileName, target.c_str());
     MoveResult result = moveIdentified(file.path, target.c_str(), file.identity, &reason);
     if (result == MoveResult::Moved) {
-      outcome->action = target;
+      outcome->action = outcome->placedAt = target;
       outcome->moved = true;
       return true;
     }

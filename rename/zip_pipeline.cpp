@@ -61,6 +61,7 @@ void ZipPipeline::finishAll() {
 void ZipPipeline::finishBatch() {
   makeBatchDurable();
   while (!items_.empty()) finishOldest();
+  removePlacedSources();
 }
 
 // Every archive of the batch is on the disk before any of it is placed, so
@@ -121,15 +122,24 @@ void ZipPipeline::finishPacked(ZipItem& item, RowOutcome* outcome) {
     return;
   }
   bool replaces = item.hasIdentity && (item.wholeFile || completesArchive(item));
-  if (replaces) journal_.willReplace(item.sourceName, item.identity, item.job->staged());
+  StagedArchive archive = item.job->archive();
+  journal_.willPlace(item.sourceName, item.identity, replaces, archive);
   if (!placer_.place(item, outcome)) {
-    if (replaces) journal_.keeps(item.job->staged());
+    journal_.keeps(archive.staged);
     item.job->discard();
     return;
   }
   placer_.placed(item);
+  // The source goes only for an archive that holds, where it went, what
+  // was written; its own messages name it.
+  if (!journal_.placedAt(archive, outcome->placedAt)) {
+    logMessage("Keeping %s: its archive %s does not hold what was written\n", item.sourceName.c_str(),
+               outcome->placedAt.c_str());
+    run_.failed = true;
+    return;
+  }
   if (item.wholeFile) {
-    removeSource(item.sourceName.c_str(), item.sourceIdentity());
+    removals_.push_back(Removal{item.sourceName, item.identity, item.hasIdentity, false});
   } else if (item.fromArchive) {
     placedMembers_.push_back(item.member);
   }
@@ -175,6 +185,19 @@ void ZipPipeline::archiveDone(const ZipItem& item) {
     logMessage("Keeping %s, which still holds %s\n", item.sourceName.c_str(), joinNames(kept).c_str());
     return;
   }
-  if (item.hasIdentity) journal_.willRemove(item.sourceName, item.identity);
-  removeSource(item.sourceName.c_str(), item.sourceIdentity());
+  removals_.push_back(Removal{item.sourceName, item.identity, item.hasIdentity, true});
+}
+
+// The batch's archives are in place: once their names are durable, the
+// sources they stand for go.
+void ZipPipeline::removePlacedSources() {
+  if (removals_.empty()) return;
+  bool durable = journal_.makePlacementsDurable();
+  if (!durable) run_.failed = true;
+  for (const Removal& removal : removals_) {
+    if (!durable) continue;
+    if (removal.archive && removal.hasIdentity) journal_.willRemove(removal.path, removal.identity);
+    removeSource(removal.path.c_str(), removal.hasIdentity ? &removal.identity : nullptr);
+  }
+  removals_.clear();
 }

@@ -90,6 +90,7 @@ class ZipPipeline {
   void archiveDone(const ZipItem& item);
   bool completesArchive(const ZipItem& item) const;
   void removeSource(const char* path, const FileIdentity* identity);
+  void removePlacedSources();
 
   RunState& run_;
   FileRecord& record_;
@@ -102,4 +103,14 @@ class ZipPipeline {
   // archive itself moved as it was.
   std::vector<std::string> placedMembers_;
   bool archiveMoved_ = false;
+  // Sources whose archives the batch put in place: they go once those are
+  // durable (one folder sync per folder and batch). `archive`: a source
+  // archive all of whose images were placed.
+  struct Removal {
+    std::string path;
+    FileIdentity identity;
+    bool hasIdentity = false;
+    bool archive = false;
+  };
+  std::vector<Removal> removals_;
 };
