@@ -318,6 +318,8 @@ void finishInterruptedPlacements(const RunState& run) {
   // never placed, and only the journal can tell. Cleared beforehand, the
   // archive would be gone; the journal then still decides from the target.
   finishRecordedPlacements(run);
+  // Other walks clear the leftovers themselves as they meet them, saying so.
+  if (!run.options.renameFiles && !run.options.collectMode) return;
   for (const char* folder : {renDirName, dupesDirName}) removeUnfinished(folder, 0);
   std::string collect = collectFolder();
   while (collect.size() > 1 && isPathSeparator(collect.back())) collect.pop_back();

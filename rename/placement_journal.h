@@ -102,7 +102,7 @@ std::vector<PlacementRecord> provenSources(const std::vector<PlacementRecord>& l
 
 /// Finishes what an interrupted run left: what a tidy run recorded (its
 /// sources proven placed go, its staged archives go, and the journal), and
-/// then the archives it was still writing in the rename and duplicates
-/// folders (run from the start folder). Every run that walks calls it
-/// before its walk, which clears staged leftovers too.
+/// then, for runs that move files, the archives it was still writing in
+/// the rename and duplicates folders (run from the start folder). Every run
+/// that walks calls it before its walk, which clears staged leftovers too.
 void finishInterruptedPlacements(const RunState& run);

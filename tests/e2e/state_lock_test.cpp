@@ -21,7 +21,7 @@ namespace {
 // and no lock behind it (the Windows build kept its journal for ever).
 const bool leftoversChecked = (stateFolderLeftoversFail = true);
 
-std::string torrentZipOf(const std::string& member, const std::string& data) {
+std::string tidyArchiveOf(const std::string& member, const std::string& data) {
   std::vector<unsigned char> archive;
   writeTorrentZip(reinterpret_cast<const unsigned char*>(member.data()), member.size(),
                   reinterpret_cast<const unsigned char*>(data.data()), data.size(), &archive);
@@ -33,9 +33,9 @@ std::string stateFolderFile(const TestTree& tree, const std::string& name) {
   return (fs::path(tree.stateFile("Nuvo7800.db")).parent_path() / name).string();
 }
 
-std::string pathField(const std::string& path) { return " " + std::to_string(path.size()) + ":" + path; }
+std::string journalPathField(const std::string& path) { return " " + std::to_string(path.size()) + ":" + path; }
 
-FileIdentity identityOf(const std::string& folder, const char* name) {
+FileIdentity listedIdentityOf(const std::string& folder, const char* name) {
   fs::path here = fs::current_path();
   fs::current_path(folder);
   OpenedFile file;
@@ -53,16 +53,16 @@ FileIdentity identityOf(const std::string& folder, const char* name) {
 struct KilledAtFirstPlacement {
   explicit KilledAtFirstPlacement(TestTree& tree) {
     member = std::string(colorSelector) + ".a78";
-    archive = torrentZipOf(member, colorImage);
+    archive = tidyArchiveOf(member, colorImage);
     target = "7800Ren/" + std::string(colorSelector) + ".zip";
     staged = "7800Ren/~Nuvo7800-copy-1-1.part";
     writeFile(tree.work("a.a78"), colorImage);
     writeFile(tree.work(staged), archive);
-    FileIdentity id = identityOf(tree.work(), "a.a78");
+    FileIdentity id = listedIdentityOf(tree.work(), "a.a78");
     uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(archive.data()), static_cast<uInt>(archive.size()));
     std::string line = "R " + std::to_string(id.volume) + " " + std::to_string(id.index) + " " +
-                       std::to_string(id.size) + " " + std::to_string(id.modified) + pathField(tree.work("a.a78")) +
-                       pathField(tree.work(staged)) + pathField(tree.work(target)) + " " +
+                       std::to_string(id.size) + " " + std::to_string(id.modified) + journalPathField(tree.work("a.a78")) +
+                       journalPathField(tree.work(staged)) + journalPathField(tree.work(target)) + " " +
                        std::to_string(archive.size()) + " " + std::to_string(crc) + "\n";
     writeFile(stateFolderFile(tree, "Nuvo7800.db.zips"), line);
   }
