@@ -19,7 +19,8 @@ namespace {
 
 // Every test of this program: a run that ends by itself leaves no journal
 // and no lock behind it (the Windows build kept its journal for ever).
-const bool leftoversChecked = (stateFolderLeftoversFail = true);
+void leftoverFails(const std::string& message) { ADD_FAILURE() << message; }
+const bool leftoversChecked = (stateFolderLeftover = leftoverFails, true);
 
 std::string tidyArchiveOf(const std::string& member, const std::string& data) {
   std::vector<unsigned char> archive;
@@ -145,6 +146,35 @@ TEST(StateFolderLock, ASecondRunSaysWhichRunHoldsItAndDoesNothing) {
   EXPECT_FALSE(fileExists(tree.root() + "/other/7800Ren"));
   unlockRunFile(&lock);
   fs::remove(stateFolderFile(tree, "Nuvo7800.db.zips"));
+}
+
+// The Windows lock (LockFileEx) between two runs of the program itself: a
+// long scan in one folder holds the state folder while a rename starts in
+// another. (The POSIX lock is held above by the test itself.)
+TEST(StateFolderLock, TwoRunsOfTheWindowsBuildTakeTurns) {
+  if (!underRunner()) GTEST_SKIP() << "the test above holds the lock through this system's own call";
+  TestTree tree;
+  for (int i = 0; i < 1500; ++i) {
+    writeFile(tree.root() + "/long/u" + std::to_string(i) + ".a78", makeUnknownA78Image(8320, i + 1));
+  }
+  writeFile(tree.work("b.a78"), sensoImage);
+  std::string lock = stateFolderFile(tree, "Nuvo7800.lock");
+  std::string exe = tree.bin("nuvo7800.exe");
+  RunSetup setup;
+  setup.beforeStart = "(cd ../long && wine '" + exe + "' scand >/dev/null 2>&1 &); i=0; while [ ! -f '" + lock +
+                      "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done";
+  stateFolderLeftover = nullptr;  // the lock that appears is the long run's
+  RunResult r = tree.run({"rename"}, setup);
+  stateFolderLeftover = leftoverFails;
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(r.out.find("Another run holds the state folder "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("started in Z:"), std::string::npos) << r.out;
+  EXPECT_TRUE(fileExists(tree.work("b.a78")));
+  // Once the long run has ended, its lock is gone and the rename runs.
+  setup.beforeStart = "i=0; while [ -f '" + lock + "' ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done";
+  r = tree.run({"rename"}, setup);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_FALSE(fileExists(tree.work("b.a78")));
 }
 
 }  // namespace

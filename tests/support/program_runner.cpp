@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,7 +14,7 @@
 
 namespace fs = std::filesystem;
 
-bool stateFolderLeftoversFail = false;
+void (*stateFolderLeftover)(const std::string& message) = nullptr;
 
 namespace {
 
@@ -75,7 +74,7 @@ void failOnNewLeftovers(const std::vector<std::pair<std::string, std::string>>& 
                         const std::string& out) {
   for (const auto& found : stateFolderLeftovers(root)) {
     if (std::find(before.begin(), before.end(), found) != before.end()) continue;
-    ADD_FAILURE() << "the run left " << found.first << " in its state folder\n" << out;
+    stateFolderLeftover("the run left " + found.first + " in its state folder\n" + out);
   }
 }
 
@@ -140,7 +139,7 @@ RunResult TestTree::run(const std::vector<std::string>& args, const RunSetup& se
   command += " <" + quote(input) + " >" + quote(root_ / ".out") + " 2>" + quote(root_ / ".err");
   RunResult result;
   std::vector<std::pair<std::string, std::string>> before;
-  if (stateFolderLeftoversFail) before = stateFolderLeftovers(root());
+  if (stateFolderLeftover != nullptr) before = stateFolderLeftovers(root());
   int status = std::system(command.c_str());
   if (writer >= 0) close(writer);
   if (setup.inputStaysOpen) fs::remove(input);
@@ -150,7 +149,7 @@ RunResult TestTree::run(const std::vector<std::string>& args, const RunSetup& se
   fs::remove(root_ / ".out");
   fs::remove(root_ / ".err");
   bool endedByItself = result.exitCode == 0 || result.exitCode == 1;
-  if (stateFolderLeftoversFail && endedByItself) failOnNewLeftovers(before, root(), result.out + result.err);
+  if (stateFolderLeftover != nullptr && endedByItself) failOnNewLeftovers(before, root(), result.out + result.err);
   return result;
 }
 

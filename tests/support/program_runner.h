@@ -77,11 +77,11 @@ class TestTree {
 /// True when the program under test runs under a runner (wine).
 bool underRunner();
 
-/// When set (the end-to-end tests set it), every run that ends by itself
-/// (exit status 0 or 1) is a test failure if it leaves a journal or a lock
-/// in a state folder that was not there as it is before: a run that ends
-/// leaves only its databases and settings there.
-extern bool stateFolderLeftoversFail;
+/// When set (the end-to-end tests set it to a test failure), called for
+/// each journal or lock that a run ending by itself (exit status 0 or 1)
+/// leaves in a state folder and that was not there as it is before: a run
+/// that ends leaves only its databases and settings there.
+extern void (*stateFolderLeftover)(const std::string& message);
 
 /// The journals and locks in the tree's state folders, each with its bytes.
 std::vector<std::pair<std::string, std::string>> stateFolderLeftovers(const std::string& root);
