@@ -121,8 +121,10 @@ void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
   const RunOptions& options = run.options;
   if (options.collectMode && !collectFolderReady(run)) return;
   // A tidy run killed between placing an archive and removing its source
-  // left both: the source goes before the walk could count it again.
-  if (options.renameFiles || options.collectMode) finishInterruptedPlacements(run);
+  // left both: the source goes before the walk could count it again. Every
+  // walk does this first, since every walk clears staged leftovers, and
+  // only the journal tells which were placed.
+  finishInterruptedPlacements(run);
   FileRecord record(options.report);
   std::unique_ptr<ImageStep> step = chooseImageStep(run, table, config, record);
   {
@@ -137,6 +139,9 @@ void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
     }
     record.finish();
   }
+  // Its journals closed before the database is written: Windows cannot
+  // remove a file still open, and the ownership journal stayed for ever.
+  step.reset();
   if (options.report) writeReport(run, record);
   // List runs write the lists as the renaming modes do: list stays one mode
   // in the run-mode count. A run that had to stop records nothing.
@@ -180,6 +185,13 @@ void runModeBranch(RunState& run, InformationBox& box) {
   }
   box.start();
   findStateFolders(run);
+  // Every run that walks may clear what a tidy run left or write the
+  // database: it holds the state folder first.
+  StateFolderLock lock;
+  if (!options.messExport && !options.audit && !lock.take(run)) {
+    run.failed = true;
+    return;
+  }
   InfoConfig config = readInfoFile(run.folders.info, options.sectionTag);
   // A DAT's own extensions are admitted unless the configuration says which.
   if (!config.extensionGiven && !table->imageExtensions().empty()) config.imageExtension = table->imageExtensions();

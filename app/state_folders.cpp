@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "platform/platform.h"
+#include "romdb/collection_database.h"
 
 namespace {
 
@@ -132,4 +133,28 @@ void findStateFolders(RunState& run) {
     findUserStateFolders(folders);
   }
   reportMissingFolders(run);
+}
+
+namespace {
+
+constexpr const char* lockFileName = "Nuvo7800.lock";
+
+}  // namespace
+
+bool StateFolderLock::take(const RunState& run) {
+  const char* folder = run.folders.database;
+  if (folder[0] == '\0' || !prepareDatabaseFolder(run.folders)) return true;
+  std::string path = std::string(folder) + lockFileName;
+  std::string words = "process " + std::to_string(processNumber()) + ", started in " + run.folders.start + "\n";
+  std::string holder;
+  switch (lockRunFile(path.c_str(), words, &lock_, &holder)) {
+    case LockResult::Locked: return true;
+    case LockResult::Held:
+      logMessage("Another run holds the state folder %s (%s): one run at a time ... nothing done\n", folder,
+                 holder.c_str());
+      return false;
+    case LockResult::Failed: break;
+  }
+  logMessage("Cannot lock the state folder %s: %s ... going on without the lock\n", folder, holder.c_str());
+  return true;
 }

@@ -52,3 +52,20 @@ std::vector<std::string> makeFilesDurable(const std::vector<std::string>& paths)
   }
   return reasons;
 }
+
+// A folder's sync makes the names moved into it durable. A file system
+// that cannot sync a folder (EINVAL) keeps its names some other way.
+std::vector<std::string> makeFoldersDurable(const std::vector<std::string>& folders) {
+  std::vector<std::string> reasons(folders.size());
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    const char* path = folders[i].empty() ? "." : folders[i].c_str();
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      reasons[i] = std::strerror(errno);
+      continue;
+    }
+    if (fsync(fd) != 0 && errno != EINVAL) reasons[i] = std::strerror(errno);
+    close(fd);
+  }
+  return reasons;
+}

@@ -29,3 +29,9 @@ std::vector<std::string> makeFilesDurable(const std::vector<std::string>& paths)
   for (const std::string& path : paths) reasons.push_back(flushOne(path));
   return reasons;
 }
+
+// Every move is written through (MOVEFILE_WRITE_THROUGH): a name is
+// durable once its move returns.
+std::vector<std::string> makeFoldersDurable(const std::vector<std::string>& folders) {
+  return std::vector<std::string>(folders.size());
+}

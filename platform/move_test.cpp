@@ -352,6 +352,16 @@ TEST(RealFileSystemTest, ExfatThroughFuseMovesWithoutReplacing) {
   EXPECT_EQ(names, (std::vector<std::string>{"Game.a78", "a", "b"}));
 }
 
+// The folder sync that makes a placement durable before its source goes
+// works there too (FUSE answers it even where the driver has no such call).
+TEST(RealFileSystemTest, ExfatThroughFuseSyncsFolders) {
+  ExfatMount exfat;
+  if (!exfat.ok()) GTEST_SKIP() << exfat.reason();
+  putFile(exfat / "staged", "A");
+  ASSERT_EQ(moveFile((exfat / "staged").c_str(), (exfat / "placed").c_str()), MoveResult::Moved);
+  EXPECT_EQ(makeFoldersDurable({exfat / ""}), std::vector<std::string>{""});
+}
+
 // /dev/shm (tmpfs) and the temporary folder are usually two file systems.
 class CrossFileSystemTest : public ::testing::Test {
  protected:

@@ -47,7 +47,10 @@ bool isRespelling(const WideName& from, const WideName& to) {
 }
 
 // Without MOVEFILE_REPLACE_EXISTING: an existing target is never replaced.
-bool moveNoReplace(const WideName& from, const WideName& to, DWORD flags = 0) {
+// Written through: a tidy run removes a source right after its archive's
+// move, and a power cut must not take back a move whose source is gone
+// (Windows has no sync of a folder's names to call afterwards).
+bool moveNoReplace(const WideName& from, const WideName& to, DWORD flags = MOVEFILE_WRITE_THROUGH) {
   return MoveFileExW(from.get(), to.get(), flags) != 0;
 }
 

@@ -218,6 +218,13 @@ bool folderTakesNewFiles(const char* folder, std::string* reason);
 /// empty when that file is durable, else the system's words.
 std::vector<std::string> makeFilesDurable(const std::vector<std::string>& paths);
 
+/// Makes the entries of folders durable: the names files were just moved
+/// to survive a power cut. On POSIX each folder is synced (once, however
+/// many files moved into it); on Windows every move is written through
+/// already, and nothing is left to do. One entry per folder: empty when it
+/// is durable, else the system's words.
+std::vector<std::string> makeFoldersDurable(const std::vector<std::string>& folders);
+
 /// Replaces `to` with `from` in one step (for files the program rewrites
 /// whole: a reader sees either the old or the new file, never a cut one).
 bool replaceFile(const char* from, const char* to);
@@ -281,6 +288,31 @@ void unmapFile(MappedFile* file);
 
 /// Sleeps for the given milliseconds (the shut-down wait polls).
 void sleepMilliseconds(unsigned milliseconds);
+
+/// The lock of a state folder: one run at a time may change what it keeps.
+/// Held through an open file of the folder (flock on POSIX, LockFileEx on
+/// Windows), so that it goes with the process however that ends; the file
+/// holds the holder's words, for the run that finds it locked.
+struct RunLock {
+  void* system = nullptr;
+  std::string path;
+};
+
+enum class LockResult {
+  Locked,    ///< this run holds it now
+  Held,      ///< another process holds it: *holder has its words
+  Failed,    ///< no lock can be had here: *holder has the system's words
+};
+
+/// Takes the lock of the file `path` without waiting, writing `words`
+/// into it once held.
+LockResult lockRunFile(const char* path, const std::string& words, RunLock* lock, std::string* holder);
+
+/// Removes the lock's file and lets the lock go (a later run finds no file).
+void unlockRunFile(RunLock* lock);
+
+/// The number of this process.
+unsigned long processNumber();
 
 // ---- Paths ----
 

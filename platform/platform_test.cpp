@@ -288,6 +288,55 @@ TEST_F(PlatformTest, MakeFilesDurableAnswersForEachPath) {
   EXPECT_TRUE(makeFilesDurable({}).empty());
 }
 
+// A folder's names made durable, on the file systems a collection lives
+// on (exFAT through FUSE: move_test.cpp); a folder that is not there is
+// the one answered with the system's reason.
+TEST_F(PlatformTest, MakeFoldersDurableAnswersForEachFolder) {
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  std::vector<std::string> folders = {"", "sub", "missing", "/dev/shm"};
+  std::vector<std::string> reasons = makeFoldersDurable(folders);
+  ASSERT_EQ(reasons.size(), folders.size());
+  EXPECT_EQ(reasons[0], "");
+  EXPECT_EQ(reasons[1], "");
+  EXPECT_EQ(reasons[2], std::strerror(ENOENT));
+  if (access("/dev/shm", R_OK) == 0) {
+    EXPECT_EQ(reasons[3], "");
+  }
+  EXPECT_TRUE(makeFoldersDurable({}).empty());
+}
+
+// One holder at a time: a second process is refused and told who holds
+// the lock; once let go, its file is gone and the lock is free again.
+TEST_F(PlatformTest, RunLockHasOneHolderAndSaysWhich) {
+  RunLock lock;
+  std::string holder;
+  ASSERT_EQ(lockRunFile("state.lock", "process 1, started in /here\n", &lock, &holder), LockResult::Locked);
+  int refused = runInChild([] {
+    RunLock second;
+    std::string words;
+    LockResult result = lockRunFile("state.lock", "second\n", &second, &words);
+    return result == LockResult::Held && words == "process 1, started in /here" ? 0 : 1;
+  });
+  EXPECT_EQ(refused, 0);
+  unlockRunFile(&lock);
+  EXPECT_EQ(fileText("state.lock"), "<missing>");
+  int taken = runInChild([] {
+    RunLock second;
+    std::string words;
+    if (lockRunFile("state.lock", "second\n", &second, &words) != LockResult::Locked) return 1;
+    unlockRunFile(&second);
+    return 0;
+  });
+  EXPECT_EQ(taken, 0);
+  // A lock left by a killed holder is no lock: only its file stays.
+  putFile("state.lock", "process 99, started in /gone\n");
+  ASSERT_EQ(lockRunFile("state.lock", "new\n", &lock, &holder), LockResult::Locked);
+  EXPECT_EQ(fileText("state.lock"), "new\n");
+  unlockRunFile(&lock);
+  EXPECT_EQ(lockRunFile("no-such-folder/state.lock", "x", &lock, &holder), LockResult::Failed);
+  EXPECT_EQ(holder, std::strerror(ENOENT));
+}
+
 // Only a regular file of 1 to `limit` bytes is mapped; a FIFO is refused
 // without waiting for a writer, and a refusal leaves nothing mapped.
 TEST_F(PlatformTest, MapFileMapsRegularFilesOnly) {

@@ -99,7 +99,7 @@ Placed Placement::moveToDuplicates(const std::string& target, const MovingFile& 
   MoveResult result = numbered_.move(duplicate, file.path, file.identity, &reason);
   if (result != MoveResult::Moved) return report(fileName, duplicate, result, reason, outcome);
   arrived(numbered_.lastPlaced(), file);
-  outcome->action = numbered_.lastPlaced();
+  outcome->action = outcome->placedAt = numbered_.lastPlaced();
   outcome->moved = outcome->duplicate = true;
   return Placed::Duplicate;
 }
@@ -108,7 +108,7 @@ Placed Placement::moveToDuplicates(const std::string& target, const MovingFile& 
 // park this one under "{Nuvo}" and let the driver's second walk finish it.
 // A parked name that does not fit leaves the file where it is.
 MoveResult Placement::parkUnderMarker(const std::string& target, const MovingFile& file, const std::string& unparkTo,
-                                      std::string* reason) {
+                                      std::string* reason, std::string* parkedAt) {
   char parked[renamePathSize];
   const char* behind = std::strchr(target.c_str(), pathSeparator[0]);
   if (!formatText(parked, sizeof parked, ".%s{Nuvo}%s", pathSeparator, behind ? behind + 1 : target.c_str())) {
@@ -119,6 +119,7 @@ MoveResult Placement::parkUnderMarker(const std::string& target, const MovingFil
   MoveResult result = moveIdentified(file.path, parked, file.identity, reason);
   if (result == MoveResult::Moved) {
     parkedFrom_[parked + std::strlen(pathSeparator) + 1] = Parked{unparkTo, file.shownName, file.row};
+    *parkedAt = parked;
   }
   return result;
 }
@@ -159,6 +160,7 @@ void Placement::arrived(const std::string& target, const MovingFile& file) {
 bool Placement::alreadyStands(const std::string& path, const MovingFile& file, RowOutcome* outcome) const {
   if (file.identity != nullptr || arrived_.count(path) != 0 || !sameContents(file.path, path)) return false;
   outcome->action = "already in place as " + path;
+  outcome->placedAt = path;
   return true;
 }
 
@@ -181,13 +183,14 @@ bool Placement::alreadyAmongDuplicates(const std::string& target, const MovingFi
 Placed Placement::rename(const std::string& target, const MovingFile& file, const std::string& unparkTo,
                          RowOutcome* outcome) {
   std::string reason;
+  outcome->placedAt = target;
   MoveResult result = moveToTarget(target, file, &reason);
   bool taken = result == MoveResult::AlreadyExists || result == MoveResult::AccessDenied;
   if (taken && (alreadyStands(target, file, outcome) || alreadyAmongDuplicates(target, file, outcome))) {
     return Placed::AlreadyThere;
   }
   if (result == MoveResult::AlreadyExists && run_.options.inPlace && !run_.markerOnlyPass) {
-    result = parkUnderMarker(target, file, unparkTo, &reason);
+    result = parkUnderMarker(target, file, unparkTo, &reason, &outcome->placedAt);
   }
   if (result == MoveResult::AlreadyExists || result == MoveResult::AccessDenied) {
     return moveToDuplicates(target, file, outcome);
@@ -220,7 +223,7 @@ Placed Placement::collect(const std::string& firstTarget, const MovingFile& file
       arrived(target, file);
       // Said once, for the name the file took: a taken name is only a try.
       logMessage("Moving [%s] to [%s]\n", fileName, target.c_str());
-      outcome->action = target;
+      outcome->action = outcome->placedAt = target;
       outcome->moved = true;
       return Placed::Target;
     }

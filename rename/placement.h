@@ -80,7 +80,7 @@ class Placement {
   bool renames() const { return !run_.options.collectMode; }
   Placed moveToDuplicates(const std::string& target, const MovingFile& file, RowOutcome* outcome);
   MoveResult parkUnderMarker(const std::string& target, const MovingFile& file, const std::string& unparkTo,
-                             std::string* reason);
+                             std::string* reason, std::string* parkedAt);
   void unparkIfUnplaced(const char* fileName);
   MoveResult moveToTarget(const std::string& target, const MovingFile& file, std::string* reason);
   const MovingFile* parkedAs(const MovingFile& file, MovingFile* shown) const;

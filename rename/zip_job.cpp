@@ -76,6 +76,8 @@ bool ZipJob::readBack(const std::vector<unsigned char>& archive) {
   std::vector<unsigned char> bytes;
   failure_ = "the archive written does not read back as the image";
   if (!readWholeFile(staged_, archive.size(), &bytes)) return false;
+  archiveSize_ = bytes.size();
+  archiveCrc_ = crc32Of(bytes.data(), bytes.size());
   ZipArchive* zip = nullptr;
   ZipProblem problem;
   if (zipOpen(ByteSource::inMemory(bytes.data(), bytes.size()), &zip, &problem) != ZipStatus::Ok) return false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "rename/placement_journal.h"
 
 class ZipJob {
  public:
@@ -33,6 +34,9 @@ class ZipJob {
   const std::string& memberName() const { return memberName_; }
   /// The staged archive's path, once wait() was true.
   const std::string& staged() const { return staged_; }
+  /// The staged archive, its target and what it holds (its size and the
+  /// CRC-32 of its bytes as read back), once wait() was true.
+  StagedArchive archive() const { return StagedArchive{staged_, target_, archiveSize_, archiveCrc_}; }
   /// Why the archive could not be made, once wait() was false.
   const std::string& failure() const { return failure_; }
   /// Removes the staged archive when it was not put in place.
@@ -53,6 +57,8 @@ class ZipJob {
   std::vector<unsigned char> image_;
   std::size_t size_ = 0;
   std::uint32_t crc_ = 0;
+  std::uint64_t archiveSize_ = 0;
+  std::uint32_t archiveCrc_ = 0;
   std::string staged_;
   std::string failure_;
   bool made_ = false;

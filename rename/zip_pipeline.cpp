@@ -64,6 +64,7 @@ void ZipPipeline::finishAll() {
 void ZipPipeline::finishBatch() {
   makeBatchDurable();
   while (!items_.empty()) finishOldest();
+  removePlacedSources();
 }
 
 // Every archive of the batch is on the disk before any of it is placed, so
@@ -108,7 +109,8 @@ void ZipPipeline::finish(ZipItem& item) {
   }
   RowOutcome outcome;
   if (item.kind == ZipItem::Kind::Pack) {
-    finishPacked(item, &outcome);
+    // A source about to go has its row completed once it went.
+    if (finishPacked(item, &outcome)) return;
   } else if (went(place(item, &outcome))) {
     placement_.countPlaced(item.entries);
     if (item.fromArchive) {
@@ -134,33 +136,46 @@ Placed ZipPipeline::place(ZipItem& item, RowOutcome* outcome) {
   return placement_.place(item.target, movingFileOf(item), unparkTo, outcome);
 }
 
-void ZipPipeline::finishPacked(ZipItem& item, RowOutcome* outcome) {
+bool ZipPipeline::finishPacked(ZipItem& item, RowOutcome* outcome) {
   if (!item.job->wait()) {
     logMessage("Cannot write %s: %s ... skipping\n", item.target.c_str(), item.job->failure().c_str());
     outcome->action = "none: cannot write " + item.target + ": " + item.job->failure();
     run_.failed = true;
-    return;
+    return false;
   }
   bool replaces = item.hasIdentity && (item.wholeFile || completesArchive(item));
-  if (replaces) journal_.willReplace(item.sourceName, item.identity, item.job->staged());
+  StagedArchive archive = item.job->archive();
+  journal_.willPlace(item.sourceName, item.identity, replaces, archive);
   Placed placed = place(item, outcome);
   if (!went(placed) && placed != Placed::AlreadyThere) {
-    if (replaces) journal_.keeps(item.job->staged());
+    journal_.keeps(archive.staged);
     item.job->discard();
-    return;
+    return false;
   }
   // Its twin stands already: the image is in place, and the staged copy
   // is not needed.
   if (placed == Placed::AlreadyThere) item.job->discard();
   placement_.countPlaced(item.entries);
-  if (item.wholeFile) {
-    if (removeSource(item.sourceName.c_str(), item.sourceIdentity()) && placed == Placed::AlreadyThere) {
-      logMessage("Removing %s: its archive is %s\n", item.sourceName.c_str(), outcome->action.c_str());
-      outcome->action = "removed: " + outcome->action;
-    }
-  } else if (item.fromArchive) {
-    placedMembers_.push_back(item.member);
+  // The source goes only for an archive that holds, where it went, what
+  // was written; its own messages name it.
+  if (!journal_.placedAt(archive, outcome->placedAt)) {
+    logMessage("Keeping %s: its archive %s does not hold what was written\n", item.sourceName.c_str(),
+               outcome->placedAt.c_str());
+    run_.failed = true;
+    return false;
   }
+  if (item.wholeFile) {
+    Removal removal{item.sourceName, item.identity, item.hasIdentity};
+    removal.alreadyThere = placed == Placed::AlreadyThere;
+    removal.shownName = item.sourceName;
+    removal.entry = item.entry;
+    removal.row = item.row;
+    removal.outcome = *outcome;
+    removals_.push_back(std::move(removal));
+    return true;
+  }
+  if (item.fromArchive) placedMembers_.push_back(item.member);
+  return false;
 }
 
 // True when placing the item's archive is all its source archive still
@@ -209,11 +224,47 @@ void ZipPipeline::archiveDone(const ZipItem& item) {
     logMessage("Keeping %s, which still holds %s\n", item.sourceName.c_str(), joinNames(kept).c_str());
     outcome.action = "kept: it still holds " + joinNames(kept);
   } else {
-    if (item.hasIdentity) journal_.willRemove(item.sourceName, item.identity);
-    bool removed = removeSource(item.sourceName.c_str(), item.sourceIdentity());
+    Removal removal{item.sourceName, item.identity, item.hasIdentity};
+    removal.archive = true;
+    removal.images = placed;
+    removal.row = item.row;
+    removals_.push_back(std::move(removal));
+    return;
+  }
+  record_.complete(item.row, outcome);
+}
+
+// The batch's archives are in place: once their names are durable, the
+// sources they stand for go, and their rows say so.
+void ZipPipeline::removePlacedSources() {
+  if (removals_.empty()) return;
+  bool durable = journal_.makePlacementsDurable();
+  if (!durable) run_.failed = true;
+  for (const Removal& removal : removals_) {
+    bool removed = false;
+    if (durable) {
+      if (removal.archive && removal.hasIdentity) journal_.willRemove(removal.path, removal.identity);
+      removed = removeSource(removal.path.c_str(), removal.hasIdentity ? &removal.identity : nullptr);
+    }
+    finishRemoval(removal, removed);
+  }
+  removals_.clear();
+}
+
+void ZipPipeline::finishRemoval(const Removal& removal, bool removed) {
+  RowOutcome outcome = removal.outcome;
+  if (removal.archive) {
+    std::size_t placed = removal.images;
     outcome.action = removed ? "removed: its " + std::to_string(placed) + (placed == 1 ? " image was" : " images were") +
                                    " placed"
                              : "kept: it could not be removed";
+    record_.complete(removal.row, outcome);
+    return;
   }
-  record_.complete(item.row, outcome);
+  if (removed && removal.alreadyThere) {
+    logMessage("Removing %s: its archive is %s\n", removal.path.c_str(), outcome.action.c_str());
+    outcome.action = "removed: " + outcome.action;
+  }
+  MovingFile file{removal.path.c_str(), nullptr, removal.shownName.c_str(), removal.entry, ".zip", removal.row};
+  placement_.completeRow(file, outcome);
 }

@@ -57,6 +57,24 @@ struct ZipItem {
   const char* movingPath() const { return kind == Kind::Pack ? job->staged().c_str() : sourceName.c_str(); }
 };
 
+/// A source whose archives the batch put in place, and its row, which says
+/// what became of it once it went (or could not).
+struct Removal {
+  std::string path;
+  FileIdentity identity;
+  bool hasIdentity = false;
+  /// An archive all of whose images were placed (`images` of them), rather
+  /// than a plain or gzip file.
+  bool archive = false;
+  std::size_t images = 0;
+  /// A plain or gzip file whose archive stood in place from before.
+  bool alreadyThere = false;
+  std::string shownName;
+  int entry = -1;
+  RowTicket row;
+  RowOutcome outcome;
+};
+
 class ZipPipeline {
  public:
   ZipPipeline(RunState& run, FileRecord& record, Placement& placement)
@@ -79,10 +97,14 @@ class ZipPipeline {
   void finish(ZipItem& item);
   MovingFile movingFileOf(const ZipItem& item) const;
   Placed place(ZipItem& item, RowOutcome* outcome);
-  void finishPacked(ZipItem& item, RowOutcome* outcome);
+  /// True when the item's source waits for its removal, which completes
+  /// its row.
+  bool finishPacked(ZipItem& item, RowOutcome* outcome);
   void archiveDone(const ZipItem& item);
   bool completesArchive(const ZipItem& item) const;
   bool removeSource(const char* path, const FileIdentity* identity);
+  void removePlacedSources();
+  void finishRemoval(const Removal& removal, bool removed);
 
   RunState& run_;
   FileRecord& record_;
@@ -96,4 +118,8 @@ class ZipPipeline {
   std::vector<std::string> placedMembers_;
   bool archiveMoved_ = false;
   std::string archiveMovedTo_;
+  // Sources whose archives the batch put in place: they go once those are
+  // durable (one folder sync per folder and batch), and their rows wait
+  // for that.
+  std::vector<Removal> removals_;
 };

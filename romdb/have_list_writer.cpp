@@ -119,6 +119,10 @@ void writeHaveAndDatabase(RunState& run, const RomTable& table, StagedFile* miss
   int owned = countOwned(table);
   if (owned == 0 && table.listMark().empty()) {  // earlier runs' files stay as they are
     commitAll(run, table, {missList}, nullptr);
+    // Owning nothing, the table took in no record of a journal: what this
+    // run's own journal holds are images it failed to place, still where
+    // the next walk finds them. Kept, it would be taken in by every run.
+    removeJournal(run, table);
     return;
   }
   StagedFile have, database;

@@ -54,6 +54,8 @@ struct RowTicket {
 /// What the late work made of the row: the action, and a move (as moved()).
 struct RowOutcome {
   std::string action;
+  /// Where the file that moved stands now (a parked file: its parked name).
+  std::string placedAt;
   bool moved = false;
   bool duplicate = false;
 };

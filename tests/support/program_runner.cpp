@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+void (*stateFolderLeftover)(const std::string& message) = nullptr;
 
 namespace {
 
@@ -58,7 +61,36 @@ std::string environmentCommands(const std::string& root, const RunSetup& setup) 
   return commands;
 }
 
+bool isJournalOrLock(const std::string& name) {
+  for (const char* ending : {".journal", ".zips", ".lock"}) {
+    std::size_t length = std::strlen(ending);
+    if (name.size() > length && name.compare(name.size() - length, length, ending) == 0) return true;
+  }
+  return false;
+}
+
+// What the run left that was not there before it, as it was.
+void failOnNewLeftovers(const std::vector<std::pair<std::string, std::string>>& before, const std::string& root,
+                        const std::string& out) {
+  for (const auto& found : stateFolderLeftovers(root)) {
+    if (std::find(before.begin(), before.end(), found) != before.end()) continue;
+    stateFolderLeftover("the run left " + found.first + " in its state folder\n" + out);
+  }
+}
+
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> stateFolderLeftovers(const std::string& root) {
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const std::string& folder : {root + "/bin", root + "/home/.local/share/nuvo7800"}) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+      std::string name = entry.path().filename().string();
+      if (isJournalOrLock(name)) found.emplace_back(entry.path().string(), readBytes(entry.path().string()));
+    }
+  }
+  return found;
+}
 
 bool underRunner() { return std::getenv("NUVO_RUNNER") != nullptr; }
 
@@ -106,6 +138,8 @@ RunResult TestTree::run(const std::vector<std::string>& args, const RunSetup& se
   }
   command += " <" + quote(input) + " >" + quote(root_ / ".out") + " 2>" + quote(root_ / ".err");
   RunResult result;
+  std::vector<std::pair<std::string, std::string>> before;
+  if (stateFolderLeftover != nullptr) before = stateFolderLeftovers(root());
   int status = std::system(command.c_str());
   if (writer >= 0) close(writer);
   if (setup.inputStaysOpen) fs::remove(input);
@@ -114,6 +148,8 @@ RunResult TestTree::run(const std::vector<std::string>& args, const RunSetup& se
   result.err = readFile(root_ / ".err");
   fs::remove(root_ / ".out");
   fs::remove(root_ / ".err");
+  bool endedByItself = result.exitCode == 0 || result.exitCode == 1;
+  if (stateFolderLeftover != nullptr && endedByItself) failOnNewLeftovers(before, root(), result.out + result.err);
   return result;
 }
 

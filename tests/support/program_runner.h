@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_folder.h"
@@ -75,6 +76,15 @@ class TestTree {
 
 /// True when the program under test runs under a runner (wine).
 bool underRunner();
+
+/// When set (the end-to-end tests set it to a test failure), called for
+/// each journal or lock that a run ending by itself (exit status 0 or 1)
+/// leaves in a state folder and that was not there as it is before: a run
+/// that ends leaves only its databases and settings there.
+extern void (*stateFolderLeftover)(const std::string& message);
+
+/// The journals and locks in the tree's state folders, each with its bytes.
+std::vector<std::pair<std::string, std::string>> stateFolderLeftovers(const std::string& root);
 
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);   // text: CR LF read as LF under wine

@@ -6,7 +6,10 @@
 // collection with scrambled known names (files parked under "{Nuvo}" names
 // and a second walk); rename with a DAT of the collection (the DAT's own
 // database and journal); rename and inplace with "zip", where each known
-// image is packed into an archive of its own before its source goes.
+// image is packed into an archive of its own before its source goes; rename
+// with "zip" over ZIPs that hold a text beside their images, some with a
+// damaged directory; and two such runs started together on one state
+// folder from two collections, one of them killed (trial_mixed.cpp).
 //
 //   crash_trials PROGRAM [TRIALS [FILES [SEED [LATE]]]]   (100 3000 1 1)
 //
@@ -26,6 +29,7 @@
 #include "support/program_runner.h"
 #include "trial_checks.h"
 #include "trial_collection.h"
+#include "trial_mixed.h"
 #include "trial_process.h"
 #include "trial_table.h"
 
@@ -237,5 +241,8 @@ int main(int argc, char** argv) {
   for (const TrialMode& mode : modes) {
     if (onlyMode.empty() || mode.label == onlyMode) failed += runMode(mode, settings, &rng);
   }
+  // Archives a tidy run must keep, and two runs on one state folder: a
+  // smaller collection, since each file is an archive to read.
+  failed += runMixedTrials(settings.trials, std::max(8, settings.files / 10), &rng, onlyMode);
   return failed == 0 ? 0 : 1;
 }

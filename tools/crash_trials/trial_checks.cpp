@@ -75,18 +75,13 @@ void checkWorkEntry(const fs::directory_entry& entry, const std::string& relativ
 }
 
 // The sources a killed tidy run put in place as archives and was about to
-// remove, as its journal records them (the next run removes them): such a
-// source may stand beside its archive until then. Paths made canonical.
+// remove, as its journal proves them (every archive made of each holds at
+// its target; the next run removes them): such a source may stand beside
+// its archive until then. Paths made canonical.
 std::set<std::string> sourcesBeingReplaced(const TestTree& tree) {
-  std::vector<PlacementRecord> lines = readPlacementJournal(tree.bin("Nuvo7800.db.zips"));
-  std::set<std::string> keptStagings;
-  for (const PlacementRecord& line : lines) {
-    if (line.kind == 'K') keptStagings.insert(line.staged);
-  }
   std::set<std::string> pending;
-  for (const PlacementRecord& line : lines) {
-    bool placed = line.kind == 'P' && !fs::exists(line.staged) && keptStagings.count(line.staged) == 0;
-    if (line.kind == 'A' || placed) pending.insert(fs::weakly_canonical(line.source).string());
+  for (const PlacementRecord& line : provenSources(readPlacementJournal(tree.bin("Nuvo7800.db.zips")))) {
+    pending.insert(fs::weakly_canonical(line.source).string());
   }
   return pending;
 }
@@ -125,6 +120,8 @@ void checkProgramFolders(const TestTree& tree, TrialStage stage, const TrialTabl
     if (stage == TrialStage::AfterKill && name == table.databaseName + ".tmp") continue;
     // The record of archives put in place whose sources are still to go.
     if (stage == TrialStage::AfterKill && name == "Nuvo7800.db.zips") continue;
+    // The state folder's lock, which a killed run cannot remove.
+    if (stage == TrialStage::AfterKill && name == "Nuvo7800.lock") continue;
     f->problems.push_back("unexpected file beside the program: " + name);
   }
   for (const auto& entry : fs::directory_iterator(tree.home()))
