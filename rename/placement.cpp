@@ -34,6 +34,14 @@ bool Placement::ready() {
     run_.stopped = true;
     return false;
   }
+  if (options.inPlace && !folderTakesNewFiles(".", &reason)) {
+    // In place, the folder itself must take new names, as the rename
+    // folder must above.
+    logMessage("Cannot rename in place in %s: %s ... stopping the run\n", run_.folders.start, reason.c_str());
+    run_.failed = true;
+    run_.stopped = true;
+    return false;
+  }
   if (!options.moveFiles && options.infoDirs && config_.loaded) createDestinationFolders(config_, options.quiet);
   return true;
 }
