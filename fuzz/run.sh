@@ -4,7 +4,8 @@
 # Each target NAME_fuzz starts from the seeds in fuzz/seeds/NAME (written by
 # fuzz_seeds and, for the 7z target, fuzz/sevenzip_seeds.sh, which make fuzz
 # runs first) plus, for the RAR targets, the
-# real archives in ../shared/fixtures/rar when that folder is present, and a
+# real archives in ../shared/fixtures/rar (rar-newer for the libarchive RAR
+# target) when that folder is present, and a
 # libFuzzer dictionary fuzz/NAME.dict where there is one. Findings land in
 # fuzz/artifacts/; keep each as a regression test.
 set -eu
@@ -21,6 +22,7 @@ for target in "$build"/*_fuzz; do
   extra=""
   [ -d "$here/seeds/$name" ] && extra="$here/seeds/$name"
   case $name in
+    rar_libarchive) [ -d "$here/../../shared/fixtures/rar-newer" ] && extra="$extra $here/../../shared/fixtures/rar-newer" ;;
     rar*) [ -d "$here/../../shared/fixtures/rar" ] && extra="$extra $here/../../shared/fixtures/rar" ;;
   esac
   dict=""

@@ -1,0 +1,287 @@
+// RAR 2.9 and RAR5 archives through libarchive, against the real archives of
+// ../shared/fixtures/rar-newer and what unar extracts from them: every member
+// of an archive unar reads whole comes out with unar's bytes or is refused
+// with a reason the reader states (never different bytes); every damaged,
+// hostile or encrypted archive ends in a refusal, quickly, without a crash.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/libarchive_rar.h"
+#include "archive/rar_headers.h"
+#include "core/byte_source.h"
+#include "core/crc32.h"
+#include "support/shell_tools.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+const std::string fixtureFolder = NUVO_SOURCE_DIR "/../shared/fixtures/rar-newer";
+
+// Large enough for every member of the fixtures (the largest is 20 MB).
+constexpr std::uint64_t memberLimit = 64u << 20;
+
+// Seconds any one archive may take, sanitizers included.
+constexpr double secondsPerArchive = 60;
+
+std::vector<unsigned char> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// The volumes of a set from its first, named as RAR names them, in order,
+// until one is missing; held in memory.
+struct Volumes {
+  std::vector<std::vector<unsigned char>> bytes;
+  std::vector<ByteSource> sources;
+};
+
+std::unique_ptr<Volumes> collectVolumes(const std::string& first) {
+  auto v = std::make_unique<Volumes>();
+  for (std::size_t i = 0;; ++i) {
+    std::string name = i == 0 ? first : rarVolumeName(first, i);
+    if (name.empty() || !exists(name)) break;
+    v->bytes.push_back(fileBytes(name));
+    if (rarVolumeName(first, 0).empty()) break;  // not named as a set
+  }
+  for (const auto& b : v->bytes) v->sources.push_back(ByteSource::inMemory(b.data(), b.size()));
+  return v;
+}
+
+// Collects what the pass hands over.
+class Collector : public ArchiveMemberSink {
+ public:
+  struct Result {
+    ArchiveProblem problem;
+    std::vector<unsigned char> data;
+  };
+  bool wants(std::size_t, const ArchiveMember&) override { return true; }
+  void take(std::size_t index, const ArchiveMember& member, const unsigned char* data,
+            const ArchiveProblem& problem) override {
+    Result& r = results[index];
+    r.problem = problem;
+    if (data != nullptr) r.data.assign(data, data + member.size);
+    ++takes[index];
+  }
+  std::map<std::size_t, Result> results;
+  std::map<std::size_t, int> takes;
+};
+
+// What unar extracts from an archive: its files by path below the folder.
+struct UnarResult {
+  bool whole = false;  // unar exited 0
+  TempFolder folder{"nuvo-unar-"};
+};
+
+std::unique_ptr<UnarResult> unarExtract(const std::string& archive) {
+  auto r = std::make_unique<UnarResult>();
+  std::string command = "timeout 120 unar -q -f -D -p '' -o " + shellQuoted(r->folder.path()) + " " +
+                        shellQuoted(archive) + " </dev/null >/dev/null 2>&1; echo $?";
+  r->whole = commandOutput(command) == "0\n";
+  return r;
+}
+
+bool isFirstVolumeOrSingle(const std::string& name) {
+  std::size_t n = name.find(".part");
+  if (n == std::string::npos) return true;
+  std::size_t digits = n + 5;
+  while (digits < name.size() && name[digits] == '0') ++digits;
+  return digits < name.size() && name[digits] == '1' && name.compare(digits + 1, 4, ".rar") == 0;
+}
+
+std::string statusWord(ArchiveStatus s) {
+  switch (s) {
+    case ArchiveStatus::Ok: return "ok";
+    case ArchiveStatus::Unreadable: return "unreadable";
+    case ArchiveStatus::Damaged: return "damaged";
+    case ArchiveStatus::Incomplete: return "incomplete";
+    case ArchiveStatus::Encrypted: return "encrypted";
+    case ArchiveStatus::Unsupported: return "unsupported";
+    case ArchiveStatus::CrcMismatch: return "crc";
+    case ArchiveStatus::TooLarge: return "too large";
+    case ArchiveStatus::NoMemory: return "no memory";
+  }
+  return "?";
+}
+
+TEST(LibarchiveRar, FixtureTableReadsRightOrRefusesWithReason) {
+  if (!exists(fixtureFolder)) GTEST_SKIP() << "RAR fixtures not found in ../shared/fixtures/rar-newer";
+  const bool unar = haveTool("unar");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(fixtureFolder)) {
+    std::string name = e.path().filename().string();
+    unsigned char start[rarSignatureBytes] = {};
+    std::ifstream in(e.path(), std::ios::binary);
+    in.read(reinterpret_cast<char*>(start), sizeof start);
+    if (rarFormatOf(start, static_cast<std::size_t>(in.gcount())) == RarFormat::None) continue;  // SFX, texts
+    if (isFirstVolumeOrSingle(name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_GT(names.size(), 50u);
+
+  int readRight = 0, refused = 0, wrong = 0, unverified = 0, archivesWhole = 0;
+  std::string table;
+  for (const std::string& name : names) {
+    const std::string path = fixtureFolder + "/" + name;
+    auto volumes = collectVolumes(path);
+    auto started = std::chrono::steady_clock::now();
+    std::unique_ptr<ArchiveReader> reader = openLibarchiveRar(volumes->sources);
+    Collector got;
+    reader->readMembers(memberLimit, got);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, secondsPerArchive) << name;
+
+    std::unique_ptr<UnarResult> oracle = unar ? unarExtract(path) : nullptr;
+    int right = 0, refusals = 0;
+    std::string reasons;
+    for (std::size_t i = 0; i < reader->members().size(); ++i) {
+      const ArchiveMember& m = reader->members()[i];
+      if (m.folder) continue;
+      EXPECT_EQ(got.takes[i], 1) << name << ": " << m.name;
+      const Collector::Result& r = got.results[i];
+      if (!r.problem.ok()) {
+        EXPECT_FALSE(r.problem.text.empty()) << name << ": " << m.name;
+        ++refusals;
+        std::string reason = " [" + statusWord(r.problem.status) + ": " + r.problem.text + "]";
+        if (reasons.find(reason) == std::string::npos) reasons += reason;
+        continue;
+      }
+      EXPECT_EQ(r.data.size(), m.size) << name << ": " << m.name;
+      if (oracle == nullptr || !exists(oracle->folder / m.name)) {
+        ++unverified;
+        continue;
+      }
+      if (fileBytes(oracle->folder / m.name) == r.data) {
+        ++right;
+      } else {
+        ++wrong;
+        ADD_FAILURE() << name << ": " << m.name << " differs from what unar extracts";
+      }
+    }
+    if (!reader->complete() && reasons.find(reader->problem().text) == std::string::npos) {
+      reasons += " [archive: " + reader->problem().text + "]";
+    }
+    if (refusals > 0 || !reader->complete()) ++refused;
+    // An archive unar extracts whole, with no encrypted member, is read
+    // right but for members the reader refuses for what they are (links,
+    // solid followers), never for damage.
+    if (oracle != nullptr && oracle->whole) {
+      ++archivesWhole;
+      for (const auto& [i, r] : got.results) {
+        if (r.problem.ok() || reader->members()[i].encrypted) continue;
+        EXPECT_EQ(r.problem.status, ArchiveStatus::Unsupported)
+            << name << ": " << reader->members()[i].name << ": " << r.problem.text;
+      }
+    }
+    readRight += right;
+    char line[160];
+    std::snprintf(line, sizeof line, "%-52s %2zu vol %3d right %3d refused %5.2fs%s", name.c_str(),
+                  volumes->sources.size(), right, refusals, seconds, oracle && oracle->whole ? "" : " (unar: not whole)");
+    table += line + reasons + "\n";
+  }
+  std::printf("%s", table.c_str());
+  std::printf("members read right: %d, archives with refusals or incomplete: %d, wrong: %d, "
+              "read but unverified: %d; archives unar extracts whole: %d of %zu\n",
+              readRight, refused, wrong, unverified, archivesWhole, names.size());
+  if (!unar) std::printf("unar not installed: members read were not compared with its bytes\n");
+  EXPECT_EQ(wrong, 0);
+}
+
+std::unique_ptr<Volumes> fixtureVolumes(const std::string& first, std::size_t keep) {
+  auto v = collectVolumes(fixtureFolder + "/" + first);
+  if (v->bytes.size() > keep) {
+    v->bytes.resize(keep);
+    v->sources.erase(v->sources.begin() + static_cast<std::ptrdiff_t>(keep), v->sources.end());
+  }
+  return v;
+}
+
+// A set with a volume missing is incomplete, and no member in the missing
+// part comes out short: each is refused.
+TEST(LibarchiveRar, SetWithMissingVolumeIsIncompleteNeverShort) {
+  if (!exists(fixtureFolder)) GTEST_SKIP() << "RAR fixtures not found in ../shared/fixtures/rar-newer";
+  for (const char* first : {"libarchive_rar5_multiarchive.part01.rar", "libarchive_rar_multivolume.part0001.rar",
+                            "libarchive_rar5_multiarchive_solid.part01.rar"}) {
+    auto whole = fixtureVolumes(first, 99);
+    ASSERT_GT(whole->sources.size(), 2u) << first;
+    std::unique_ptr<ArchiveReader> full = openLibarchiveRar(whole->sources);
+    EXPECT_TRUE(full->complete()) << first << ": " << full->problem().text;
+    for (std::size_t keep = 1; keep < whole->sources.size(); ++keep) {
+      auto part = fixtureVolumes(first, keep);
+      std::unique_ptr<ArchiveReader> reader = openLibarchiveRar(part->sources);
+      EXPECT_FALSE(reader->complete()) << first << " with " << keep;
+      EXPECT_EQ(reader->problem().status, ArchiveStatus::Incomplete) << first << " with " << keep;
+      Collector got;
+      reader->readMembers(memberLimit, got);
+      for (const auto& [i, r] : got.results) {
+        if (!r.problem.ok()) continue;
+        // What comes out is exactly what the whole set holds.
+        std::vector<unsigned char> same;
+        ASSERT_TRUE(readArchiveMember(*full, i, memberLimit, &same).ok());
+        EXPECT_EQ(r.data, same) << first << " with " << keep << ": " << reader->members()[i].name;
+      }
+    }
+  }
+}
+
+// The limit: a member above it is not decoded; at it, it is read.
+TEST(LibarchiveRar, MemberAboveTheLimitIsNotRead) {
+  if (!exists(fixtureFolder)) GTEST_SKIP() << "RAR fixtures not found in ../shared/fixtures/rar-newer";
+  for (const char* name : {"libarchive_rar5_compressed.rar", "libarchive_rar_compress_normal.rar"}) {
+    auto v = collectVolumes(fixtureFolder + "/" + name);
+    std::unique_ptr<ArchiveReader> reader = openLibarchiveRar(v->sources);
+    ASSERT_TRUE(reader->complete()) << name;
+    std::size_t i = 0;
+    while (i < reader->members().size() && reader->members()[i].size < 2) ++i;
+    ASSERT_LT(i, reader->members().size()) << name;
+    const std::uint64_t size = reader->members()[i].size;
+    std::vector<unsigned char> out;
+    EXPECT_EQ(readArchiveMember(*reader, i, size - 1, &out).status, ArchiveStatus::TooLarge) << name;
+    EXPECT_TRUE(out.empty());
+    ArchiveProblem atLimit = readArchiveMember(*reader, i, size, &out);
+    EXPECT_TRUE(atLimit.ok()) << name << ": " << atLimit.text;
+    EXPECT_EQ(out.size(), size);
+    EXPECT_EQ(crc32Of(out.data(), out.size()), reader->members()[i].crc);
+  }
+}
+
+// A RAR5 holding a ZIP is read as RAR5: its member is the ZIP's bytes.
+TEST(LibarchiveRar, ReadsOnlyTheFormatTheSignatureNames) {
+  if (!exists(fixtureFolder)) GTEST_SKIP() << "RAR fixtures not found in ../shared/fixtures/rar-newer";
+  auto v = collectVolumes(fixtureFolder + "/libarchive_rar5_zip_in_rar.rar");
+  std::unique_ptr<ArchiveReader> reader = openLibarchiveRar(v->sources);
+  EXPECT_STREQ(reader->formatName(), "RAR5");
+  ASSERT_EQ(reader->members().size(), 1u);
+  std::vector<unsigned char> out;
+  ASSERT_TRUE(readArchiveMember(*reader, 0, memberLimit, &out).ok());
+  ASSERT_GE(out.size(), 4u);
+  EXPECT_EQ(out[0], 'P');
+  EXPECT_EQ(out[1], 'K');
+}
+
+TEST(LibarchiveRar, NamesVolumesAsRarDoes) {
+  EXPECT_EQ(rarVolumeName("a/x.part1.rar", 0), "a/x.part1.rar");
+  EXPECT_EQ(rarVolumeName("a/x.part01.rar", 11), "a/x.part12.rar");
+  EXPECT_EQ(rarVolumeName("x.PART001.RAR", 1), "x.PART002.RAR");
+  EXPECT_EQ(rarVolumeName("x.part1.rar", 9), "");  // out of digits
+  EXPECT_EQ(rarVolumeName("x.rar", 1), "x.r00");
+  EXPECT_EQ(rarVolumeName("x.RAR", 101), "x.S00");
+  EXPECT_EQ(rarVolumeName("x.zip", 1), "");
+}
+
+}  // namespace
