@@ -197,7 +197,9 @@ void LibarchiveRar::readMembers(std::uint64_t maxSize, ArchiveMemberSink& sink) 
                                   "member of a solid RAR 2.9 archive after its first: libarchive cannot reach it")
                       : libraryProblem(handle_, "header error");
       } else if (archive_entry_size_is_set(entry) && static_cast<std::uint64_t>(archive_entry_size(entry)) != m.size &&
-                 !m.folder) {
+                 !m.folder && !listing_.facts[i].link) {
+        // libarchive gives a link's size as 0; every other entry is the
+        // member the listing has at this place, or the two walks disagree.
         stopped = problemOf(ArchiveStatus::Damaged, "member differs from its header");
       }
     }

@@ -50,10 +50,30 @@ std::string utf8OfUtf16(const std::vector<std::uint16_t>& units) {
   return out;
 }
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms or surrogates).
+bool isUtf8(const unsigned char* p, std::size_t size) {
+  for (std::size_t i = 0; i < size;) {
+    const unsigned c = p[i];
+    std::size_t more = c < 0x80 ? 0 : c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF5 ? 3 : 9;
+    if (more == 9 || size - i - 1 < more) return false;
+    for (std::size_t k = 1; k <= more; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    }
+    if ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] >= 0xA0) || (c == 0xF0 && p[i + 1] < 0x90) ||
+        (c == 0xF4 && p[i + 1] >= 0x90)) {
+      return false;
+    }
+    i += more + 1;
+  }
+  return true;
+}
+
 // A RAR 1.5-4.x name without the Unicode form: its bytes are in the writer's
-// code page, which the archive does not name; ASCII stays, other bytes are
-// taken as Latin-1 so that the name is valid UTF-8 at least.
+// character set, which the archive does not name. Writers on Unix put
+// UTF-8 there, which stays; other bytes are taken as Latin-1 so that the
+// name is valid UTF-8 at least.
 std::string utf8OfLegacyName(const unsigned char* name, std::size_t size) {
+  if (isUtf8(name, size)) return std::string(reinterpret_cast<const char*>(name), size);
   std::string out;
   for (std::size_t i = 0; i < size; ++i) appendUtf8(&out, name[i]);
   return out;
@@ -283,6 +303,9 @@ VolumeEnd walkRar4Volume(Walk* walk, const ByteSource& src) {
       facts.unpackVersion = header[24];
       facts.stored = header[25] == 0x30;
       facts.solidFollower = (flags & 0x0010) != 0 && (flags & 0x0001) == 0;
+      // A symbolic link of a Unix host: its data is the target's name.
+      constexpr std::uint8_t unixHost = 3;
+      facts.link = header[15] == unixHost && (readLe32(header.data() + 28) & 0xF000) == 0xA000;
       if (m.folder) m.hasCrc = false;
       if (!addPart(walk, m, facts, (flags & 0x0001) != 0, (flags & 0x0002) != 0)) return VolumeEnd::Broken;
     } else if (type == rar4EndHead) {

@@ -26,7 +26,7 @@ struct RarMemberFacts {
   std::uint8_t unpackVersion = 0;  ///< RAR 1.5-4.x: 29 for the RAR 2.9 method; RAR5: 50 or 70
   bool stored = false;             ///< no compression
   bool solidFollower = false;      ///< RAR 1.5-4.x: continues the previous member's solid stream
-  bool link = false;               ///< RAR5: a link or other redirection (no data of its own)
+  bool link = false;               ///< a symbolic link (Unix hosts), or RAR5's other redirections
 };
 
 struct RarListing {
