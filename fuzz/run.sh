@@ -25,10 +25,15 @@ for target in "$build"/*_fuzz; do
     rar_libarchive) [ -d "$here/../../shared/fixtures/rar-newer" ] && extra="$extra $here/../../shared/fixtures/rar-newer" ;;
     rar*) [ -d "$here/../../shared/fixtures/rar" ] && extra="$extra $here/../../shared/fixtures/rar" ;;
   esac
+  # libarchive's RAR 2.9 decoder spends seconds on some hostile members
+  # (libarchive_rar_unbound_staticdata.rar among the seeds: 7 s natively,
+  # far more under the fuzzer's allocator); that is slow, not a hang.
+  timeout=20
+  [ "$name" = rar_libarchive ] && timeout=120
   dict=""
   [ -f "$here/$name.dict" ] && dict="-dict=$here/$name.dict"
   echo "== $name: ${seconds}s"
-  "$target" -max_total_time="$seconds" -max_len=300000 -rss_limit_mb=2048 -timeout=20 $dict \
+  "$target" -max_total_time="$seconds" -max_len=300000 -rss_limit_mb=2048 -timeout=$timeout $dict \
     -artifact_prefix="$here/artifacts/$name-" "$corpus" $extra || status=1
 done
 exit $status
