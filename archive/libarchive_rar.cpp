@@ -158,6 +158,7 @@ void LibarchiveRar::endPass() {
 ArchiveProblem LibarchiveRar::readData(std::size_t index, std::uint64_t maxSize) {
   const ArchiveMember& m = listing_.members[index];
   data_.clear();
+  data_.reserve(m.size);  // at most the caller's limit (refusal checked it)
   unsigned char piece[65536];
   for (;;) {
     la_ssize_t got = archive_read_data(handle_, piece, sizeof piece);
@@ -218,7 +219,10 @@ void LibarchiveRar::readMembers(std::uint64_t maxSize, ArchiveMemberSink& sink) 
     if (!result.ok() && result.status != ArchiveStatus::TooLarge && result.status != ArchiveStatus::CrcMismatch) {
       stopped = result;
     }
-    sink.take(i, m, result.ok() ? data_.data() : nullptr, result);
+    // An empty member's bytes are not null: null means a refusal.
+    static const unsigned char none = 0;
+    const unsigned char* bytes = data_.empty() ? &none : data_.data();
+    sink.take(i, m, result.ok() ? bytes : nullptr, result);
   }
   endPass();
   data_.clear();

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +89,7 @@ class Collector : public ArchiveMemberSink {
             const ArchiveProblem& problem) override {
     Result& r = results[index];
     r.problem = problem;
+    EXPECT_EQ(problem.ok(), data != nullptr) << member.name;  // empty members too
     if (data != nullptr) r.data.assign(data, data + member.size);
     ++takes[index];
   }
@@ -286,6 +289,18 @@ TEST(LibarchiveRar, ReadsOnlyTheFormatTheSignatureNames) {
   ASSERT_GE(out.size(), 4u);
   EXPECT_EQ(out[0], 'P');
   EXPECT_EQ(out[1], 'K');
+}
+
+// The locale the program sets at its start takes multibyte characters, and
+// only the character types change.
+TEST(LibarchiveRar, NameLocaleIsUtf8) {
+  std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_TRUE(setArchiveNameLocale());
+  EXPECT_GT(MB_CUR_MAX, 1u);
+  wchar_t wide[4] = {};
+  EXPECT_EQ(std::mbstowcs(wide, "\xc3\xa9", 4), 1u);  // é
+  EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), numeric);
+  std::setlocale(LC_CTYPE, "C");
 }
 
 TEST(LibarchiveRar, NamesVolumesAsRarDoes) {
