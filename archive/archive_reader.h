@@ -52,7 +52,8 @@ class ArchiveMemberSink {
  public:
   virtual ~ArchiveMemberSink() = default;
   /// Whether the member at index (of members()) is wanted; asked once for
-  /// every member that is not a folder, in order.
+  /// every member that is not a folder, in order, before any is read (so
+  /// that a reader decodes no further than the last wanted member).
   virtual bool wants(std::size_t index, const ArchiveMember& member) = 0;
   /// Called once for every wanted member. On Ok, data holds exactly
   /// member.size bytes that passed the member's check (its CRC-32, or the

@@ -14,6 +14,10 @@
 
 namespace {
 
+// The PPMd model's memory that the reader lets libarchive take, as for 7z:
+// far above what a RAR writer chooses for files of an image's size.
+constexpr unsigned maxPpmdMegabytes = 64;
+
 // One volume as libarchive reads it: its own position, and a block for
 // reads from a file (in memory it is handed over where it lies).
 struct VolumeCursor {
@@ -120,6 +124,10 @@ ArchiveProblem LibarchiveRar::refusal(std::size_t index, std::uint64_t maxSize) 
                      "member of a solid RAR 2.9 archive after its first: libarchive cannot reach it");
   }
   if (m.size > maxSize) return problemOf(ArchiveStatus::TooLarge, "member larger than the limit");
+  if (f.ppmdMegabytes > maxPpmdMegabytes) {
+    return problemOf(ArchiveStatus::Unsupported, "its PPMd model asks for more memory than an image needs (" +
+                                                     std::to_string(f.ppmdMegabytes) + " MiB)");
+  }
   if (!listing_.complete && index + 1 == listing_.members.size() &&
       listing_.problem.status == ArchiveStatus::Incomplete) {
     // The walk stopped in or after this member: its data may be cut.
@@ -179,15 +187,25 @@ ArchiveProblem LibarchiveRar::readData(std::size_t index, std::uint64_t maxSize)
 
 void LibarchiveRar::readMembers(std::uint64_t maxSize, ArchiveMemberSink& sink) {
   const std::vector<ArchiveMember>& list = listing_.members;
+  // What is wanted, and what is refused before decoding, is known first:
+  // libarchive reads only as far as the last member it has to decode, and
+  // not at all when there is none (so hostile bytes after a refused member,
+  // or behind a broken header, never reach it).
+  std::vector<bool> wanted(list.size(), false);
+  std::vector<ArchiveProblem> refused(list.size());
+  std::size_t readable = 0;  // one past the last member to decode
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    wanted[i] = !list[i].folder && sink.wants(i, list[i]);
+    if (wanted[i]) refused[i] = refusal(i, maxSize);
+    if (wanted[i] && refused[i].ok()) readable = i + 1;
+  }
   ArchiveProblem stopped;  // once set, no later member can be reached
-  if (list.empty()) return;
-  if (!startPass()) {
+  if (readable > 0 && !startPass()) {
     stopped = handle_ != nullptr ? libraryProblem(handle_, "cannot open") : problemOf(ArchiveStatus::NoMemory, "no memory");
   }
   for (std::size_t i = 0; i < list.size(); ++i) {
     const ArchiveMember& m = list[i];
-    const bool wanted = !m.folder && sink.wants(i, m);
-    if (stopped.ok()) {
+    if (i < readable && stopped.ok()) {
       struct archive_entry* entry = nullptr;
       int r = archive_read_next_header(handle_, &entry);
       if (r == ARCHIVE_EOF) {
@@ -204,14 +222,9 @@ void LibarchiveRar::readMembers(std::uint64_t maxSize, ArchiveMemberSink& sink) 
         stopped = problemOf(ArchiveStatus::Damaged, "member differs from its header");
       }
     }
-    if (!wanted) continue;
-    ArchiveProblem refused = refusal(i, maxSize);
-    if (!refused.ok()) {
-      sink.take(i, m, nullptr, refused);
-      continue;
-    }
-    if (!stopped.ok()) {
-      sink.take(i, m, nullptr, stopped);
+    if (!wanted[i]) continue;
+    if (!refused[i].ok() || !stopped.ok()) {
+      sink.take(i, m, nullptr, refused[i].ok() ? stopped : refused[i]);
       continue;
     }
     ArchiveProblem result = readData(i, maxSize);

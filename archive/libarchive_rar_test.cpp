@@ -291,6 +291,73 @@ TEST(LibarchiveRar, ReadsOnlyTheFormatTheSignatureNames) {
   EXPECT_EQ(out[1], 'K');
 }
 
+void putLe16(std::vector<unsigned char>* out, unsigned v) {
+  out->push_back(static_cast<unsigned char>(v));
+  out->push_back(static_cast<unsigned char>(v >> 8));
+}
+
+void putLe32(std::vector<unsigned char>* out, std::uint32_t v) {
+  putLe16(out, v & 0xFFFF);
+  putLe16(out, v >> 16);
+}
+
+// A RAR 2.9 archive of one member "a.a78" whose packed data is `data`, with
+// every header's CRC right (the member's CRC is of nothing in particular).
+std::vector<unsigned char> rar29Archive(const std::vector<unsigned char>& data, std::uint32_t unpacked) {
+  std::vector<unsigned char> out = {'R', 'a', 'r', '!', 0x1a, 0x07, 0x00};
+  auto block = [&out](std::vector<unsigned char> body) {  // type, flags, size, rest
+    std::vector<unsigned char> h;
+    h.insert(h.end(), body.begin(), body.begin() + 3);
+    putLe16(&h, static_cast<unsigned>(body.size() + 4));
+    h.insert(h.end(), body.begin() + 3, body.end());
+    std::uint32_t crc = crc32Of(h.data(), h.size()) & 0xFFFF;
+    putLe16(&out, crc);
+    out.insert(out.end(), h.begin(), h.end());
+  };
+  block({0x73, 0x00, 0x00, 0, 0, 0, 0, 0, 0});  // main header, no flags
+  std::vector<unsigned char> file = {0x74, 0x00, 0x80};  // file header, data follows
+  putLe32(&file, static_cast<std::uint32_t>(data.size()));
+  putLe32(&file, unpacked);
+  file.push_back(2);  // Windows host
+  putLe32(&file, 0x12345678);
+  putLe32(&file, 0);
+  file.push_back(29);    // the RAR 2.9 method
+  file.push_back(0x33);  // normal compression
+  putLe16(&file, 5);
+  putLe32(&file, 0x20);
+  for (char c : std::string("a.a78")) file.push_back(static_cast<unsigned char>(c));
+  block(file);
+  out.insert(out.end(), data.begin(), data.end());
+  block({0x7b, 0x00, 0x40});  // end of archive
+  return out;
+}
+
+// A PPMd model that asks for more memory than an image needs is refused
+// before libarchive takes it (it would take up to 256 MiB); damaged data
+// behind a modest one is a damaged member, not a crash.
+TEST(LibarchiveRar, LargePpmdModelIsRefusedBeforeDecoding) {
+  struct Case {
+    std::vector<unsigned char> data;
+    ArchiveStatus status;
+  } cases[] = {
+      {{0xA0, 0xFF, 0x00, 0x00}, ArchiveStatus::Unsupported},  // PPMd, 256 MiB
+      {{0xA0, 0x40, 0x00, 0x00}, ArchiveStatus::Unsupported},  // PPMd, 65 MiB
+      {{0xA0, 0x0F, 0x00, 0x00}, ArchiveStatus::Damaged},      // PPMd, 16 MiB, then nonsense: damaged or CRC
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned char> bytes = rar29Archive(c.data, 1000);
+    std::vector<ByteSource> volumes = {ByteSource::inMemory(bytes.data(), bytes.size())};
+    std::unique_ptr<ArchiveReader> reader = openLibarchiveRar(volumes);
+    ASSERT_TRUE(reader->complete()) << reader->problem().text;
+    ASSERT_EQ(reader->members().size(), 1u);
+    std::vector<unsigned char> out;
+    ArchiveProblem p = readArchiveMember(*reader, 0, memberLimit, &out);
+    if (c.status == ArchiveStatus::Damaged && p.status == ArchiveStatus::CrcMismatch) p.status = c.status;
+    EXPECT_EQ(p.status, c.status) << p.text;
+    EXPECT_FALSE(p.text.empty());
+  }
+}
+
 // The locale the program sets at its start takes multibyte characters, and
 // only the character types change.
 TEST(LibarchiveRar, NameLocaleIsUtf8) {

@@ -306,6 +306,13 @@ VolumeEnd walkRar4Volume(Walk* walk, const ByteSource& src) {
       // A symbolic link of a Unix host: its data is the target's name.
       constexpr std::uint8_t unixHost = 3;
       facts.link = header[15] == unixHost && (readLe32(header.data() + 28) & 0xF000) == 0xA000;
+      // The RAR 2.9 method's first bit chooses PPMd, whose flags may name the
+      // model's memory in the next byte (libarchive takes up to 256 MiB).
+      unsigned char first[2];
+      if (!facts.stored && !m.encrypted && (flags & 0x0001) == 0 && data >= 2 &&
+          src.readExactly(at + size, first, sizeof first) && (first[0] & 0x80) != 0 && (first[0] & 0x20) != 0) {
+        facts.ppmdMegabytes = first[1] + 1u;
+      }
       if (m.folder) m.hasCrc = false;
       if (!addPart(walk, m, facts, (flags & 0x0001) != 0, (flags & 0x0002) != 0)) return VolumeEnd::Broken;
     } else if (type == rar4EndHead) {

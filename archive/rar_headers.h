@@ -27,6 +27,9 @@ struct RarMemberFacts {
   bool stored = false;             ///< no compression
   bool solidFollower = false;      ///< RAR 1.5-4.x: continues the previous member's solid stream
   bool link = false;               ///< a symbolic link (Unix hosts), or RAR5's other redirections
+  /// RAR 2.9: the memory in MiB the PPMd model at the start of the member's
+  /// data asks for (1 to 256), 0 when it starts with LZSS or is stored.
+  unsigned ppmdMegabytes = 0;
 };
 
 struct RarListing {

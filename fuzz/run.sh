@@ -28,12 +28,18 @@ for target in "$build"/*_fuzz; do
   # libarchive's RAR 2.9 decoder spends seconds on some hostile members
   # (libarchive_rar_unbound_staticdata.rar among the seeds: 7 s natively,
   # far more under the fuzzer's allocator); that is slow, not a hang.
+  # It also asks malloc for absurd sizes on some hostile headers, and goes on
+  # when it gets null, as the program does: so may the fuzzer's allocator.
   timeout=20
-  [ "$name" = rar_libarchive ] && timeout=120
+  options=${ASAN_OPTIONS:-}
+  if [ "$name" = rar_libarchive ]; then
+    timeout=120
+    options="${options:+$options:}allocator_may_return_null=1"
+  fi
   dict=""
   [ -f "$here/$name.dict" ] && dict="-dict=$here/$name.dict"
   echo "== $name: ${seconds}s"
-  "$target" -max_total_time="$seconds" -max_len=300000 -rss_limit_mb=2048 -timeout=$timeout $dict \
+  ASAN_OPTIONS=$options "$target" -max_total_time="$seconds" -max_len=300000 -rss_limit_mb=2048 -timeout=$timeout $dict \
     -artifact_prefix="$here/artifacts/$name-" "$corpus" $extra || status=1
 done
 exit $status
