@@ -169,6 +169,7 @@ ArchiveProblem LibarchiveRar::readData(std::size_t index, std::uint64_t maxSize)
   data_.reserve(m.size);  // at most the caller's limit (refusal checked it)
   unsigned char piece[65536];
   for (;;) {
+    errno = 0;
     la_ssize_t got = archive_read_data(handle_, piece, sizeof piece);
     if (got == 0) break;
     if (got < 0) {
@@ -207,6 +208,10 @@ void LibarchiveRar::readMembers(std::uint64_t maxSize, ArchiveMemberSink& sink) 
     const ArchiveMember& m = list[i];
     if (i < readable && stopped.ok()) {
       struct archive_entry* entry = nullptr;
+      // libarchive ends the program when a name it cannot convert meets an
+      // errno of ENOMEM, though that errno may be left from an allocation
+      // that failed long before (a hostile size it asked for): clear it.
+      errno = 0;
       int r = archive_read_next_header(handle_, &entry);
       if (r == ARCHIVE_EOF) {
         stopped = problemOf(ArchiveStatus::Damaged, "fewer members than listed");

@@ -29,6 +29,12 @@ class Checker : public ArchiveMemberSink {
 
 }  // namespace
 
+// As the program does at its start.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setArchiveNameLocale();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<ByteSource> volumes;
   std::size_t start = 0;
