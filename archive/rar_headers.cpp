@@ -199,6 +199,49 @@ constexpr std::uint8_t rar4FileHead = 0x74;
 constexpr std::uint8_t rar4ServiceHead = 0x7a;
 constexpr std::uint8_t rar4EndHead = 0x7b;
 
+// A file block (header already checked, `data` its packed bytes, which the
+// volume holds) into the listing; false when the walk ends.
+bool readRar4File(Walk* walk, const ByteSource& src, const std::vector<unsigned char>& header, std::uint64_t at,
+                  std::uint64_t data) {
+  const std::uint16_t flags = readLe16(header.data() + 3);
+  const std::size_t size = header.size();
+  const std::size_t nameAt = (flags & 0x0100) != 0 ? 40 : 32;
+  const std::size_t nameSize = readLe16(header.data() + 26);
+  if (nameAt + nameSize > size) {
+    walk->fail(ArchiveStatus::Damaged, "file name beyond its header");
+    return false;
+  }
+  ArchiveMember m;
+  const unsigned char* name = header.data() + nameAt;
+  m.name = (flags & 0x0200) != 0 ? decodeRar4UnicodeName(name, nameSize) : utf8OfLegacyName(name, nameSize);
+  for (char& c : m.name) {
+    if (c == '\\') c = '/';
+  }
+  m.size = readLe32(header.data() + 11);
+  if ((flags & 0x0100) != 0) m.size |= static_cast<std::uint64_t>(readLe32(header.data() + 36)) << 32;
+  m.packedSize = data;
+  m.crc = readLe32(header.data() + 16);
+  m.hasCrc = true;
+  m.encrypted = (flags & 0x0004) != 0;
+  m.folder = (flags & 0x00E0) == 0x00E0;
+  RarMemberFacts facts;
+  facts.unpackVersion = header[24];
+  facts.stored = header[25] == 0x30;
+  facts.solidFollower = (flags & 0x0010) != 0 && (flags & 0x0001) == 0;
+  // A symbolic link of a Unix host: its data is the target's name.
+  constexpr std::uint8_t unixHost = 3;
+  facts.link = header[15] == unixHost && (readLe32(header.data() + 28) & 0xF000) == 0xA000;
+  // The RAR 2.9 method's first bit chooses PPMd, whose flags may name the
+  // model's memory in the next byte (libarchive takes up to 256 MiB).
+  unsigned char first[2];
+  if (!facts.stored && !m.encrypted && (flags & 0x0001) == 0 && data >= 2 &&
+      src.readExactly(at + header.size(), first, sizeof first) && (first[0] & 0x80) != 0 && (first[0] & 0x20) != 0) {
+    facts.ppmdMegabytes = first[1] + 1u;
+  }
+  if (m.folder) m.hasCrc = false;
+  return addPart(walk, m, facts, (flags & 0x0001) != 0, (flags & 0x0002) != 0);
+}
+
 enum class VolumeEnd { Last, MoreFollow, Broken };
 
 VolumeEnd walkRar4Volume(Walk* walk, const ByteSource& src) {
@@ -280,41 +323,7 @@ VolumeEnd walkRar4Volume(Walk* walk, const ByteSource& src) {
         walk->fail(ArchiveStatus::Damaged, "file header before the main header");
         return VolumeEnd::Broken;
       }
-      const std::size_t nameAt = (flags & 0x0100) != 0 ? 40 : 32;
-      const std::size_t nameSize = readLe16(header.data() + 26);
-      if (nameAt + nameSize > size) {
-        walk->fail(ArchiveStatus::Damaged, "file name beyond its header");
-        return VolumeEnd::Broken;
-      }
-      ArchiveMember m;
-      const unsigned char* name = header.data() + nameAt;
-      m.name = (flags & 0x0200) != 0 ? decodeRar4UnicodeName(name, nameSize) : utf8OfLegacyName(name, nameSize);
-      for (char& c : m.name) {
-        if (c == '\\') c = '/';
-      }
-      m.size = readLe32(header.data() + 11);
-      if ((flags & 0x0100) != 0) m.size |= static_cast<std::uint64_t>(readLe32(header.data() + 36)) << 32;
-      m.packedSize = data;
-      m.crc = readLe32(header.data() + 16);
-      m.hasCrc = true;
-      m.encrypted = (flags & 0x0004) != 0;
-      m.folder = (flags & 0x00E0) == 0x00E0;
-      RarMemberFacts facts;
-      facts.unpackVersion = header[24];
-      facts.stored = header[25] == 0x30;
-      facts.solidFollower = (flags & 0x0010) != 0 && (flags & 0x0001) == 0;
-      // A symbolic link of a Unix host: its data is the target's name.
-      constexpr std::uint8_t unixHost = 3;
-      facts.link = header[15] == unixHost && (readLe32(header.data() + 28) & 0xF000) == 0xA000;
-      // The RAR 2.9 method's first bit chooses PPMd, whose flags may name the
-      // model's memory in the next byte (libarchive takes up to 256 MiB).
-      unsigned char first[2];
-      if (!facts.stored && !m.encrypted && (flags & 0x0001) == 0 && data >= 2 &&
-          src.readExactly(at + size, first, sizeof first) && (first[0] & 0x80) != 0 && (first[0] & 0x20) != 0) {
-        facts.ppmdMegabytes = first[1] + 1u;
-      }
-      if (m.folder) m.hasCrc = false;
-      if (!addPart(walk, m, facts, (flags & 0x0001) != 0, (flags & 0x0002) != 0)) return VolumeEnd::Broken;
+      if (!readRar4File(walk, src, header, at, data)) return VolumeEnd::Broken;
     } else if (type == rar4EndHead) {
       return (flags & 0x0001) != 0 ? VolumeEnd::MoreFollow : VolumeEnd::Last;
     }
