@@ -172,10 +172,9 @@ ArchiveProblem LibarchiveRar::readData(std::size_t index, std::uint64_t maxSize)
     errno = 0;
     la_ssize_t got = archive_read_data(handle_, piece, sizeof piece);
     if (got == 0) break;
-    if (got < 0) {
-      if (got == ARCHIVE_WARN) continue;
-      return libraryProblem(handle_, "data error");
-    }
+    // Any warning too: the RAR readers give none for good data, and going
+    // on after one could go on for ever.
+    if (got < 0) return libraryProblem(handle_, "data error");
     if (static_cast<std::uint64_t>(got) > maxSize - data_.size()) {
       return problemOf(ArchiveStatus::TooLarge, "member decodes to more than the limit");
     }
