@@ -5,6 +5,7 @@
 // hostile or encrypted archive ends in a refusal, quickly, without a crash.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -52,6 +53,12 @@ constexpr double secondsPerArchive = 60;
 std::vector<unsigned char> fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The process's peak resident memory so far, in MiB.
+long peakMegabytes() {
+  struct rusage usage;
+  return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss / 1024 : 0;
 }
 
 bool exists(const std::string& path) {
@@ -155,6 +162,7 @@ TEST(LibarchiveRar, FixtureTableReadsRightOrRefusesWithReason) {
   for (const std::string& name : names) {
     const std::string path = fixtureFolder + "/" + name;
     auto volumes = collectVolumes(path);
+    const long peakBefore = peakMegabytes();
     auto started = std::chrono::steady_clock::now();
     std::unique_ptr<ArchiveReader> reader = openLibarchiveRar(volumes->sources);
     Collector got;
@@ -208,6 +216,9 @@ TEST(LibarchiveRar, FixtureTableReadsRightOrRefusesWithReason) {
     char line[160];
     std::snprintf(line, sizeof line, "%-52s %2zu vol %3d right %3d refused %5.2fs%s", name.c_str(),
                   volumes->sources.size(), right, refusals, seconds, oracle && oracle->whole ? "" : " (unar: not whole)");
+    // libarchive's own memory shows where it raised the process's peak.
+    const long peakAfter = peakMegabytes();
+    if (peakAfter > peakBefore + 64) reasons += " [peak memory " + std::to_string(peakAfter) + " MiB]";
     table += line + reasons + "\n";
   }
   std::printf("%s", table.c_str());
