@@ -38,11 +38,11 @@ sanitize-test:
 	cd build-asan && status=0 && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error -j $(JOBS) || status=$$?; \
 	  sh $(CURDIR)/tools/skipped-tests.sh Testing/Temporary/LastTest.log; exit $$status
 
-# Cross-build of the Windows program with mingw-w64. tools/windows-deps.sh
+# Cross-build of the Windows program with mingw-w64. tools/archive-deps.sh
 # prints the prefix of the static libraries it links besides zlib, building
 # them first when its cache lacks them (NUVO_DEPS_CACHE moves the cache).
 windows:
-	prefix=$$(NUVO_DEPS_JOBS=$(JOBS) bash tools/windows-deps.sh) && \
+	prefix=$$(NUVO_DEPS_JOBS=$(JOBS) bash tools/archive-deps.sh windows) && \
 	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DNUVO_TESTS=OFF \
 	  -DNUVO_DEPS_PREFIX="$$prefix" $(CMAKE_FLAGS)
 	cmake --build build-win -j $(JOBS)

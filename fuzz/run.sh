@@ -4,7 +4,8 @@
 # Each target NAME_fuzz starts from the seeds in fuzz/seeds/NAME (written by
 # fuzz_seeds and, for the 7z target, fuzz/sevenzip_seeds.sh, which make fuzz
 # runs first) plus, for the RAR targets, the
-# real archives in ../shared/fixtures/rar when that folder is present, and a
+# real archives in ../shared/fixtures/rar (rar-newer for the libarchive RAR
+# target) when that folder is present, and a
 # libFuzzer dictionary fuzz/NAME.dict where there is one. Findings land in
 # fuzz/artifacts/; keep each as a regression test.
 set -eu
@@ -21,12 +22,24 @@ for target in "$build"/*_fuzz; do
   extra=""
   [ -d "$here/seeds/$name" ] && extra="$here/seeds/$name"
   case $name in
+    rar_libarchive) [ -d "$here/../../shared/fixtures/rar-newer" ] && extra="$extra $here/../../shared/fixtures/rar-newer" ;;
     rar*) [ -d "$here/../../shared/fixtures/rar" ] && extra="$extra $here/../../shared/fixtures/rar" ;;
   esac
+  # libarchive's RAR 2.9 decoder spends seconds on some hostile members
+  # (libarchive_rar_unbound_staticdata.rar among the seeds: 7 s natively,
+  # far more under the fuzzer's allocator); that is slow, not a hang.
+  # It also asks malloc for absurd sizes on some hostile headers, and goes on
+  # when it gets null, as the program does: so may the fuzzer's allocator.
+  timeout=20
+  options=${ASAN_OPTIONS:-}
+  if [ "$name" = rar_libarchive ]; then
+    timeout=120
+    options="${options:+$options:}allocator_may_return_null=1"
+  fi
   dict=""
   [ -f "$here/$name.dict" ] && dict="-dict=$here/$name.dict"
   echo "== $name: ${seconds}s"
-  "$target" -max_total_time="$seconds" -max_len=300000 -rss_limit_mb=2048 -timeout=20 $dict \
+  ASAN_OPTIONS=$options "$target" -max_total_time="$seconds" -max_len=300000 -rss_limit_mb=2048 -timeout=$timeout $dict \
     -artifact_prefix="$here/artifacts/$name-" "$corpus" $extra || status=1
 done
 exit $status

@@ -1,32 +1,48 @@
 #!/bin/bash
-# Cross-builds the static libraries the Windows program links besides zlib:
-# libarchive (for reading 7z) with what its 7z reader needs, liblzma (xz-utils)
-# and libbz2 (bzip2), and libdeflate. They are built with mingw-w64 from
-# Debian's own source packages, fetched with `apt-get source` under a source
-# list of this script's own (the machine's apt configuration is only read,
-# never changed) and checked against the checksums their .dsc files list.
+# Builds the static archive libraries both programs link, from Debian's own
+# source packages, fetched with `apt-get source` under a source list of this
+# script's own (the machine's apt configuration is only read, never changed)
+# and checked against the checksums their .dsc files list.
 #
-#   bash tools/windows-deps.sh        prints the prefix (include/, lib/)
+#   bash tools/archive-deps.sh linux     libarchive, built for this machine
+#   bash tools/archive-deps.sh windows   libarchive, liblzma (xz-utils),
+#                                        libbz2 (bzip2) and libdeflate,
+#                                        cross-built with mingw-w64
 #
-# Standard output carries only the prefix, so that `make windows` can hand it
-# to CMake; progress goes to standard error. The prefix is a folder of the
-# cache named after a hash of this script and the toolchain file, so a change
-# of pins or build flags builds afresh, and a second run finds the folder and
-# does nothing. The cache is $NUVO_DEPS_CACHE, else
-# ${XDG_CACHE_HOME:-$HOME/.cache}/nuvo7800-windows-deps. NUVO_DEPS_JOBS sets
-# the parallel jobs (default: nproc).
+# libarchive is the same pinned source on both: the readers of 7z and RAR
+# are only as right as the library's decoders, and both programs must read
+# the same archives the same way. The Linux build links the other libraries
+# from Debian's -dev packages; libarchive's own -dev package is too old
+# there (bookworm's 3.6.2 decodes a valid RAR 2.9 archive of several LZSS
+# blocks wrongly; trixie's 3.7.4 reads it right).
 #
-# Needs: apt-get and dpkg-source (dpkg-dev), debian-archive-keyring, the
-# mingw-w64 compilers (gcc-mingw-w64-x86-64, g++-mingw-w64-x86-64), the zlib
-# of libz-mingw-w64-dev, cmake, make. Nothing is installed by this script.
+# Standard output carries only the prefix (include/, lib/), so that CMake or
+# `make windows` can take it; progress goes to standard error. The prefix is
+# a folder of the cache named after the target and a hash of this script,
+# the toolchain file and the compiler, so a change of pins or build flags
+# builds afresh, and a second run finds the folder and does nothing. The
+# cache is $NUVO_DEPS_CACHE, else ${XDG_CACHE_HOME:-$HOME/.cache}/nuvo7800-deps.
+# NUVO_DEPS_JOBS sets the parallel jobs (default: nproc).
+#
+# Needs: apt-get and dpkg-source (dpkg-dev), debian-archive-keyring, cmake,
+# make; for linux a C compiler (cc) and zlib1g-dev, liblzma-dev, libbz2-dev;
+# for windows the mingw-w64 compilers (gcc-mingw-w64-x86-64,
+# g++-mingw-w64-x86-64) and the zlib of libz-mingw-w64-dev. Nothing is
+# installed by this script.
 set -euo pipefail
+
+target=${1:-}
+case $target in
+  linux | windows) ;;
+  *) echo "usage: bash tools/archive-deps.sh linux|windows" >&2; exit 2 ;;
+esac
 
 # ---- Pins: Debian source package versions, and where they are offered. ----
 # snapshot.debian.org would keep these versions for ever, but is not reachable
 # from every build machine; deb.debian.org offers only the current version of
 # each suite, so when a pin is superseded the run stops and says so.
-PINS=(
-  libarchive=3.6.2-1+deb12u5   # bookworm-security
+LIBARCHIVE_PIN=libarchive=3.7.4-4+deb13u1   # trixie (the only place its version is named)
+WINDOWS_PINS=(
   xz-utils=5.4.1-1+deb12u2     # bookworm-security
   bzip2=1.0.8-5                # bookworm
   libdeflate=1.14-1            # bookworm
@@ -34,26 +50,39 @@ PINS=(
 APT_SOURCES="\
 deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
 deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian trixie main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security trixie-security main
 "
 # ---------------------------------------------------------------------------
 
-HOST=x86_64-w64-mingw32
-CC="$HOST-gcc-posix"
-AR="$HOST-ar"
-RANLIB="$HOST-ranlib"
-MINGW_ROOT=/usr/$HOST
+if [ "$target" = windows ]; then
+  PINS=("$LIBARCHIVE_PIN" "${WINDOWS_PINS[@]}")
+else
+  PINS=("$LIBARCHIVE_PIN")
+fi
 
-say() { echo "windows-deps: $*" >&2; }
+HOST=x86_64-w64-mingw32
+MINGW_ROOT=/usr/$HOST
+if [ "$target" = windows ]; then
+  CC="$HOST-gcc-posix"
+  AR="$HOST-ar"
+  RANLIB="$HOST-ranlib"
+else
+  CC=cc
+fi
+
+say() { echo "archive-deps ($target): $*" >&2; }
 die() { say "$*"; exit 1; }
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 self="$root/tools/$(basename "$0")"
 toolchain="$root/cmake/mingw-w64.cmake"
-cache="${NUVO_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/nuvo7800-windows-deps}"
+cache="${NUVO_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/nuvo7800-deps}"
 jobs="${NUVO_DEPS_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
-key=$(cat "$self" "$toolchain" | sha256sum | cut -c1-16)
-prefix="$cache/$key"
+compiler=$("$CC" --version 2>/dev/null | head -n 1) || compiler=""
+key=$({ cat "$self" "$toolchain"; echo "$compiler"; } | sha256sum | cut -c1-16)
+prefix="$cache/$target-$key"
 pins_line="${PINS[*]}"
 
 finished() {
@@ -71,11 +100,18 @@ need apt-get apt
 need apt-cache apt
 need dpkg-source dpkg-dev
 need sha256sum coreutils
-need "$CC" gcc-mingw-w64-x86-64
-need "$AR" binutils-mingw-w64-x86-64
 need cmake cmake
 need make make
-[ -f "$MINGW_ROOT/lib/libz.a" ] || missing="$missing $MINGW_ROOT/lib/libz.a (libz-mingw-w64-dev)"
+if [ "$target" = windows ]; then
+  need "$CC" gcc-mingw-w64-x86-64
+  need "$AR" binutils-mingw-w64-x86-64
+  [ -f "$MINGW_ROOT/lib/libz.a" ] || missing="$missing $MINGW_ROOT/lib/libz.a (libz-mingw-w64-dev)"
+else
+  need "$CC" gcc
+  for header in zlib.h:zlib1g-dev lzma.h:liblzma-dev bzlib.h:libbz2-dev; do
+    [ -f "/usr/include/${header%%:*}" ] || missing="$missing /usr/include/${header%%:*} (${header#*:})"
+  done
+fi
 [ -f /usr/share/keyrings/debian-archive-keyring.gpg ] ||
   missing="$missing debian-archive-keyring.gpg (debian-archive-keyring)"
 [ -z "$missing" ] || die "missing:$missing"
@@ -177,7 +213,6 @@ stage="$work/prefix"
 mkdir -p "$stage/include" "$stage/lib"
 
 # ---- bzip2: libbz2 only, its library sources compiled directly. ----
-say "building libbz2"
 build_bzip2() {
   local src="$work/src/bzip2" f objects=()
   for f in blocksort huffman crctable randtable compress decompress bzlib; do
@@ -187,11 +222,9 @@ build_bzip2() {
   "$AR" rcs "$stage/lib/libbz2.a" "${objects[@]}"
   cp "$src/bzlib.h" "$stage/include/"
 }
-step build-bzip2 build_bzip2
 
 # ---- xz-utils: liblzma only, no tools, no translations, no threads (the
 # 7z reader decodes in the caller's thread). ----
-say "building liblzma"
 build_xz() {
   cd "$work/src/xz-utils"
   ./configure --host="$HOST" --prefix="$stage" CC="$CC" AR="$AR" RANLIB="$RANLIB" \
@@ -201,10 +234,8 @@ build_xz() {
   make -C src/liblzma -j "$jobs"
   make -C src/liblzma install
 }
-step build-xz build_xz
 
 # ---- libdeflate: the static library only. ----
-say "building libdeflate"
 build_libdeflate() {
   cd "$work/src/libdeflate"
   # On mingw the Makefile names its static library libdeflatestatic.lib.
@@ -212,28 +243,35 @@ build_libdeflate() {
   cp libdeflatestatic.lib "$stage/lib/libdeflate.a"
   cp libdeflate.h "$stage/include/"
 }
-step build-libdeflate build_libdeflate
 
 # ---- libarchive: the static library, with zlib, bzip2 and liblzma and
-# nothing else (no crypto, XML, lz4, zstd, iconv, regex, ACL or xattr support, no
-# programs, no tests). Its zlib probe would run a Windows program: its result
-# is given (not built with ZLIB_WINAPI). ----
-say "building libarchive"
+# nothing else (no crypto, XML, lz4, zstd, iconv, regex, ACL or xattr
+# support, no programs, no tests): 7z needs the three for its methods, RAR
+# none of them (RAR5's BLAKE2sp check is libarchive's own code). On Windows
+# its zlib probe would run a Windows program: its result is given (not built
+# with ZLIB_WINAPI). ----
 build_libarchive() {
-  local src="$work/src/libarchive" build="$work/src/libarchive-build"
-  cmake -S "$src" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  local src="$work/src/libarchive" build="$work/src/libarchive-build" system=()
+  if [ "$target" = windows ]; then
+    system=(-DCMAKE_TOOLCHAIN_FILE="$toolchain"
+      -DZLIB_INCLUDE_DIR="$MINGW_ROOT/include" -DZLIB_LIBRARY="$MINGW_ROOT/lib/libz.a"
+      -DZLIB_WINAPI_EXITCODE=1 -DZLIB_WINAPI_EXITCODE__TRYRUN_OUTPUT=
+      -DBZIP2_INCLUDE_DIR="$stage/include" -DBZIP2_LIBRARY_RELEASE="$stage/lib/libbz2.a"
+      -DLIBLZMA_INCLUDE_DIR="$stage/include" -DLIBLZMA_LIBRARY="$stage/lib/liblzma.a"
+      -DLIBLZMA_LIBRARY_RELEASE="$stage/lib/liblzma.a")
+  else
+    # Linked into position-independent programs, and found beside the
+    # system's zlib, liblzma and libbz2, which the program links too.
+    system=(-DCMAKE_C_COMPILER="$CC" -DCMAKE_POSITION_INDEPENDENT_CODE=ON)
+  fi
+  cmake -S "$src" -B "$build" "${system[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DENABLE_ZLIB=ON -DENABLE_BZip2=ON -DENABLE_LZMA=ON \
     -DENABLE_MBEDTLS=OFF -DENABLE_NETTLE=OFF -DENABLE_OPENSSL=OFF -DENABLE_CNG=OFF \
     -DENABLE_LIBB2=OFF -DENABLE_LZ4=OFF -DENABLE_LZO=OFF -DENABLE_ZSTD=OFF \
-    -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF -DENABLE_PCREPOSIX=OFF -DENABLE_LIBGCC=OFF \
-    -DENABLE_ICONV=OFF -DENABLE_ACL=OFF -DENABLE_XATTR=OFF \
-    -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF -DENABLE_TEST=OFF -DENABLE_INSTALL=OFF \
-    -DENABLE_WERROR=OFF -DPOSIX_REGEX_LIB=NONE \
-    -DZLIB_INCLUDE_DIR="$MINGW_ROOT/include" -DZLIB_LIBRARY="$MINGW_ROOT/lib/libz.a" \
-    -DZLIB_WINAPI_EXITCODE=1 -DZLIB_WINAPI_EXITCODE__TRYRUN_OUTPUT= \
-    -DBZIP2_INCLUDE_DIR="$stage/include" -DBZIP2_LIBRARY_RELEASE="$stage/lib/libbz2.a" \
-    -DLIBLZMA_INCLUDE_DIR="$stage/include" -DLIBLZMA_LIBRARY="$stage/lib/liblzma.a" \
-    -DLIBLZMA_LIBRARY_RELEASE="$stage/lib/liblzma.a"
+    -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF -DENABLE_PCREPOSIX=OFF -DENABLE_PCRE2POSIX=OFF \
+    -DENABLE_LIBGCC=OFF -DENABLE_ICONV=OFF -DENABLE_ACL=OFF -DENABLE_XATTR=OFF \
+    -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF -DENABLE_UNZIP=OFF -DENABLE_TEST=OFF \
+    -DENABLE_INSTALL=OFF -DENABLE_WERROR=OFF -DPOSIX_REGEX_LIB=NONE
   # The configuration must have found all three, or 7z methods would be
   # missing silently.
   local have
@@ -241,9 +279,22 @@ build_libarchive() {
     grep -q "^#define $have 1" "$build/config.h" || { echo "libarchive: $have is not set"; return 1; }
   done
   cmake --build "$build" --target archive_static -j "$jobs"
-  cp "$build/libarchive/libarchive_static.a" "$stage/lib/libarchive.a"
+  # The static library is libarchive_static.a on Windows, libarchive.a elsewhere.
+  local built="$build/libarchive/libarchive_static.a"
+  [ -f "$built" ] || built="$build/libarchive/libarchive.a"
+  cp "$built" "$stage/lib/libarchive.a"
   cp "$src/libarchive/archive.h" "$src/libarchive/archive_entry.h" "$stage/include/"
 }
+
+if [ "$target" = windows ]; then
+  say "building libbz2"
+  step build-bzip2 build_bzip2
+  say "building liblzma"
+  step build-xz build_xz
+  say "building libdeflate"
+  step build-libdeflate build_libdeflate
+fi
+say "building libarchive"
 step build-libarchive build_libarchive
 
 # What is in the prefix, for whoever looks into the cache.
