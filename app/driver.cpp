@@ -22,6 +22,7 @@
 #include "romdb/collection_lists.h"
 #include "romdb/fix_dat.h"
 #include "romdb/statistics.h"
+#include "scan/header_audit.h"
 #include "scan/progress_line.h"
 #include "scan/report_csv.h"
 #include "scan/walk.h"
@@ -96,6 +97,7 @@ void walkFolders(Scanner& scanner) {
 std::unique_ptr<ImageStep> chooseImageStep(RunState& run, RomTable& table, const InfoConfig& config,
                                            FileRecord& record) {
   const RunOptions& options = run.options;
+  if (options.auditReport6) return std::make_unique<HeaderAuditStep>(table, record);
   if (options.collectMode) return std::make_unique<CollectStep>(run, table, record);
   if (options.list) return std::make_unique<ListStep>(run, table, record);
   if (options.renameFiles) return std::make_unique<RenameStep>(run, table, config, record);
@@ -135,6 +137,7 @@ void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
     record.finish();
   }
   if (options.report) writeReport(run, record);
+  if (options.auditReport6) static_cast<HeaderAuditStep*>(step.get())->writeReport(run);
   // List runs write the lists as the renaming modes do: list stays one mode
   // in the run-mode count. A run that had to stop records nothing.
   if ((options.renameFiles || options.list) && !run.stopped) {
@@ -186,6 +189,8 @@ void runModeBranch(RunState& run, InformationBox& box) {
     exportMessCrcList(options, *table);
   } else if (options.audit) {
     runAudits(options, run.folders.info, config, *table);
+    // The header audit is the one report that looks at the user's files.
+    if (options.auditReport6) runWalkPhase(run, *table, config);
   } else {
     runWalkPhase(run, *table, config);
   }

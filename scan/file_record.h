@@ -41,6 +41,7 @@ struct FileRow {
   FileStatus status = FileStatus::Looked;
   std::string entry;   ///< the name in the table in use
   std::string action;  ///< what the run did: the new path, or why nothing
+  std::string headerFindings;  ///< the header audit's findings, "; " between them
 };
 
 /// A row to be completed later, by work that finishes after the walk has

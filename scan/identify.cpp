@@ -137,7 +137,7 @@ void identifyImage(Scanner& scanner, std::size_t size, const ImageSource& source
   // A DAT lets far smaller files through than an image can be: parts are
   // joined only from the smallest image size on, as against the built-in
   // table, so that two small files are never taken for the halves of one.
-  if (!source.fromContainer() && (options.list || options.scan) && size >= smallestImageSize &&
+  if (!source.fromContainer() && (options.list || options.scan || options.auditReport6) && size >= smallestImageSize &&
       hasExtension(".1.078", name)) {
     size = joinMultipart(scanner.buffer, name, size);
   }
