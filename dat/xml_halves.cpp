@@ -87,6 +87,7 @@ void appendHalf(DatFile* dat, DatFile&& half, unsigned char headerFields) {
   dat->games.append(std::move(half.games));
   dat->romNames.append(std::move(half.romNames));
   if (!dat->hashes.empty() || !half.hashes.empty()) {
+    dat->hashes.reserve(dat->entries.size() + half.entries.size());
     dat->hashes.resize(dat->entries.size());
     half.hashes.resize(half.entries.size());
     dat->hashes.insert(dat->hashes.end(), half.hashes.begin(), half.hashes.end());
