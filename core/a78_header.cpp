@@ -123,7 +123,10 @@ int banking(unsigned cartType) {
 void checkCartType(const Header& h, const Field& f, Findings& findings) {
   unsigned cartType = valueOf(h, f);
   int schemes = banking(cartType);
-  if (schemes > 1) add(findings, f, hex(cartType, 4) + " names " + number(static_cast<unsigned long>(schemes)) + " bank-switching schemes");
+  if (schemes > 1) {
+    std::string count = number(static_cast<unsigned long>(schemes));
+    add(findings, f, hex(cartType, 4) + " names " + count + " bank-switching schemes");
+  }
   if (schemes == 0 && h.dataSize > largestLinearData) {
     add(findings, f, "no bank switching for " + number(h.dataSize) + " bytes of data");
   }

@@ -60,7 +60,8 @@ TEST(HeaderAudit, TheTvSystemAgainstTheDatAndOtherAuditWordsUnchanged) {
   char crc[9];
   std::snprintf(crc, sizeof crc, "%08x", crcOf(image, 128));
   writeFile(tree.work("x.dat"), std::string("<?xml version=\"1.0\"?>\n<datafile><header><name>X</name></header>\n"
-                                            "<game name=\"Demo (Europe)\"><rom name=\"Demo (Europe).a78\" size=\"16384\" crc=\"") +
+                                            "<game name=\"Demo (Europe)\"><rom name=\"Demo (Europe).a78\" "
+                                            "size=\"16384\" crc=\"") +
                                     crc + "\"/></game>\n</datafile>\n");
   RunResult r = tree.run({"audit6", "dat=x.dat"});
   ASSERT_EQ(r.exitCode, 0) << r.out;

@@ -39,7 +39,8 @@ TEST(Report, ARowPerFileAndMemberReadBackAsCsv) {
   std::snprintf(sensoCrc, sizeof sensoCrc, "%08x", senso2Crc);
   std::string sub = withSeparators("sub\\");
   std::string rows = reportRows(tree.work("7800Report.csv"));
-  EXPECT_NE(rows.find("path|member|container|size|data_crc|file_crc|status|entry|action|header|sha1|md5\n"), std::string::npos)
+  EXPECT_NE(rows.find("path|member|container|size|data_crc|file_crc|status|entry|action|header|sha1|md5\n"),
+            std::string::npos)
       << rows;
   EXPECT_NE(rows.find(odd + "||plain|16512|" + std::string(colorCrc) + "|"), std::string::npos) << rows;
   EXPECT_NE(rows.find("|known|" + std::string(colorSelector) + "|counted|||\n"), std::string::npos) << rows;
