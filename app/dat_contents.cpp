@@ -128,5 +128,6 @@ DatContents datContentsFrom(DatFile&& dat, const std::string& fileName) {
   contents.gameNames = std::move(dat.games);
   contents.romNames = std::move(dat.romNames);
   contents.roms = std::move(dat.entries);
+  contents.hashes = std::move(dat.hashes);
   return contents;
 }

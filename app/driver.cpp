@@ -23,6 +23,7 @@
 #include "romdb/collection_lists.h"
 #include "romdb/fix_dat.h"
 #include "romdb/statistics.h"
+#include "scan/header_audit.h"
 #include "scan/progress_line.h"
 #include "scan/report_csv.h"
 #include "scan/walk.h"
@@ -99,6 +100,7 @@ void walkFolders(Scanner& scanner) {
 std::unique_ptr<ImageStep> chooseImageStep(RunState& run, RomTable& table, const InfoConfig& config,
                                            FileRecord& record) {
   const RunOptions& options = run.options;
+  if (options.auditReport6) return std::make_unique<HeaderAuditStep>(table, record);
   if (options.collectMode) return std::make_unique<PlacingStep>(run, table, config, record);
   if (options.list) return std::make_unique<ListStep>(run, table, record);
   if (options.renameFiles) return std::make_unique<PlacingStep>(run, table, config, record);
@@ -139,6 +141,7 @@ void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
     }
     record.finish();
   }
+  if (options.auditReport6) static_cast<HeaderAuditStep*>(step.get())->writeReport(run);
   // Its journals closed before the database is written: Windows cannot
   // remove a file still open, and the ownership journal stayed for ever.
   step.reset();
@@ -201,6 +204,8 @@ void runModeBranch(RunState& run, InformationBox& box) {
     exportMessCrcList(options, *table);
   } else if (options.audit) {
     runAudits(options, run.folders.info, config, *table);
+    // The header audit is the one report that looks at the user's files.
+    if (options.auditReport6) runWalkPhase(run, *table, config);
   } else {
     runWalkPhase(run, *table, config);
   }

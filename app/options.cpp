@@ -59,6 +59,9 @@ int testQuietAuditAndDatabase(const Word& w, RunOptions& o) {
       case '3': o.auditReport3 = true; break;
       case '4': o.auditReport4 = true; break;
       case '5': o.auditReport5 = true; break;
+      // The sixth report came later: before it, "audit6" was an audit run
+      // with no report, which printed nothing of its own.
+      case '6': o.auditReport6 = true; break;
       default: break;
     }
     ++count;
@@ -240,7 +243,7 @@ std::vector<std::string> idleWordLines(const RunOptions& o) {
   // What each word acts on: "zip" places images, "report" describes a walk,
   // "fixdat" comes with the lists of a list run, and a DAT is the table of
   // every mode but the version's.
-  bool walks = !o.versionOnly && !o.messExport && !o.audit;
+  bool walks = !o.versionOnly && !o.messExport && (!o.audit || o.auditReport6);
   bool places = walks && (o.renameFiles || o.collectMode);
   bool lists = walks && o.list;
   std::vector<std::string> lines;

@@ -47,7 +47,10 @@ TEST(ParseOptions, ArgumentListsSetTheirFields) {
       {{"scand"}, true, 1, [](auto& o) { return o.scan && o.scanSubdirs && !o.scanNewOnly; }},
       {{"audit"}, true, 1, [](auto& o) { return o.audit && o.auditReport1 && !o.auditReport2; }},
       {{"audit3"}, true, 1, [](auto& o) { return o.audit && o.auditReport3 && !o.auditReport1; }},
-      {{"audit9"}, true, 1, [](auto& o) { return o.audit && !o.auditReport1 && !o.auditReport5; }},
+      {{"audit9"}, true, 1, [](auto& o) { return o.audit && !o.auditReport1 && !o.auditReport5 && !o.auditReport6; }},
+      {{"AUDIT6"}, true, 1, [](auto& o) { return o.audit && o.auditReport6 && !o.auditReport1; }},
+      {{"audit", "audit6"}, true, 1, [](auto& o) { return o.auditReport1 && o.auditReport6; }},
+      {{"audit6", "listd"}, true, 2, [](auto& o) { return o.auditReport6 && o.list; }},
       {{"audit2", "audit5"}, true, 1, [](auto& o) { return o.auditReport2 && o.auditReport5; }},
       {{"force63", "forcexbox", "list"}, true, 1, [](auto& o) { return o.forceXbox && !o.forceJoliet; }},
       {{"forcexbox", "force63", "list"}, true, 1, [](auto& o) { return o.forceJoliet && !o.forceXbox; }},
@@ -181,6 +184,7 @@ TEST(IdleWords, NamedWithTheModeWhereTheyDoNothing) {
       {{"listd", "fixdat", "report", "dat=x.dat"}, ""},
       {{"list", "fixdat"}, ""},  // says itself that the built-in table makes none
       {{"scan", "report"}, ""},
+      {{"audit6", "report", "dat=x.dat"}, ""},
       // The program's own words, in modes where they change nothing, as ever.
       {{"rename", "deep"}, ""},
       {{"scan", "changes", "dirs", "force63"}, ""},

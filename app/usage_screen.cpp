@@ -32,6 +32,7 @@ constexpr const char* moreWords[] = {
     "dat=PATH   = Use a DAT file (or a ZIP holding one) instead of the built-in table",
     "report     = Also write 7800Report.csv, a row for every file and member looked at",
     "fixdat     = With list: also write 7800Miss.dat, a DAT of what is missing",
+    "audit6     = Check the A78 header of every image found; findings in 7800Headers",
     "zip        = With rename, move, inplace or moveit: each known image as a TorrentZip",
     "--version  = Show the version and nothing else",
 };

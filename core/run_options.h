@@ -27,6 +27,9 @@ struct RunOptions {
   bool auditReport3 = false;
   bool auditReport4 = false;
   bool auditReport5 = false;
+  /// "audit6": the header audit, a walk of the folder and its sub-folders
+  /// that judges the A78 header of every image and moves nothing.
+  bool auditReport6 = false;
   bool logMessages = false;
   bool quiet = false;
   bool infoDirs = false;

@@ -105,6 +105,15 @@ bool datWordIs(const unsigned char* text, std::size_t length, const char* lowerW
   return true;
 }
 
+void noteDatHashes(DatFile* dat, const RomHashes& hashes) {
+  if (hashes.kinds == 0 && dat->hashes.empty()) return;
+  // Room for as many as the entries have, at once: a DAT that gives one
+  // hash gives them for most roms, and growing by doubling would copy them.
+  if (dat->hashes.empty()) dat->hashes.reserve(dat->entries.capacity());
+  dat->hashes.resize(dat->entries.size() - 1);  // the entries before have none
+  dat->hashes.push_back(hashes);
+}
+
 std::uint32_t addDatGame(DatFile* dat, std::string_view name) {
   auto index = static_cast<std::uint32_t>(dat->games.size());
   dat->games.push_back(name);

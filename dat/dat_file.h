@@ -11,6 +11,7 @@
 
 #include "core/dat_rom.h"
 #include "core/name_list.h"
+#include "core/rom_hashes.h"
 
 /// Deepest element nesting the XML reader accepts (the root is depth 1).
 constexpr std::size_t datMaxDepth = 256;
@@ -30,7 +31,14 @@ struct DatFile {
   NameList games;           // bytes as in the file (UTF-8)
   std::vector<DatEntry> entries;  // in file order
   NameList romNames;        // one per entry, as in the file (may be empty)
+  /// The SHA-1, MD5 and SHA-256 the roms give: empty while no rom has given
+  /// one, then one per entry (kinds 0 for a rom that gives none), so that
+  /// a DAT of CRCs alone costs nothing more.
+  std::vector<RomHashes> hashes;
 };
+
+/// Records the hashes of the entry just added (call after adding it).
+void noteDatHashes(DatFile* dat, const RomHashes& hashes);
 
 /// Adds a game's name to *dat; its index.
 std::uint32_t addDatGame(DatFile* dat, std::string_view name);

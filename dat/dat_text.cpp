@@ -29,6 +29,7 @@ struct RomFields {
   std::string_view name;  // a view of the file's bytes
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
+  RomHashes hashes;
 };
 
 struct TextReader {
@@ -166,6 +167,13 @@ bool takeRomValue(TextReader& r, const Token& key, const Token& value) {
     if (rom.hasCrc) return fail(r, key.at, "crc given twice");
     rom.hasCrc = true;
     wrong = parseDatCrc(text, value.length, &rom.crc);
+  } else {
+    // Hashes are read where given well and otherwise passed over, as any
+    // other key: a hash of the wrong length or digits is not given.
+    unsigned kind = wordIs(r, key, "sha1") ? hashSha1 : wordIs(r, key, "md5") ? hashMd5
+                    : wordIs(r, key, "sha256")                                ? hashSha256
+                                                                              : 0;
+    if (kind != 0) takeHexHash(&rom.hashes, kind, text, value.length);
   }
   return wrong == nullptr || fail(r, value.at, wrong);
 }
@@ -193,6 +201,7 @@ bool endRom(TextReader& r, std::size_t blockAt) {
   entry.crc = rom.crc;
   r.dat->entries.push_back(entry);
   r.dat->romNames.push_back(rom.name);
+  noteDatHashes(r.dat, rom.hashes);
   return true;
 }
 

@@ -83,6 +83,9 @@ KeptAttribute* keptAttribute(XmlReader& r, Kind kind, std::size_t start, std::si
   if (kind != Kind::rom) return nullptr;
   if (xmlNameIs(r, start, length, "size")) return &a.size;
   if (xmlNameIs(r, start, length, "crc")) return &a.crc;
+  if (xmlNameIs(r, start, length, "sha1")) return &a.sha1;
+  if (xmlNameIs(r, start, length, "md5")) return &a.md5;
+  if (xmlNameIs(r, start, length, "sha256")) return &a.sha256;
   return nullptr;
 }
 
@@ -170,6 +173,14 @@ bool addRom(XmlReader& r, std::size_t tag) {
   entry.crc = crc;
   entry.game = r.gameIndex;
   r.dat->romNames.push_back(a.name.value);
+  // A hash that is not the right number of hex digits is taken as not
+  // given: the CRC and size still identify the rom, as before hashes
+  // were read.
+  RomHashes hashes;
+  if (a.sha1.seen) takeHexHash(&hashes, hashSha1, bytesOf(a.sha1.value), a.sha1.value.size());
+  if (a.md5.seen) takeHexHash(&hashes, hashMd5, bytesOf(a.md5.value), a.md5.value.size());
+  if (a.sha256.seen) takeHexHash(&hashes, hashSha256, bytesOf(a.sha256.value), a.sha256.value.size());
+  noteDatHashes(r.dat, hashes);
   return true;
 }
 
@@ -208,6 +219,7 @@ bool readStartTag(XmlReader& r) {
   if (r.open.size() >= datMaxDepth) return xmlFail(r, tag, "elements nested too deeply");
   Kind kind = classify(r, nameStart, nameLength);
   r.attributes.name.seen = r.attributes.size.seen = r.attributes.crc.seen = false;
+  r.attributes.sha1.seen = r.attributes.md5.seen = r.attributes.sha256.seen = false;
   bool empty = false;
   if (!readAttributes(r, tag, kind, &empty)) return false;
   if (!startElement(r, tag, kind, nameStart, nameLength)) return false;

@@ -86,6 +86,12 @@ void appendHalf(DatFile* dat, DatFile&& half, unsigned char headerFields) {
   auto firstGame = static_cast<std::uint32_t>(dat->games.size());
   dat->games.append(std::move(half.games));
   dat->romNames.append(std::move(half.romNames));
+  if (!dat->hashes.empty() || !half.hashes.empty()) {
+    dat->hashes.reserve(dat->entries.size() + half.entries.size());
+    dat->hashes.resize(dat->entries.size());
+    half.hashes.resize(half.entries.size());
+    dat->hashes.insert(dat->hashes.end(), half.hashes.begin(), half.hashes.end());
+  }
   dat->entries.reserve(dat->entries.size() + half.entries.size());
   for (DatEntry entry : half.entries) {
     entry.game += firstGame;

@@ -37,7 +37,7 @@ struct KeptAttribute {
 };
 
 struct TagAttributes {
-  KeptAttribute name, size, crc;
+  KeptAttribute name, size, crc, sha1, md5, sha256;
 };
 
 // Bits of XmlReader::headerFieldsRead.

@@ -4,7 +4,7 @@
 //
 //   fuzz_seeds SEEDS
 //
-// The info and gzip seeds are made here, the others in archive_seeds.cpp
+// The info, gzip and header seeds are made here, the others in archive_seeds.cpp
 // and from the DAT samples of the tests.
 #include <zlib.h>
 
@@ -75,6 +75,21 @@ std::string gzipMember(const std::string& data, int level, unsigned char flags =
   return out;
 }
 
+// The header audit's input: a byte for the table's TV system, then a
+// header: the test images' version 1 one, and a whole version 4 one.
+Seeds headerSeeds() {
+  std::string plain = makeA78Image(16512, colorSelectorCrc).substr(0, 128);
+  std::string full = plain;
+  full[0] = 4;
+  full.replace(17, 4, "Demo");
+  full[51] = 0x40;
+  full[54] = 0x02;
+  full[64] = 1;
+  full[67] = 0x05;
+  full.replace(100, 28, "ACTUAL CART DATA STARTS HERE");
+  return {{"v1.bin", std::string(1, '\0') + plain}, {"v4-pal.bin", std::string(1, '\1') + full}};
+}
+
 Seeds infoSeeds() {
   return {{"readme.cfg", readmeConfig}, {"every-kind.cfg", everyKindOfLine()}, {"too-many.cfg", tooManyPatterns()}};
 }
@@ -132,7 +147,7 @@ int main(int argc, char** argv) {
   const std::pair<const char*, Seeds> targets[] = {
       {"info", infoSeeds()},          {"gzip", gzipSeeds()},     {"zip", zipSeeds()},
       {"rar_list", rarSeeds()},       {"rar_extract", rarSeeds()}, {"dat_xml", xmlDatSeeds()},
-      {"dat_text", textDatSeeds()},
+      {"dat_text", textDatSeeds()},   {"a78_header", headerSeeds()},
   };
   for (const auto& [name, list] : targets) {
     if (!writeSeeds(seeds / name, list)) return 1;

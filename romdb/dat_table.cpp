@@ -103,5 +103,6 @@ bool DatTable::datFacts(int entry, RomDatFacts* facts) const {
   const NameList& roms = contents_.romNames;
   facts->romName = roms.size() == contents_.roms.size() ? roms.c_str(index(entry)) : displayName(entry);
   facts->size = found.size;
+  facts->hashes = entryHashes(entry);
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include "core/dat_rom.h"
 #include "core/name_list.h"
+#include "core/rom_hashes.h"
 #include "romdb/rom_table.h"
 
 /// The largest image data a DAT entry can be matched with: 8 MiB, so that
@@ -39,6 +40,8 @@ struct DatContents {
   NameList romNames;                      ///< one per rom, as written (may be empty)
   std::vector<DatRom> roms;               ///< in file order
   std::string imageExtensions;            ///< ".a78" and the extensions of the roms' names (".a78.bin")
+  /// The roms' SHA-1, MD5 and SHA-256: empty, or one per rom.
+  std::vector<RomHashes> hashes;
 };
 
 class DatTable : public RomTable {
@@ -75,6 +78,10 @@ class DatTable : public RomTable {
   std::string datHeaderName() const override { return contents_.name.empty() ? contents_.databaseBase : contents_.name; }
   std::string imageExtensions() const override { return contents_.imageExtensions; }
   bool keepsUnknownRecords() const override { return true; }
+  bool hasHashes() const override { return !contents_.hashes.empty(); }
+  const RomHashes* entryHashes(int entry) const override {
+    return index(entry) < contents_.hashes.size() ? &contents_.hashes[index(entry)] : nullptr;
+  }
 
   const DatContents& contents() const { return contents_; }
 

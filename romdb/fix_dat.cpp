@@ -37,6 +37,16 @@ std::string crcText(std::uint32_t crc) {
   return text;
 }
 
+// The hashes the DAT gave the rom, as the attributes a DAT writes them in.
+std::string hashAttributes(const RomHashes* hashes) {
+  if (hashes == nullptr) return std::string();
+  std::string text;
+  if ((hashes->kinds & hashMd5) != 0) text += " md5=\"" + hashText(*hashes, hashMd5) + "\"";
+  if ((hashes->kinds & hashSha1) != 0) text += " sha1=\"" + hashText(*hashes, hashSha1) + "\"";
+  if ((hashes->kinds & hashSha256) != 0) text += " sha256=\"" + hashText(*hashes, hashSha256) + "\"";
+  return text;
+}
+
 std::string header(const RomTable& table, std::size_t missing) {
   std::string name = escaped(table.datHeaderName().c_str());
   return "<?xml version=\"1.0\"?>\n"
@@ -66,7 +76,7 @@ std::string fixDatText(const RomTable& table, const std::function<bool(int entry
     if (table.haveCount(entry) != 0 || keptOut(entry)) continue;
     std::string name = escaped(facts.gameName);
     std::string rom = "\t\t<rom name=\"" + escaped(facts.romName) + "\" size=\"" + std::to_string(facts.size) +
-                      "\" crc=\"" + crcText(table.entryCrc(entry)) + "\"/>\n";
+                      "\" crc=\"" + crcText(table.entryCrc(entry)) + "\"" + hashAttributes(facts.hashes) + "/>\n";
     if (!written.insert(name + '\n' + rom).second) continue;
     auto [at, isNew] = gameAt.emplace(name, games.size());
     if (isNew) games.push_back(Game{name, std::string()});

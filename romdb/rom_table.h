@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/rom_hashes.h"
+
 /// The A78 format: a 128-byte header, and the size range let through to
 /// the header test by the built-in table, up to its largest image.
 constexpr std::size_t a78HeaderSize = 128;
@@ -47,6 +49,8 @@ struct RomDatFacts {
   const char* gameName = "";
   const char* romName = "";
   std::uint64_t size = 0;
+  /// The hashes the DAT gave the rom, or null.
+  const RomHashes* hashes = nullptr;
 };
 
 class RomTable {
@@ -105,6 +109,12 @@ class RomTable {
   /// database may be shared by DATs of one name: what one of them cannot
   /// judge it carries over untouched. The built-in table drops them.
   virtual bool keepsUnknownRecords() const { return false; }
+
+  /// True when some entry gives a SHA-1, MD5 or SHA-256: only then are an
+  /// image's hashes computed.
+  virtual bool hasHashes() const { return false; }
+  /// The hashes an entry gives (kinds 0 for none), or null.
+  virtual const RomHashes* entryHashes(int) const { return nullptr; }
   void keepRecord(const unsigned char* record, std::size_t size);
   const std::vector<unsigned char>& keptRecords() const { return keptRecords_; }
 

@@ -62,7 +62,7 @@ void logRarError(const RunFolders& folders, const char* message, const char* arc
 
 void reportDistroOrMultiple(const RunOptions& options, int imageCount, const char* archiveName,
                             bool programFound) {
-  if (options.list || options.scan) return;  // for rename and move runs only
+  if (options.list || options.scan || options.auditReport6) return;  // for rename and move runs only
   if (programFound) {
     if (imageCount == 0) return;
     logMessage("Please don't rename emulator distros ... skipping %s\n", archiveName);

@@ -17,6 +17,7 @@ const char* statusWord(FileStatus status) {
     case FileStatus::SkippedByExtension: return "skipped by extension";
     case FileStatus::Unreadable: return "unreadable";
     case FileStatus::Archive: return "archive";
+    case FileStatus::HashMismatch: return "hash mismatch";
   }
   return "looked at";
 }
@@ -61,7 +62,8 @@ void FileRecord::count(FileStatus status, int by) {
       add(counts_.identified);
       add(counts_.duplicates);
       break;
-    case FileStatus::Unknown: add(counts_.unknown); break;
+    case FileStatus::Unknown:
+    case FileStatus::HashMismatch: add(counts_.unknown); break;
     case FileStatus::Damaged:
     case FileStatus::Unsupported:
     case FileStatus::Encrypted:

@@ -23,6 +23,7 @@ enum class FileStatus {
   SkippedByExtension,  ///< not a name the run looks at
   Unreadable,          ///< could not be opened or read
   Archive,             ///< a container whose members have rows of their own
+  HashMismatch,        ///< the CRC-32 and size of an entry, not its other hashes
 };
 
 /// The report's word for a status ("known", "skipped by extension" ...).
@@ -41,6 +42,9 @@ struct FileRow {
   FileStatus status = FileStatus::Looked;
   std::string entry;   ///< the name in the table in use
   std::string action;  ///< what the run did: the new path, or why nothing
+  std::string headerFindings;
+  std::string sha1;  ///< lower-case hex, where the table's hashes had it computed
+  std::string md5;  ///< the header audit's findings, "; " between them
 };
 
 /// A row to be completed later, by work that finishes after the walk has

@@ -10,6 +10,7 @@
 #include "core/crc32.h"
 #include "core/file_names.h"
 #include "core/log.h"
+#include "core/rom_hashes.h"
 #include "scan/multipart.h"
 
 namespace {
@@ -40,7 +41,40 @@ struct Match {
   unsigned long crc = 0;
   int entry = -1;
   std::vector<int> entries;
+  /// Entries whose CRC-32 and size matched but another hash did not, and
+  /// which hashes those were.
+  std::vector<int> rejected;
+  unsigned differing = 0;
+  /// The hashes computed of the bytes the named form covers (kinds 0: none).
+  RomHashes hashes;
 };
+
+// Keeps the entries whose every hash agrees with the bytes they were
+// matched by, moving the others to the match's rejected ones; the hashes
+// are computed only when an entry gives one (`extra` adds kinds a report
+// shows). The hashes computed, kinds 0 when none was.
+RomHashes keepAgreeing(const RomTable& table, const unsigned char* bytes, std::size_t size, unsigned extra,
+                       std::vector<int>* entries, Match* match) {
+  unsigned kinds = 0;
+  for (int entry : *entries) {
+    if (const RomHashes* given = table.entryHashes(entry)) kinds |= given->kinds;
+  }
+  if (kinds == 0) return RomHashes();
+  RomHashes computed = computeHashes(bytes, size, kinds | extra);
+  std::vector<int> kept;
+  for (int entry : *entries) {
+    const RomHashes* given = table.entryHashes(entry);
+    unsigned differing = given != nullptr ? differingHashes(*given, computed) : 0;
+    if (differing == 0) {
+      kept.push_back(entry);
+    } else {
+      match->rejected.push_back(entry);
+      match->differing |= differing;
+    }
+  }
+  entries->swap(kept);
+  return computed;
+}
 
 void handOn(Scanner& scanner, const Match& match, const ImageSource& source, std::size_t size) {
   char crcText[16];
@@ -80,7 +114,7 @@ Match matchHeaderedOnly(const RomTable& table, const unsigned char* image, std::
 // whole file, where there is one. A headered image that matches neither is
 // an unknown image under its data CRC; a file without the header is no image
 // unless its whole content matches.
-Match matchDataOrWhole(const RomTable& table, const unsigned char* image, std::size_t size) {
+Match matchDataOrWhole(const RomTable& table, const unsigned char* image, std::size_t size, unsigned extraHashes) {
   Match match;
   bool headered = size > a78HeaderSize && hasA78Header(image);
   std::vector<int> byData;
@@ -96,8 +130,18 @@ Match matchDataOrWhole(const RomTable& table, const unsigned char* image, std::s
   } else {
     table.findData(static_cast<std::uint32_t>(whole), size, &byWhole);
   }
-  match.accepted = headered || !byWhole.empty();
-  match.crc = byWhole.empty() ? dataCrc : whole;
+  if (table.hasHashes()) {
+    RomHashes data, all;
+    if (!byData.empty()) {
+      data = keepAgreeing(table, image + a78HeaderSize, size - a78HeaderSize, extraHashes, &byData, &match);
+    }
+    if (!byWhole.empty()) all = keepAgreeing(table, image, size, extraHashes, &byWhole, &match);
+    match.hashes = !byWhole.empty() || data.kinds == 0 ? all : data;
+  }
+  // A file whose CRC-32 and size are an entry's is reported as such even
+  // when another hash says it is not that entry.
+  match.accepted = headered || !byWhole.empty() || !match.rejected.empty();
+  match.crc = byWhole.empty() && headered ? dataCrc : whole;
   const std::vector<int>& named = byWhole.empty() ? byData : byWhole;
   if (!named.empty()) match.entry = named.front();
   std::merge(byData.begin(), byData.end(), byWhole.begin(), byWhole.end(), std::back_inserter(match.entries));
@@ -120,6 +164,26 @@ void noteMatch(Scanner& scanner, const Match& match, const unsigned char* image,
   row.hasDataCrc = row.hasWholeCrc = true;
   row.dataCrc = static_cast<std::uint32_t>(data);
   row.wholeCrc = static_cast<std::uint32_t>(whole);
+  row.sha1 = hashText(match.hashes, hashSha1);
+  row.md5 = hashText(match.hashes, hashMd5);
+}
+
+// An image with an entry's CRC-32 and size but not its other hashes is not
+// that entry: said, reported, and handed to no step, so that nothing moves
+// it.
+void reportHashMismatch(Scanner& scanner, const Match& match, const ImageSource& source) {
+  const char* entry = scanner.table.displayName(match.rejected.front());
+  std::string names;
+  for (unsigned kind : {hashSha1, hashMd5, hashSha256}) {
+    if ((match.differing & kind) != 0) names += std::string(names.empty() ? "" : " and ") + hashName(kind);
+  }
+  std::string place = source.fileName;
+  if (source.memberName != nullptr) place += std::string(" > ") + source.memberName;
+  logMessage("Hash mismatch: %s has the CRC-32 and size of %s but not its %s ... skipping\n", place.c_str(), entry,
+             names.c_str());
+  FileRow& row = scanner.record.row();
+  row.status = FileStatus::HashMismatch;
+  if (scanner.record.keepsRows()) row.entry = entry;
 }
 
 }  // namespace
@@ -137,19 +201,27 @@ void identifyImage(Scanner& scanner, std::size_t size, const ImageSource& source
   // A DAT lets far smaller files through than an image can be: parts are
   // joined only from the smallest image size on, as against the built-in
   // table, so that two small files are never taken for the halves of one.
-  if (!source.fromContainer() && (options.list || options.scan) && size >= smallestImageSize &&
+  if (!source.fromContainer() && (options.list || options.scan || options.auditReport6) && size >= smallestImageSize &&
       hasExtension(".1.078", name)) {
     size = joinMultipart(scanner.buffer, name, size);
   }
   const unsigned char* image = scanner.buffer.data();
+  // A report shows the SHA-1 and MD5 of every image whose hashes the
+  // table had computed.
+  unsigned extraHashes = record.keepsRows() ? hashSha1 | hashMd5 : 0;
   Match match = rules.needsHeaderAndAcceptedSize ? matchHeaderedOnly(scanner.table, image, size)
-                                                 : matchDataOrWhole(scanner.table, image, size);
+                                                 : matchDataOrWhole(scanner.table, image, size, extraHashes);
   if (!match.accepted) {
     logMessage("NOT in %s Format --> %s\n", systemName, name);
     record.status(FileStatus::NotAnImage);
     return;
   }
   noteMatch(scanner, match, image, size);
+  if (match.entries.empty() && !match.rejected.empty()) {
+    reportHashMismatch(scanner, match, source);
+    logScanned(scanner, match, name);
+    return;
+  }
   handOn(scanner, match, source, size);
   logScanned(scanner, match, name);
 }

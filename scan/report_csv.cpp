@@ -30,6 +30,7 @@ std::string line(const FileRow& row, const RunOptions& options) {
   if (row.hasSize) text += std::to_string(row.size);
   text += "," + crcField(row.hasDataCrc, row.dataCrc) + "," + crcField(row.hasWholeCrc, row.wholeCrc) + ",";
   text += csvField(statusWord(row.status)) + "," + csvField(row.entry) + "," + csvField(actionOf(row, options));
+  text += "," + csvField(row.headerFindings) + "," + row.sha1 + "," + row.md5;
   return text + "\r\n";
 }
 

@@ -10,7 +10,7 @@
 #include "scan/file_record.h"
 
 /// The report's columns, in order.
-constexpr const char* reportHeader = "path,member,container,size,data_crc,file_crc,status,entry,action";
+constexpr const char* reportHeader = "path,member,container,size,data_crc,file_crc,status,entry,action,header,sha1,md5";
 
 /// One field as CSV: quoted (its quotes doubled) when it holds a comma, a
 /// quote, a CR or an LF.

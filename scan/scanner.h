@@ -113,9 +113,9 @@ class Scanner {
   Scanner(const Scanner&) = delete;
   Scanner& operator=(const Scanner&) = delete;
 
-  /// List and scan runs look at every image of an archive; the others
+  /// List, scan and header-audit runs look at every image of an archive; the others
   /// rename archives holding one.
-  bool listOrScan() const { return run.options.list || run.options.scan; }
+  bool listOrScan() const { return run.options.list || run.options.scan || run.options.auditReport6; }
   /// Every image of an archive is identified on its own: in list and scan
   /// runs, and for a step that takes them one by one.
   bool eachImage() const { return listOrScan() || handsArchivesOver(); }

@@ -60,7 +60,7 @@ class Walker {
  private:
   bool walksSubFolders() const {
     const RunOptions& options = scanner_.options();
-    return options.listSubdirs || options.scanSubdirs || options.collectMode;
+    return options.listSubdirs || options.scanSubdirs || options.collectMode || options.auditReport6;
   }
   void enterSubFolder(const char* folder, const DirEntry& entry);
   bool enterListed(const DirEntry& entry, OpenedFolder* opened);

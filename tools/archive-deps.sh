@@ -46,6 +46,7 @@ WINDOWS_PINS=(
   xz-utils=5.4.1-1+deb12u2     # bookworm-security
   bzip2=1.0.8-5                # bookworm
   libdeflate=1.14-1            # bookworm
+  nettle=3.8.1-2               # bookworm: the hashes a DAT lists (SHA-1, MD5, SHA-256)
 )
 APT_SOURCES="\
 deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
@@ -296,6 +297,23 @@ if [ "$target" = windows ]; then
 fi
 say "building libarchive"
 step build-libarchive build_libarchive
+
+# ---- nettle: the hashes a DAT lists besides the CRC (SHA-1, MD5,
+# SHA-256). libnettle only: no public-key half (so no GMP), no OpenSSL
+# glue, no programs or manual. Plain C (no assembler, which would need m4
+# on the build machine). ----
+say "building nettle"
+build_nettle() {
+  cd "$work/src/nettle"
+  ./configure --host="$HOST" --prefix="$stage" CC="$CC" AR="$AR" RANLIB="$RANLIB" \
+    --enable-static --disable-shared --disable-public-key --disable-openssl --disable-assembler \
+    --disable-documentation --disable-dependency-tracking
+  make -j "$jobs" libnettle.a
+  make install-headers
+  cp libnettle.a "$stage/lib/"
+}
+step build-nettle build_nettle
+# ---- end of nettle ----
 
 # What is in the prefix, for whoever looks into the cache.
 {

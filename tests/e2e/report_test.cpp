@@ -39,18 +39,19 @@ TEST(Report, ARowPerFileAndMemberReadBackAsCsv) {
   std::snprintf(sensoCrc, sizeof sensoCrc, "%08x", senso2Crc);
   std::string sub = withSeparators("sub\\");
   std::string rows = reportRows(tree.work("7800Report.csv"));
-  EXPECT_NE(rows.find("path|member|container|size|data_crc|file_crc|status|entry|action\n"), std::string::npos)
+  EXPECT_NE(rows.find("path|member|container|size|data_crc|file_crc|status|entry|action|header|sha1|md5\n"),
+            std::string::npos)
       << rows;
   EXPECT_NE(rows.find(odd + "||plain|16512|" + std::string(colorCrc) + "|"), std::string::npos) << rows;
-  EXPECT_NE(rows.find("|known|" + std::string(colorSelector) + "|counted\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("|known|" + std::string(colorSelector) + "|counted|||\n"), std::string::npos) << rows;
   EXPECT_NE(rows.find("b.a78||plain|16512|"), std::string::npos) << rows;
-  EXPECT_NE(rows.find("|unknown||none\n"), std::string::npos) << rows;
-  EXPECT_NE(rows.find("notes.txt||plain||||skipped by extension||none\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("|unknown||none|||\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("notes.txt||plain||||skipped by extension||none|||\n"), std::string::npos) << rows;
   EXPECT_NE(rows.find(sub + "pair.zip||zip|"), std::string::npos) << rows;
   EXPECT_NE(rows.find(sub + "pair.zip|one.a78|zip|16512|" + std::string(colorCrc)), std::string::npos) << rows;
-  EXPECT_NE(rows.find("|duplicate|" + std::string(colorSelector) + "|counted\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("|duplicate|" + std::string(colorSelector) + "|counted|||\n"), std::string::npos) << rows;
   EXPECT_NE(rows.find(sub + "pair.zip|two.a78|zip|16512|" + std::string(sensoCrc)), std::string::npos) << rows;
-  EXPECT_NE(rows.find(sub + "broken.zip||zip|13|||damaged||none\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find(sub + "broken.zip||zip|13|||damaged||none|||\n"), std::string::npos) << rows;
 }
 
 // A rename run's report names where each file went.
@@ -64,8 +65,8 @@ TEST(Report, TheActionIsTheNewPath) {
   std::string target = withSeparators("7800Ren\\") + colorSelector + ".a78";
   std::string duplicate = withSeparators("7800Dupes\\") + colorSelector + ".a78";
   EXPECT_NE(rows.find("x.a78||plain|16512|"), std::string::npos) << rows;
-  EXPECT_NE(rows.find("|known|" + std::string(colorSelector) + "|" + target + "\n"), std::string::npos) << rows;
-  EXPECT_NE(rows.find("|duplicate|" + std::string(colorSelector) + "|" + duplicate + "\n"), std::string::npos)
+  EXPECT_NE(rows.find("|known|" + std::string(colorSelector) + "|" + target + "|||\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("|duplicate|" + std::string(colorSelector) + "|" + duplicate + "|||\n"), std::string::npos)
       << rows;
 }
 

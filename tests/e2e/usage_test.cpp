@@ -51,6 +51,7 @@ const std::string moreWords =
     "dat=PATH   = Use a DAT file (or a ZIP holding one) instead of the built-in table\n"
     "report     = Also write 7800Report.csv, a row for every file and member looked at\n"
     "fixdat     = With list: also write 7800Miss.dat, a DAT of what is missing\n"
+    "audit6     = Check the A78 header of every image found; findings in 7800Headers\n"
     "zip        = With rename, move, inplace or moveit: each known image as a TorrentZip\n"
     "--version  = Show the version and nothing else\n"
     "\n";
