@@ -302,8 +302,8 @@ step build-libarchive build_libarchive
 # SHA-256). libnettle only: no public-key half (so no GMP), no OpenSSL
 # glue, no programs or manual. Plain C (no assembler, which would need m4
 # on the build machine). ----
-say "building nettle"
 build_nettle() {
+  say "building nettle"
   cd "$work/src/nettle"
   ./configure --host="$HOST" --prefix="$stage" CC="$CC" AR="$AR" RANLIB="$RANLIB" \
     --enable-static --disable-shared --disable-public-key --disable-openssl --disable-assembler \
@@ -312,7 +312,10 @@ build_nettle() {
   make install-headers
   cp libnettle.a "$stage/lib/"
 }
-step build-nettle build_nettle
+# Linux links Debian's own nettle-dev.
+if [ "$target" = windows ]; then
+  step build-nettle build_nettle
+fi
 # ---- end of nettle ----
 
 # What is in the prefix, for whoever looks into the cache.
