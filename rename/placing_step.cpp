@@ -102,7 +102,7 @@ void PlacingStep::placeFile(const IdentifiedImage& image) {
     placement_.completeRow(file, outcome);
     // An archive moved whole: its own row says where it went too.
     if (!isWholeFile(image.source) && (placed == Placed::Target || placed == Placed::Duplicate)) {
-      record_.complete(record_.fileTicket(), RowOutcome{outcome.action, false, false});
+      record_.complete(record_.fileTicket(), RowOutcome{outcome.action, outcome.placedAt, false, false});
     }
     bool collected = run_.options.collectMode && placed == Placed::Target;
     if (collected && !isWholeFile(image.source) && image.source.identity != nullptr) {

@@ -165,7 +165,10 @@ bool ZipPipeline::finishPacked(ZipItem& item, RowOutcome* outcome) {
     return false;
   }
   if (item.wholeFile) {
-    Removal removal{item.sourceName, item.identity, item.hasIdentity};
+    Removal removal;
+    removal.path = item.sourceName;
+    removal.identity = item.identity;
+    removal.hasIdentity = item.hasIdentity;
     removal.alreadyThere = placed == Placed::AlreadyThere;
     removal.shownName = item.sourceName;
     removal.entry = item.entry;
@@ -224,7 +227,10 @@ void ZipPipeline::archiveDone(const ZipItem& item) {
     logMessage("Keeping %s, which still holds %s\n", item.sourceName.c_str(), joinNames(kept).c_str());
     outcome.action = "kept: it still holds " + joinNames(kept);
   } else {
-    Removal removal{item.sourceName, item.identity, item.hasIdentity};
+    Removal removal;
+    removal.path = item.sourceName;
+    removal.identity = item.identity;
+    removal.hasIdentity = item.hasIdentity;
     removal.archive = true;
     removal.images = placed;
     removal.row = item.row;
