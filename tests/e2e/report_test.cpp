@@ -152,12 +152,12 @@ TEST(Report, ArchiveRowsSayWhatBecameOfTheArchive) {
   ASSERT_EQ(r.exitCode, 0) << r.out;
   std::string rows = reportRows(tree.work("7800Report.csv"));
   EXPECT_NE(rows.find("all.zip||zip|"), std::string::npos) << rows;
-  EXPECT_NE(rows.find("|archive||removed: its 2 images were placed\n"), std::string::npos) << rows;
-  EXPECT_NE(rows.find("|archive||kept: it still holds notes.txt\n"), std::string::npos) << rows;
-  EXPECT_NE(rows.find("|archive||kept: none of its images was placed\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("|archive||removed: its 2 images were placed|"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("|archive||kept: it still holds notes.txt|"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("|archive||kept: none of its images was placed|"), std::string::npos) << rows;
   // Two games of one archive are two archives, neither a duplicate.
   EXPECT_NE(rows.find("all.zip|b.a78|zip|16512|"), std::string::npos) << rows;
-  EXPECT_NE(rows.find("|known|" + std::string(senso2) + "|" + withSeparators("7800Ren\\b.zip\n")), std::string::npos)
+  EXPECT_NE(rows.find("|known|" + std::string(senso2) + "|" + withSeparators("7800Ren\\b.zip|")), std::string::npos)
       << rows;
 }
 
@@ -177,7 +177,7 @@ TEST(Report, AParkedFileKeepsItsRowAndName) {
       << r.out;
   std::string rows = reportRows(tree.work("7800Report.csv"));
   EXPECT_NE(rows.find("a.a78||plain|16512|"), std::string::npos) << rows;
-  EXPECT_NE(rows.find("|duplicate|" + std::string(colorSelector) + "|" + withSeparators("7800Dupes\\" + taken + "\n")),
+  EXPECT_NE(rows.find("|duplicate|" + std::string(colorSelector) + "|" + withSeparators("7800Dupes\\" + taken + "|")),
             std::string::npos)
       << rows;
   for (const std::string& text : {r.out, rows}) {
