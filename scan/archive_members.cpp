@@ -158,6 +158,16 @@ void takeImage(void* context, std::size_t index, RarMemberStatus status, unsigne
     delivered = 0;
     status = RarMemberStatus::Failed;
   }
+  // A tidy run may remove the archive once its images are placed: a member
+  // that came out short or fails its stored CRC-32 is no image of it.
+  bool tidy = images->scanner->step != nullptr && images->scanner->step->takesEachImage();
+  if (tidy && status == RarMemberStatus::Extracted &&
+      (delivered != entry->unpackedSize || crc32Of(data, delivered) != entry->fileCrc)) {
+    std::free(data);
+    data = nullptr;
+    delivered = 0;
+    status = RarMemberStatus::Failed;
+  }
   images->scanner->record.revisit(images->marks[index]);
   identifyRarMember(*images->scanner, entry->name, entry->unpackedSize, images->archiveName, status, data,
                     delivered, *images->identity);

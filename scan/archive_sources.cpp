@@ -136,12 +136,14 @@ void loadRarArchive(Scanner& scanner, const FoundFile& found) {
   ArchiveFile file(scanner, found);
   if (!file.ready()) return;
   RarEntry* head = nullptr;
-  if (rarListArchive(file.source(), &head) == 0) {
+  const char* flaw = nullptr;
+  if (rarListArchive(file.source(), &head, &flaw) == 0) {
     logMessage("%s is not a RAR file\n", name);
     scanner.record.status(FileStatus::Damaged);
     rarFreeList(head);
     return;
   }
+  const std::size_t archiveMark = scanner.record.mark();
   MemberTally tally(scanner);
   std::vector<bool> images;
   std::vector<std::size_t> marks;
@@ -153,10 +155,14 @@ void loadRarArchive(Scanner& scanner, const FoundFile& found) {
     if (!isRarFolder(*entry)) members.push_back(entry->name);
   }
   if (scanner.eachImage()) readRarMembers(scanner, head, images, marks, name, file);
+  if (flaw != nullptr) {
+    logRarError(scanner.run.folders, (std::string(flaw) + " in").c_str(), name);
+    recordIncompleteListing(scanner, archiveMark);
+  }
   if (scanner.handsArchivesOver()) {
     if (tally.images == 0 && !scanner.listOrScan()) reportNoImages(name);
     rarFreeList(head);
-    handArchiveOver(scanner, file, name, std::move(members));
+    handArchiveOver(scanner, file, name, std::move(members), flaw);
     return;
   }
   if (tally.leaveAlone()) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_fixtures.h"
+#include "support/rar_archive_writer.h"
 #include "support/zip_writer.h"
 
 namespace {
@@ -38,6 +39,22 @@ std::size_t secondEntry(const std::string& zip) {
   return first + 46 + get16(zip, first + 28);
 }
 
+// The same for a RAR archive: where the second block after the main header
+// begins.
+std::size_t secondRarBlock(const std::string& rar) {
+  std::size_t first = 7 + 13;
+  std::size_t next = first + get16(rar, first + 5);
+  if ((get16(rar, first + 3) & 0x8000) != 0) next += get32(rar, first + 7);
+  return next;
+}
+
+std::string storedRar(const std::vector<std::pair<std::string, std::string>>& members) {
+  std::vector<RarMemberPlan> plans;
+  for (const auto& [name, data] : members) plans.push_back(storedMember(name, {data.begin(), data.end()}));
+  std::vector<std::uint8_t> archive = buildRarArchive(plans, false);
+  return {archive.begin(), archive.end()};
+}
+
 // The report as written (the tests look for plain fields, never quoted).
 std::string reportOf(const TestTree& tree) { return readFile(tree.work("7800Report.csv")); }
 
@@ -56,10 +73,13 @@ std::vector<Damage> damages() {
   std::string fewerEntries = imageAndReadme();
   put16(fewerEntries, fewerEntries.size() - 22 + 8, 1);
   put16(fewerEntries, fewerEntries.size() - 22 + 10, 1);
+  std::string cutRar = storedRar({{"game.a78", colorImage}, {"readme.txt", readme}});
+  put16(cutRar, secondRarBlock(cutRar) + 5, 3);
   return {
       {"second entry's name length 60000", "pack.zip", longName, "Nuvo_ZIP.txt"},
       {"first entry's comment length raised", "pack.zip", longComment, "Nuvo_ZIP.txt"},
       {"end record counts one entry of two", "pack.zip", fewerEntries, "Nuvo_ZIP.txt"},
+      {"RAR block header of 3 bytes", "pack.rar", cutRar, "Nuvo_RAR.txt"},
   };
 }
 
