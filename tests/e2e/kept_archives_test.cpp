@@ -80,6 +80,8 @@ std::vector<Damage> damages() {
       {"first entry's comment length raised", "pack.zip", longComment, "Nuvo_ZIP.txt"},
       {"end record counts one entry of two", "pack.zip", fewerEntries, "Nuvo_ZIP.txt"},
       {"RAR block header of 3 bytes", "pack.rar", cutRar, "Nuvo_RAR.txt"},
+      {"gzip of two members", "pack.a78.gz", gzipBytes(colorImage) + gzipBytes(makeA78Image(16512, senso3Crc)),
+       nullptr},
   };
 }
 
