@@ -62,6 +62,8 @@ const std::vector<RarDamage>& rarDamages() {
       {"cut inside the end block", [](std::string& b) { b.resize(b.size() - 3); }, "Block header cut short"},
       {"cut behind the first member", [](std::string& b) { b.resize(secondBlock(b) + 4); },
        "Block header cut short"},
+      {"second block's type", [](std::string& b) { b[secondBlock(b) + 2] = static_cast<char>(0x8B); },
+       "Block of unknown type"},
       {"first header's CRC", [](std::string& b) { b[firstBlock] ^= 1; }, "File header CRC error"},
       {"first member's packed size", [](std::string& b) { b[firstBlock + 7] ^= 4; }, "File header CRC error"},
       {"second name length", [](std::string& b) { put16(b, secondBlock(b) + 26, 200); }, "File header cut short"},

@@ -121,6 +121,9 @@ bool readNextFileBlock(RarArchive* a) {
     }
     if (a->header.blockType == 0x77) return false;
     if (a->header.blockType == 0x7B) a->pastEndBlock = true;
+    // A block of a type no writer makes may be a file block with its type
+    // damaged: passing over it would list the archive without that member.
+    if (a->header.blockType < 0x73 || a->header.blockType > 0x7B) noteFlaw(a, "Block of unknown type");
   }
 }
 
