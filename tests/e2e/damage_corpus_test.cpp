@@ -260,6 +260,8 @@ TEST(DamageCorpus, EveryMemberOfEveryDamagedArchiveSurvivesEveryTidyRun) {
     std::vector<Variant> variants = variantsOf(archive.bytes, textAt, archive.extension);
     ++figures.archives;
     figures.variants += variants.size();
+    std::printf("[ CORPUS   ] %s: %zu bytes, %zu damaged variants\n", archive.writer.c_str(), archive.bytes.size(),
+                variants.size());
     for (std::size_t first = 0; first < variants.size(); first += variantsPerRun) {
       std::vector<Variant> group(variants.begin() + static_cast<std::ptrdiff_t>(first),
                                  variants.begin() + static_cast<std::ptrdiff_t>(

@@ -88,7 +88,7 @@ std::vector<Damage> damages() {
 // Each of these used to lose the text (or the second image): the listing
 // stopped early, one image was placed and the source removed.
 TEST(KeptArchives, AListingThatStoppedEarlyKeepsTheArchive) {
-  for (const char* mode : {"rename", "inplace", "moveit"}) {
+  for (const char* mode : {"rename", "inplace", "move", "moveit"}) {
     // The collect folder is drive h: on Windows.
     if (underRunner() && std::string(mode) == "moveit") continue;
     for (const Damage& damage : damages()) {
