@@ -39,7 +39,7 @@ bool keptWhole(Scanner& scanner, const char* name, bool cutShort) {
   const char* why = cutShort ? "the gzip stream is cut short" : "it is not one gzip member to its last byte";
   logMessage("Keeping %s, which was not read whole: %s\n", name, why);
   scanner.record.status(cutShort ? FileStatus::Damaged : FileStatus::Unsupported);
-  scanner.record.row().action = std::string("none: kept whole, not read whole: ") + why;
+  scanner.record.row().action = std::string("kept: not read whole: ") + why;
   return true;
 }
 
