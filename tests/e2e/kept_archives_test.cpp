@@ -58,6 +58,16 @@ std::string storedRar(const std::vector<std::pair<std::string, std::string>>& me
 // The report as written (the tests look for plain fields, never quoted).
 std::string reportOf(const TestTree& tree) { return readFile(tree.work("7800Report.csv")); }
 
+// The files of the work folder but the lists a run writes (7800*.txt).
+std::vector<std::string> filesBesideLists(const TestTree& tree) {
+  std::vector<std::string> files;
+  for (const std::string& name : tree.listing()) {
+    bool list = name.rfind("7800", 0) == 0 && name.size() > 8 && name.compare(name.size() - 4, 4, ".txt") == 0;
+    if (!list) files.push_back(name);
+  }
+  return files;
+}
+
 struct Damage {
   const char* what;
   const char* file;
@@ -103,6 +113,10 @@ TEST(KeptArchives, AListingThatStoppedEarlyKeepsTheArchive) {
       if (damage.errorLog != nullptr) {
         EXPECT_NE(readFile(tree.work(damage.errorLog)).find(damage.file), std::string::npos) << r.out;
       }
+      // A second run finds the kept archive's image in place already.
+      std::vector<std::string> before = filesBesideLists(tree);
+      EXPECT_EQ(tree.run({mode, "zip"}).exitCode, 0);
+      EXPECT_EQ(filesBesideLists(tree), before);
       std::string rows = reportOf(tree);
       EXPECT_NE(rows.find(std::string(damage.file) + ",,"), std::string::npos) << rows;
       EXPECT_NE(rows.find("kept: not read whole: "), std::string::npos) << rows;
