@@ -214,7 +214,22 @@ constexpr std::size_t variantsPerRun = 90;
 
 struct Figures {
   std::size_t archives = 0, variants = 0, runs = 0, kept = 0, replaced = 0;
+  std::size_t placed = 0;  // archives of the image the runs made
 };
+
+// The archives of the image a run made (under its known name, numbered in
+// the duplicates folder, or under a variant's name in the collect folder).
+std::size_t imagesPlaced(const TestTree& tree) {
+  std::size_t count = 0;
+  for (const char* folder : {"work", "home/temp"}) {
+    for (const std::string& name : tree.listing(folder)) {
+      bool made = name.find(colorSelector) != std::string::npos ||
+                  (folder == std::string("home/temp") && name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0);
+      if (made) ++count;
+    }
+  }
+  return count;
+}
 
 // One run of `mode zip` over every variant of one archive; the failures
 // found, a line each.
@@ -225,6 +240,7 @@ std::string runOver(const CorpusArchive& archive, const std::vector<Variant>& va
   for (const Variant& v : variants) writeFile(tree.work(v.name), v.bytes);
   RunResult r = tree.run({mode, "zip"});
   ++figures->runs;
+  figures->placed += imagesPlaced(tree);
   std::string failures;
   if (r.exitCode != 0 && r.exitCode != 1) failures += "exit code " + std::to_string(r.exitCode) + "\n" + r.err;
   std::vector<std::string> everything;
@@ -260,6 +276,7 @@ TEST(DamageCorpus, EveryMemberOfEveryDamagedArchiveSurvivesEveryTidyRun) {
     std::vector<Variant> variants = variantsOf(archive.bytes, textAt, archive.extension);
     ++figures.archives;
     figures.variants += variants.size();
+    const std::size_t placedBefore = figures.placed;
     std::printf("[ CORPUS   ] %s: %zu bytes, %zu damaged variants\n", archive.writer.c_str(), archive.bytes.size(),
                 variants.size());
     for (std::size_t first = 0; first < variants.size(); first += variantsPerRun) {
@@ -270,8 +287,11 @@ TEST(DamageCorpus, EveryMemberOfEveryDamagedArchiveSurvivesEveryTidyRun) {
         EXPECT_EQ(runOver(archive, group, mode, &figures), "");
       }
     }
+    // The runs did their work: the image of the variants that hold it whole
+    // was placed, again and again.
+    EXPECT_GT(figures.placed, placedBefore) << "no run placed an image";
   }
   std::printf("[ CORPUS   ] %zu archives, %zu damaged variants, %zu runs: %zu archives kept as they were, "
-              "%zu gone with every member placed\n",
-              figures.archives, figures.variants, figures.runs, figures.kept, figures.replaced);
+              "%zu gone with every member placed; %zu archives of the image made\n",
+              figures.archives, figures.variants, figures.runs, figures.kept, figures.replaced, figures.placed);
 }
