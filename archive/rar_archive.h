@@ -36,6 +36,12 @@ struct RarArchive {
   char name[rarMaxNameSize + 1] = {};
   std::uint64_t packedAt = 0;    // where readPackedData reads on
   std::uint32_t packedLeft = 0;  // of the current member, for readPackedData
+  /// Why the scan ended short of the archive's end, or null: it reached the
+  /// end block, or the end of the file exactly, with every file header
+  /// whole and its CRC right.
+  const char* flaw = nullptr;
+  /// The scan passed the archive's end block: what follows is no part of it.
+  bool pastEndBlock = false;
 };
 
 constexpr std::uint16_t rarSolidArchive = 0x08;
@@ -50,7 +56,9 @@ bool openRarArchive(RarArchive* archive, const ByteSource& source);
 
 /// Finds the next file block from the scan position and fills header and
 /// name. False when the scan ends: end of file, a header size below 7 or
-/// a block of type 0x77.
+/// a block of type 0x77; `flaw` then tells whether that was the archive's
+/// true end. A file header cut short or failing its CRC is still returned
+/// (the listing goes on as it always did), and noted in `flaw`.
 bool readNextFileBlock(RarArchive* archive);
 
 /// Points readPackedData at the current member's packed data and sets the

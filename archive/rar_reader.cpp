@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "archive/rar_archive.h"
+#include "archive/source_bytes.h"
+#include "core/crc32.h"
 #include "core/file_bytes.h"
 
 namespace {
@@ -42,6 +44,39 @@ void readName(RarArchive* a) {
   a->name[got] = '\0';
 }
 
+// Only the first flaw is kept: what follows it is read out of step anyway.
+void noteFlaw(RarArchive* a, const char* flaw) {
+  if (a->flaw == nullptr && !a->pastEndBlock) a->flaw = flaw;
+}
+
+// The low half of the CRC-32 of the header bytes behind the CRC field up
+// to `end`, against the stored one.
+bool headerCrcHolds(const unsigned char* header, std::size_t end, std::uint16_t stored) {
+  return (crc32Of(header + 2, end - 2) & 0xFFFFu) == stored;
+}
+
+// A file header must hold its fixed part and name, lie within the file with
+// its data, and carry its CRC (the low half of the CRC-32 of the header
+// behind the CRC field).
+void checkFileHeader(RarArchive* a, const unsigned char* raw, std::size_t got) {
+  const RarFileHeader& h = a->header;
+  if (got < fixedFileHeaderSize || h.headerSize < fixedFileHeaderSize + readLe16(raw + 26)) {
+    noteFlaw(a, "File header cut short");
+    return;
+  }
+  SourceBytes header;
+  if (header.take(a->source, a->blockStart, h.headerSize) != SourceBytes::Outcome::Taken) {
+    noteFlaw(a, "File header past the end of the archive");
+    return;
+  }
+  // Old writers leave a file comment stored in the header out of its CRC.
+  std::size_t named = fixedFileHeaderSize + readLe16(raw + 26);
+  if (!headerCrcHolds(header.data(), h.headerSize, h.headerCrc) && !headerCrcHolds(header.data(), named, h.headerCrc)) {
+    noteFlaw(a, "File header CRC error");
+  }
+  if (a->nextBlock > a->source.size()) noteFlaw(a, "Member data past the end of the archive");
+}
+
 }  // namespace
 
 bool openRarArchive(RarArchive* a, const ByteSource& source) {
@@ -66,16 +101,29 @@ bool readNextFileBlock(RarArchive* a) {
   for (;;) {
     a->blockStart = a->nextBlock;
     unsigned char raw[fixedFileHeaderSize] = {};
-    if (a->source.read(a->blockStart, raw, sizeof raw) == 0) return false;
+    std::size_t got = a->source.read(a->blockStart, raw, sizeof raw);
+    if (got == 0) {
+      // Only a chain that ends exactly where the file does was followed whole.
+      if (a->blockStart != a->source.size()) noteFlaw(a, "Block chain runs past the end of the archive");
+      return false;
+    }
     decodeFileHeader(raw, &a->header);
-    if (a->header.headerSize < 7) return false;
+    if (got < 7 || a->header.headerSize < 7) {
+      noteFlaw(a, "Block header cut short");
+      return false;
+    }
     a->nextBlock = a->blockStart + a->header.headerSize;
     if (a->header.flags & rarDataFollows) a->nextBlock += a->header.packedSize;
     if (a->header.blockType == 0x74) {
+      checkFileHeader(a, raw, got);
       readName(a);
       return true;
     }
     if (a->header.blockType == 0x77) return false;
+    if (a->header.blockType == 0x7B) a->pastEndBlock = true;
+    // A block of a type no writer makes may be a file block with its type
+    // damaged: passing over it would list the archive without that member.
+    if (a->header.blockType < 0x73 || a->header.blockType > 0x7B) noteFlaw(a, "Block of unknown type");
   }
 }
 
@@ -97,8 +145,9 @@ std::uint32_t readPackedData(RarArchive* a, unsigned char* dst, std::uint32_t co
   return static_cast<std::uint32_t>(got);
 }
 
-int rarListArchive(const ByteSource& source, RarEntry** head) {
+int rarListArchive(const ByteSource& source, RarEntry** head, const char** flaw) {
   *head = nullptr;
+  if (flaw != nullptr) *flaw = "Not a RAR archive";
   RarArchive a;
   if (!openRarArchive(&a, source)) return 0;
   int count = 0;
@@ -110,6 +159,7 @@ int rarListArchive(const ByteSource& source, RarEntry** head) {
     if (entry == nullptr || name == nullptr) {  // keep what was listed so far
       std::free(entry);
       std::free(name);
+      noteFlaw(&a, "Out of memory");
       break;
     }
     std::memcpy(name, a.name, length + 1);
@@ -121,6 +171,7 @@ int rarListArchive(const ByteSource& source, RarEntry** head) {
     tail = &entry->next;
     ++count;
   }
+  if (flaw != nullptr) *flaw = a.flaw;
   return count;
 }
 

@@ -30,8 +30,11 @@ struct RarEntry {
 /// Lists every file block of the archive in `source`. Returns the number of
 /// entries and sets *head to the first (nullptr when none). 0 means the
 /// bytes cannot be read, are not a RAR archive or hold no file block.
-/// Release the chain with rarFreeList.
-int rarListArchive(const ByteSource& source, RarEntry** head);
+/// Release the chain with rarFreeList. When `flaw` is given it is set to
+/// null if the listing is the whole archive (the block chain followed to
+/// the end block or exactly to the end of the file, every file header
+/// whole with its CRC right), else to why not, a static text.
+int rarListArchive(const ByteSource& source, RarEntry** head, const char** flaw = nullptr);
 
 /// Releases every entry of a chain and its name; nullptr is allowed.
 void rarFreeList(RarEntry* head);

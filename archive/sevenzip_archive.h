@@ -14,6 +14,7 @@ struct SevenZipArchive {
   const unsigned char* bytes = nullptr;  // the archive in memory, or
   FILE* file = nullptr;                  // the caller's open file
   std::uint64_t size = 0;                // of the whole archive
+  std::uint64_t headerEnd = 0;           // where the header the start header names ends
   SevenZipLayout layout;
   std::vector<SevenZipStatus> folderStatus;  // judgeSevenZipFolder's verdict
   std::vector<SevenZipProblem> folderProblem;

@@ -124,6 +124,7 @@ void judgeFolders(SevenZipArchive* a) {
 SevenZipStatus openSevenZipArchive(SevenZipArchive* a, SevenZipProblem* problem) {
   StartHeader start;
   SevenZipStatus status = readStartHeader(a, &start, problem);
+  a->headerEnd = startHeaderSize + start.nextOffset + start.nextSize;
   if (status != SevenZipStatus::Ok || start.nextSize == 0) return status;  // no header: no members
   std::vector<unsigned char> header;
   status = readPiece(a, start.nextOffset, start.nextSize, &header, problem);

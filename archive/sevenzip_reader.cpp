@@ -66,4 +66,8 @@ const SevenZipMember& sevenZipMember(const SevenZipArchive* archive, std::size_t
   return archive->layout.members[index];
 }
 
+const char* sevenZipListingFlaw(const SevenZipArchive* archive) {
+  return archive->headerEnd == archive->size ? nullptr : "Bytes behind the archive's header";
+}
+
 void sevenZipClose(SevenZipArchive* archive) { delete archive; }

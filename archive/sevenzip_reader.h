@@ -73,6 +73,11 @@ SevenZipStatus sevenZipOpenFile(FILE* file, SevenZipArchive** archive, SevenZipP
 std::size_t sevenZipMemberCount(const SevenZipArchive* archive);
 const SevenZipMember& sevenZipMember(const SevenZipArchive* archive, std::size_t index);
 
+/// Whether the listing is the whole archive: null when the header that the
+/// start header names (CRC-checked, every member listed from it) ends at
+/// the file's last byte, as 7z writers put it; else why not, a static text.
+const char* sevenZipListingFlaw(const SevenZipArchive* archive);
+
 /// Receives the wanted members of sevenZipExtractMembers, in archive order.
 struct SevenZipMemberSink {
   void* context = nullptr;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "archive/sevenzip_test_fixture.h"
 #include "support/temp_folder.h"
@@ -67,6 +68,22 @@ TEST_F(SevenZipReader, BytesThatAreNoArchiveOrAreCutGiveTheirStatus) {
       EXPECT_NE(read.openMessage, "") << c.what;
       EXPECT_TRUE(read.members.empty()) << c.what;
     }
+  }
+}
+
+// An archive that opens was listed from its whole header; only bytes
+// behind that header (which no writer puts there) leave its end unread.
+TEST_F(SevenZipReader, TheListingIsWholeWhenTheHeaderEndsTheFile) {
+  const std::string made = archive("7zz", "7zz a -bso0 -bsp0 ../out.7z *");
+  NEEDS("7zz");
+  for (const auto& [what, bytes, whole] : {std::tuple<const char*, std::string, bool>{"as made", made, true},
+                                           {"with bytes behind", made + "tail", false}}) {
+    SevenZipArchive* opened = nullptr;
+    ASSERT_EQ(sevenZipOpenMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &opened, nullptr),
+              SevenZipStatus::Ok)
+        << what;
+    EXPECT_EQ(sevenZipListingFlaw(opened) == nullptr, whole) << what;
+    sevenZipClose(opened);
   }
 }
 

@@ -29,8 +29,9 @@ bool inflateRawWhole(const unsigned char* in, std::size_t inSize, unsigned char*
   return libdeflate_deflate_decompress_ex(d.get(), in, inSize, out, outSize, used, nullptr) == LIBDEFLATE_SUCCESS;
 }
 
-bool inflateGzipMemberWhole(const unsigned char* in, std::size_t inSize, unsigned char* out, std::size_t outSize) {
+bool inflateGzipMemberWhole(const unsigned char* in, std::size_t inSize, unsigned char* out, std::size_t outSize,
+                            std::size_t* used) {
   Decompressor d;
   if (d.get() == nullptr || outSize == 0) return false;
-  return libdeflate_gzip_decompress(d.get(), in, inSize, out, outSize, nullptr) == LIBDEFLATE_SUCCESS;
+  return libdeflate_gzip_decompress_ex(d.get(), in, inSize, out, outSize, used, nullptr) == LIBDEFLATE_SUCCESS;
 }

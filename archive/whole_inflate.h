@@ -21,6 +21,8 @@ bool inflateRawWhole(const unsigned char* in, std::size_t inSize, unsigned char*
 /// Inflates the gzip member at the start of the `inSize` bytes at `in` into
 /// the `outSize` bytes at `out` (at least 1): true when it fills them
 /// exactly and its trailer's CRC-32 and size agree with them. Bytes behind
-/// the member are not looked at. The header's own CRC (FHCRC) is passed
-/// over, not checked.
-bool inflateGzipMemberWhole(const unsigned char* in, std::size_t inSize, unsigned char* out, std::size_t outSize);
+/// the member are not looked at; *used (when given) is then the count of
+/// input bytes the member took, its trailer included. The header's own CRC
+/// (FHCRC) is passed over, not checked.
+bool inflateGzipMemberWhole(const unsigned char* in, std::size_t inSize, unsigned char* out, std::size_t outSize,
+                            std::size_t* used = nullptr);

@@ -96,6 +96,10 @@ struct ZipArchive {
   SourceBytes directory;    // the whole central directory
   std::uint64_t cursor = 0;  // offset of the next entry in it
   ZipEntry entry;            // the entry last returned
+  /// What the listing learnt of the archive's wholeness (zipListingFlaw).
+  std::uint32_t listed = 0;     // entries returned so far
+  bool ended = false;           // End or a failure was returned
+  const char* flaw = nullptr;   // the first thing found wrong
   /// The inflation's input, one piece at a time, when the archive is read
   /// from a file (in memory it is inflated where it lies).
   unsigned char inflateInput[zipInputPiece];
@@ -113,6 +117,17 @@ ZipStatus zipOpen(const ByteSource& source, ZipArchive** archive, ZipProblem* pr
 /// taken, which ends the listing for good. The entry stays valid until the
 /// next zipNextEntry or zipClose.
 ZipStatus zipNextEntry(ZipArchive* archive, const ZipEntry** entry, ZipProblem* problem);
+
+/// Whether the listing gave the whole archive: null once zipNextEntry has
+/// returned End after exactly the directory's stated size, as many entries
+/// as the end record counts, each with its signature and a local header
+/// that agrees with it (signature, name, method and, unless sizes follow
+/// the data, CRC-32 and sizes) and whose data lie before the directory.
+/// Otherwise the first thing found wrong (a static text for the ZIP error
+/// log), or that the listing has not ended. The listing itself goes on
+/// over such flaws as it always did; only a caller about to remove the
+/// archive needs the verdict.
+const char* zipListingFlaw(const ZipArchive* archive);
 
 /// Reads the member of `entry` (from `archive`) into dest, which must have
 /// room for entry->uncompressedSize bytes: Ok, Unreadable when its header or

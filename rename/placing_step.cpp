@@ -49,6 +49,8 @@ std::unique_ptr<ZipItem> archiveDoneItem(const ArchiveFacts& facts, const FileRe
   item->hasIdentity = facts.identity != nullptr;
   if (item->hasIdentity) item->identity = *facts.identity;
   item->members = facts.members;
+  item->complete = facts.complete;
+  item->incomplete = facts.incomplete;
   return item;
 }
 

@@ -188,7 +188,7 @@ bool ZipPipeline::finishPacked(ZipItem& item, RowOutcome* outcome) {
 bool ZipPipeline::completesArchive(const ZipItem& item) const {
   if (!item.fromArchive || archiveMoved_ || items_.empty()) return false;
   const ZipItem& next = *items_.front();
-  if (next.kind != ZipItem::Kind::ArchiveDone || next.sourceName != item.sourceName) return false;
+  if (next.kind != ZipItem::Kind::ArchiveDone || next.sourceName != item.sourceName || !next.complete) return false;
   std::vector<std::string> placed = placedMembers_;
   placed.push_back(item.member);
   return withoutPlaced(next.members, placed).empty();
@@ -221,6 +221,12 @@ void ZipPipeline::archiveDone(const ZipItem& item) {
   RowOutcome outcome;
   if (moved) {
     outcome.action = archiveMovedTo_;
+  } else if (!item.complete) {
+    // A listing that is not the whole archive proves nothing of the rest.
+    if (placed > 0) {
+      logMessage("Keeping %s, which was not read whole: %s\n", item.sourceName.c_str(), item.incomplete.c_str());
+    }
+    outcome.action = "kept: not read whole: " + item.incomplete;
   } else if (placed == 0) {
     outcome.action = "kept: none of its images was placed";
   } else if (!kept.empty()) {

@@ -47,8 +47,11 @@ struct ZipItem {
   std::vector<int> entries;
   /// The image's row; ArchiveDone: the archive's own row.
   RowTicket row;
-  /// ArchiveDone: every member of the archive but folders.
+  /// ArchiveDone: every member of the archive but folders, and whether
+  /// the listing was the whole archive (else it never goes; see why).
   std::vector<std::string> members;
+  bool complete = true;
+  std::string incomplete;
   /// The held messages that come before this item's own (see MessageLog).
   std::size_t messageMark = 0;
 

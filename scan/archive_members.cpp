@@ -7,6 +7,7 @@
 
 #include "archive/rar_reader.h"
 #include "archive/zip_reader.h"
+#include "core/crc32.h"
 #include "core/file_names.h"
 #include "core/log.h"
 #include "platform/platform.h"
@@ -55,14 +56,22 @@ void identifyArchiveMember(Scanner& scanner, std::uint32_t size, const char* arc
   identifyImage(scanner, size, source);
 }
 
-void handArchiveOver(Scanner& scanner, ArchiveFile& file, const char* archiveName, std::vector<std::string> members) {
+void handArchiveOver(Scanner& scanner, ArchiveFile& file, const char* archiveName, std::vector<std::string> members,
+                     const char* incomplete) {
   if (!scanner.handsArchivesOver()) return;
   file.close();
   ArchiveFacts facts;
   facts.fileName = archiveName;
   facts.identity = &file.identity();
   facts.members = std::move(members);
+  facts.complete = incomplete == nullptr;
+  if (incomplete != nullptr) facts.incomplete = incomplete;
   scanner.step->archiveDone(facts);
+}
+
+void recordIncompleteListing(Scanner& scanner, std::size_t archiveMark) {
+  scanner.record.revisit(archiveMark);
+  scanner.record.status(FileStatus::Damaged);
 }
 
 bool readZipMemberImage(Scanner& scanner, const ZipEntry* entry, const char* archiveName, ZipArchive* zip) {
@@ -70,7 +79,13 @@ bool readZipMemberImage(Scanner& scanner, const ZipEntry* entry, const char* arc
   if (tooLargeToBeAnImage(scanner, size, archiveName) || !scanner.buffer.reserve(size)) return false;
   ZipProblem problem;
   ZipStatus status = zipReadEntry(entry, zip, scanner.buffer.data(), &problem);
-  if (status == ZipStatus::Ok) return true;
+  // The directory's CRC-32 stands for the member's bytes: bytes that fail it
+  // are damaged, as in a 7z archive, whatever image they might look like.
+  if (status == ZipStatus::Ok && crc32Of(scanner.buffer.data(), size) == entry->crc32) return true;
+  if (status == ZipStatus::Ok) {
+    status = ZipStatus::Damaged;
+    problem = ZipProblem{"Member fails its CRC-32", ZipHint::Corrupt};
+  }
   reportZipProblem(scanner.run, archiveName, problem);
   logMessage("Error reading %s ... skipping\n", archiveName);
   scanner.record.status(status == ZipStatus::Unsupported ? FileStatus::Unsupported : FileStatus::Damaged);
@@ -138,6 +153,16 @@ void takeImage(void* context, std::size_t index, RarMemberStatus status, unsigne
   auto* images = static_cast<RarImages*>(context);
   const RarEntry* entry = images->entries[index];
   if (images->archiveGone) {
+    std::free(data);
+    data = nullptr;
+    delivered = 0;
+    status = RarMemberStatus::Failed;
+  }
+  // A tidy run may remove the archive once its images are placed: a member
+  // that came out short or fails its stored CRC-32 is no image of it.
+  bool tidy = images->scanner->step != nullptr && images->scanner->step->takesEachImage();
+  if (tidy && status == RarMemberStatus::Extracted &&
+      (delivered != entry->unpackedSize || crc32Of(data, delivered) != entry->fileCrc)) {
     std::free(data);
     data = nullptr;
     delivered = 0;

@@ -44,8 +44,15 @@ void identifyArchiveMember(Scanner& scanner, std::uint32_t size, const char* arc
 
 /// In runs whose step takes each image on its own: closes the archive's
 /// file and tells the step that every image of it was handed over, with the
-/// names of its members (folders left out). Nothing in other runs.
-void handArchiveOver(Scanner& scanner, ArchiveFile& file, const char* archiveName, std::vector<std::string> members);
+/// names of its members (folders left out) and, when the listing is not the
+/// whole archive, why (`incomplete`, else null). Nothing in other runs.
+void handArchiveOver(Scanner& scanner, ArchiveFile& file, const char* archiveName, std::vector<std::string> members,
+                     const char* incomplete = nullptr);
+
+/// An archive whose listing is not the whole of it: its own row (at
+/// `archiveMark`, taken before its members' rows) is damaged. (In tidy runs
+/// the step's word on the archive, kept and why, completes the row.)
+void recordIncompleteListing(Scanner& scanner, std::size_t archiveMark);
 
 /// Extracts a RAR member by name from the archive's file, closes the file
 /// (so that renaming can give the archive its new name) and identifies the

@@ -56,7 +56,7 @@ void chooseZipImage(Scanner& scanner, const ZipEntry* entry, const char* archive
 // and scan runs, or reads the one a rename run takes. A listing that fails
 // is reported and ends the pass.
 MemberTally walkZipMembers(Scanner& scanner, ZipArchive* zip, const ArchiveFile& file, const char* name,
-                           ChosenImage* chosen, std::vector<std::string>* members) {
+                           ChosenImage* chosen, std::vector<std::string>* members, const char** flaw) {
   MemberTally tally(scanner);
   const ZipEntry* entry = nullptr;
   ZipProblem problem;
@@ -72,6 +72,10 @@ MemberTally walkZipMembers(Scanner& scanner, ZipArchive* zip, const ArchiveFile&
     }
   }
   reportZipProblem(scanner.run, name, problem);
+  // Whether the listing was the whole archive; a failure that ended it is
+  // in the ZIP error log already.
+  *flaw = zipListingFlaw(zip);
+  if (*flaw != nullptr && *flaw != problem.message) reportZipProblem(scanner.run, name, {*flaw, ZipHint::Corrupt});
   return tally;
 }
 
@@ -99,11 +103,14 @@ void loadZipArchive(Scanner& scanner, const FoundFile& found) {
   }
   ChosenImage chosen;
   std::vector<std::string> members;
-  MemberTally tally = walkZipMembers(scanner, zip, file, name, &chosen, &members);
+  const std::size_t archiveMark = scanner.record.mark();
+  const char* flaw = nullptr;
+  MemberTally tally = walkZipMembers(scanner, zip, file, name, &chosen, &members, &flaw);
   zipClose(zip);
+  if (flaw != nullptr) recordIncompleteListing(scanner, archiveMark);
   if (scanner.handsArchivesOver()) {
     if (tally.images == 0 && !scanner.listOrScan()) reportNoImages(name);
-    handArchiveOver(scanner, file, name, std::move(members));
+    handArchiveOver(scanner, file, name, std::move(members), flaw);
     return;
   }
   if (tally.leaveAlone()) {
@@ -129,12 +136,14 @@ void loadRarArchive(Scanner& scanner, const FoundFile& found) {
   ArchiveFile file(scanner, found);
   if (!file.ready()) return;
   RarEntry* head = nullptr;
-  if (rarListArchive(file.source(), &head) == 0) {
+  const char* flaw = nullptr;
+  if (rarListArchive(file.source(), &head, &flaw) == 0) {
     logMessage("%s is not a RAR file\n", name);
     scanner.record.status(FileStatus::Damaged);
     rarFreeList(head);
     return;
   }
+  const std::size_t archiveMark = scanner.record.mark();
   MemberTally tally(scanner);
   std::vector<bool> images;
   std::vector<std::size_t> marks;
@@ -146,10 +155,14 @@ void loadRarArchive(Scanner& scanner, const FoundFile& found) {
     if (!isRarFolder(*entry)) members.push_back(entry->name);
   }
   if (scanner.eachImage()) readRarMembers(scanner, head, images, marks, name, file);
+  if (flaw != nullptr) {
+    logRarError(scanner.run.folders, (std::string(flaw) + " in").c_str(), name);
+    recordIncompleteListing(scanner, archiveMark);
+  }
   if (scanner.handsArchivesOver()) {
     if (tally.images == 0 && !scanner.listOrScan()) reportNoImages(name);
     rarFreeList(head);
-    handArchiveOver(scanner, file, name, std::move(members));
+    handArchiveOver(scanner, file, name, std::move(members), flaw);
     return;
   }
   if (tally.leaveAlone()) {

@@ -1,6 +1,7 @@
 #include "scan/file_sources.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/ascii.h"
 #include "core/file_bytes.h"
@@ -27,6 +28,19 @@ void readGzipFacts(const ByteSource& bytes, bool* isGzip, std::uint32_t* size) {
   *isGzip = bytes.readExactly(0, magic, 2) && magic[0] == 0x1f && magic[1] == 0x8b;
   *size = 0;
   if (*isGzip && bytes.size() >= 10 && bytes.readExactly(bytes.size() - 4, trailer, 4)) *size = readLe32(trailer);
+}
+
+// A tidy run replaces a gzip file by the archive of its image: only a file
+// that is that image and nothing more may go. One cut short, or holding
+// further members (`cat a.gz b.gz`) or other bytes behind its member, stays
+// whole, and its images are not taken from it. True when it is kept so.
+bool keptWhole(Scanner& scanner, const char* name, bool cutShort) {
+  if (scanner.step == nullptr || !scanner.step->takesEachImage()) return false;
+  const char* why = cutShort ? "the gzip stream is cut short" : "it is not one gzip member to its last byte";
+  logMessage("Keeping %s, which was not read whole: %s\n", name, why);
+  scanner.record.status(cutShort ? FileStatus::Damaged : FileStatus::Unsupported);
+  scanner.record.row().action = std::string("kept: not read whole: ") + why;
+  return true;
 }
 
 }  // namespace
@@ -82,13 +96,15 @@ void loadGzipFile(Scanner& scanner, const FoundFile& file) {
   if (size > scanner.table.rules().largestGzipContent) scanner.record.status(FileStatus::TooLarge);
   if (size > scanner.table.rules().largestGzipContent || !scanner.buffer.reserve(size)) return;
   unsigned char* data = scanner.buffer.data();
-  long got = size == 0 ? 0 : inflateGzip(bytes, data, size);
+  bool whole = false;
+  long got = size == 0 ? 0 : inflateGzip(bytes, data, size, &whole);
   file.close();
   if (got <= 0) {
     logMessage("Error reading %s ... skipping\n", name);
     scanner.record.status(FileStatus::Damaged);
     return;
   }
+  if (!whole && keptWhole(scanner, name, static_cast<std::uint32_t>(got) < size)) return;
   // A stream cut short is identified with zeros behind what it delivered.
   if (static_cast<std::uint32_t>(got) < size) std::memset(data + got, 0, size - got);
   identifyImage(scanner, size, ImageSource{name, Container::Gzip, ".gz", nullptr, &file.identity});

@@ -39,6 +39,9 @@ class Input {
     return true;
   }
 
+  // Whether every byte was handed to the stream.
+  bool atEnd() const { return offset_ >= bytes_.size(); }
+
   // Whether the bytes left begin a further gzip member.
   bool anotherMember(const z_stream& stream) {
     unsigned char magic[2];
@@ -61,22 +64,48 @@ class Input {
 // bytes and stop there, whatever follows. zlib checks a header's own CRC
 // where libdeflate passes over it, so such a header goes to zlib, as does
 // everything libdeflate refuses: zlib's verdict on a damaged file stands.
-bool inflatedWhole(const ByteSource& bytes, unsigned char* dest, std::size_t room) {
+bool inflatedWhole(const ByteSource& bytes, unsigned char* dest, std::size_t room, std::size_t* used) {
   const unsigned char* in = bytes.memory();
   if (in == nullptr || room == 0 || bytes.size() < 4 || (in[3] & headerCrcFlag) != 0) return false;
-  return inflateGzipMemberWhole(in, static_cast<std::size_t>(bytes.size()), dest, room);
+  return inflateGzipMemberWhole(in, static_cast<std::size_t>(bytes.size()), dest, room, used);
+}
+
+// With the room full: the member must end here, its trailer agreeing,
+// without a further byte of output, and the file with it.
+bool endsAtLastByte(z_stream* stream, Input* input, bool ended) {
+  unsigned char spare = 0;
+  while (!ended) {
+    if (!input->refill(stream)) return false;  // cut short
+    stream->next_out = &spare;
+    stream->avail_out = 1;
+    uInt inBefore = stream->avail_in;
+    int status = inflate(stream, Z_NO_FLUSH);
+    if (stream->avail_out == 0) return false;  // more than the room
+    if (status == Z_STREAM_END) {
+      ended = true;
+    } else if ((status != Z_OK && status != Z_BUF_ERROR) || stream->avail_in == inBefore) {
+      return false;
+    }
+  }
+  return stream->avail_in == 0 && input->atEnd();
 }
 
 }  // namespace
 
-long inflateGzip(const ByteSource& bytes, unsigned char* dest, std::size_t room) {
-  if (inflatedWhole(bytes, dest, room)) return static_cast<long>(room);
+long inflateGzip(const ByteSource& bytes, unsigned char* dest, std::size_t room, bool* whole) {
+  if (whole != nullptr) *whole = false;
+  std::size_t used = 0;
+  if (inflatedWhole(bytes, dest, room, &used)) {
+    if (whole != nullptr) *whole = used == bytes.size();
+    return static_cast<long>(room);
+  }
   z_stream stream{};
   if (inflateInit2(&stream, gzipWindowBits) != Z_OK) return -1;
   Input input(bytes);
   stream.next_out = dest;
   stream.avail_out = static_cast<uInt>(room);
   long result = 0;
+  bool ended = false, another = false;  // the member in hand ended; a further one began
   for (;;) {
     if (stream.avail_out == 0) break;  // as much as was asked for
     if (!input.refill(&stream)) break;  // cut short: what came out stands
@@ -84,8 +113,11 @@ long inflateGzip(const ByteSource& bytes, unsigned char* dest, std::size_t room)
     int status = inflate(&stream, Z_NO_FLUSH);
     bool moved = stream.avail_in != inBefore || stream.avail_out != outBefore;
     if (status == Z_STREAM_END) {
+      ended = true;
       if (!input.anotherMember(stream)) break;
       inflateReset(&stream);
+      ended = false;
+      another = true;
       continue;
     }
     if ((status != Z_OK && status != Z_BUF_ERROR) || !moved) {
@@ -94,6 +126,9 @@ long inflateGzip(const ByteSource& bytes, unsigned char* dest, std::size_t room)
     }
   }
   if (result == 0) result = static_cast<long>(room - stream.avail_out);
+  if (whole != nullptr && result == static_cast<long>(room) && !another) {
+    *whole = endsAtLastByte(&stream, &input, ended);
+  }
   inflateEnd(&stream);
   return result;
 }

@@ -10,5 +10,7 @@
 
 /// Unpacks up to `room` bytes into dest and returns how many came out; -1
 /// when the stream is damaged (bad data, a CRC or length that does not
-/// match) before `room` bytes came out.
-long inflateGzip(const ByteSource& bytes, unsigned char* dest, std::size_t room);
+/// match) before `room` bytes came out. *whole (when given) tells whether
+/// the file is exactly one member that filled `room`, its trailer agreeing,
+/// and ended at the file's last byte: only then does dest hold all of it.
+long inflateGzip(const ByteSource& bytes, unsigned char* dest, std::size_t room, bool* whole = nullptr);

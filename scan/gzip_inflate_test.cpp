@@ -44,6 +44,7 @@ struct GzipCase {
   std::string file;
   std::size_t room;
   long expected;  // the count delivered; -1 for a damaged file
+  bool whole;     // one member filling the room, to the file's last byte
 };
 
 std::vector<GzipCase> cases(const std::string& image) {
@@ -53,19 +54,25 @@ std::vector<GzipCase> cases(const std::string& image) {
   const std::string half = image.substr(0, image.size() / 2), rest = image.substr(image.size() / 2);
   const std::string lead = craftedNoise(30000);
   return {
-      {"one member", member(packed, crc, size), size, static_cast<long>(size)},
-      {"header with its own CRC", member(packed, crc, size, 1), size, static_cast<long>(size)},
-      {"header CRC wrong", member(packed, crc, size, 0), size, -1},
-      {"trailer CRC wrong", member(packed, crc ^ 1, size), size, -1},
-      {"trailer size wrong", member(packed, crc, size + 1), size, -1},
-      {"room short of the member", member(packed, crc, size), size - 100, static_cast<long>(size - 100)},
+      {"one member", member(packed, crc, size), size, static_cast<long>(size), true},
+      {"header with its own CRC", member(packed, crc, size, 1), size, static_cast<long>(size), true},
+      {"header CRC wrong", member(packed, crc, size, 0), size, -1, false},
+      {"trailer CRC wrong", member(packed, crc ^ 1, size), size, -1, false},
+      {"trailer size wrong", member(packed, crc, size + 1), size, -1, false},
+      {"room short of the member", member(packed, crc, size), size - 100, static_cast<long>(size - 100), false},
       {"two members fill the room",
        member(deflateRaw(half), gzipCrcOf(half), static_cast<std::uint32_t>(half.size())) +
            member(deflateRaw(rest), gzipCrcOf(rest), static_cast<std::uint32_t>(rest.size())),
-       size, static_cast<long>(size)},
-      {"stream cut short", member(packed, crc, size).substr(0, 5000), size, -2},
+       size, static_cast<long>(size), false},
+      {"a second member behind a whole one", member(packed, crc, size) + member(packed, crc, size), size,
+       static_cast<long>(size), false},
+      {"bytes behind the member", member(packed, crc, size) + std::string(3, '\0'), size, static_cast<long>(size),
+       false},
+      {"stream cut short", member(packed, crc, size).substr(0, 5000), size, -2, false},
+      {"trailer cut short", member(packed, crc, size).substr(0, packed.size() + 14), size, static_cast<long>(size),
+       false},
       {"distance code 30", member(storedThenMatch(lead, 257, 0, 0, 30, 0, 13), gzipCrcOf(lead + "abc"), 30003), 30003,
-       -1},
+       -1, false},
   };
 }
 
@@ -79,7 +86,9 @@ TEST(GzipInflate, MemoryAndFileGiveWhatZlibGives) {
       TestSource bytes(kind, c.file);
       ASSERT_TRUE(bytes.ok());
       std::vector<unsigned char> room(c.room + 16, 0xA5);
-      counts.push_back(inflateGzip(bytes.source(), room.data(), c.room));
+      bool whole = !c.whole;
+      counts.push_back(inflateGzip(bytes.source(), room.data(), c.room, &whole));
+      EXPECT_EQ(whole, c.whole) << sourceKindName(kind);
       for (std::size_t i = c.room; i < room.size(); ++i) ASSERT_EQ(room[i], 0xA5) << "written past the room";
       outs.emplace_back(room.begin(), room.begin() + (counts.back() > 0 ? counts.back() : 0));
     }

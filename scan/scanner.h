@@ -78,6 +78,11 @@ struct ArchiveFacts {
   const FileIdentity* identity = nullptr;
   /// The name of every member but folders, in archive order.
   std::vector<std::string> members;
+  /// False when the reader could not vouch that the listing is the whole
+  /// archive (it stopped early, or disagrees with itself): members it never
+  /// saw may be in it, so it never goes. `incomplete` says why.
+  bool complete = true;
+  std::string incomplete;
 };
 
 /// Where each accepted image goes: renaming, counting or collecting. The

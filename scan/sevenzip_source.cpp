@@ -125,6 +125,8 @@ void loadSevenZipArchive(Scanner& scanner, const FoundFile& found) {
   pass.identity = &file.identity();
   MemberTally tally(scanner);
   std::vector<std::string> members;
+  const std::size_t archiveMark = scanner.record.mark();
+  const char* flaw = sevenZipListingFlaw(archive);
   std::size_t count = sevenZipMemberCount(archive);
   for (std::size_t i = 0; i < count; ++i) {
     const SevenZipMember& member = sevenZipMember(archive, i);
@@ -149,9 +151,15 @@ void loadSevenZipArchive(Scanner& scanner, const FoundFile& found) {
   sink.take = takeImage;
   sevenZipExtractMembers(archive, scanner.table.rules().largestCandidate, sink);
   sevenZipClose(archive);
+  if (flaw != nullptr) {
+    SevenZipProblem listing;
+    listing.message = flaw;
+    log7zError(scanner.run.folders, name, SevenZipStatus::Damaged, listing);
+    recordIncompleteListing(scanner, archiveMark);
+  }
   if (scanner.handsArchivesOver()) {
     if (tally.images == 0 && !scanner.listOrScan()) reportNoImages(name);
-    handArchiveOver(scanner, file, name, std::move(members));
+    handArchiveOver(scanner, file, name, std::move(members), flaw);
     return;
   }
   if (eachImage) return;

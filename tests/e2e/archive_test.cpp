@@ -142,7 +142,9 @@ TEST(Archives, OversizedAndDamagedMembersAreReportedNotRead) {
   std::string out = afterPreamble(r.out);
   EXPECT_NE(out.find("Unrecognized image size in big.zip\n"), std::string::npos) << out;
   EXPECT_NE(out.find("unrar: error unpacking cut.rar\n"), std::string::npos) << out;
-  EXPECT_EQ(readFile(tree.work("Nuvo_RAR.txt")), "unrar: error unpacking cut.rar\n");
+  // The cut also leaves the listing short of the archive's end.
+  EXPECT_EQ(readFile(tree.work("Nuvo_RAR.txt")),
+            "unrar: error unpacking cut.rar\nMember data past the end of the archive in cut.rar\n");
 }
 
 }  // namespace
