@@ -56,8 +56,8 @@ TEST(DatHashes, AForgedCrcIsNotTheEntryWhenAHashSaysSo) {
                          c.differing + " ... skipping\n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(readFile(tree.work("forged.a78")), forged);
-    EXPECT_EQ(readFile(tree.work("7800Ren/Game (USA).a78")), genuine);
+    EXPECT_EQ(readBytes(tree.work("forged.a78")), forged);
+    EXPECT_EQ(readBytes(tree.work("7800Ren/Game (USA).a78")), genuine);
     std::string report = readFile(tree.work("7800Report.csv"));
     EXPECT_NE(report.find("forged.a78,,plain,16512,"), std::string::npos) << report;
     EXPECT_NE(report.find(",hash mismatch,Game (USA),none,,"), std::string::npos) << report;
@@ -78,7 +78,7 @@ TEST(DatHashes, ADatOfCrcsAloneMatchesAsBefore) {
   RunResult r = tree.run({"rename", "dat=set.dat", "report"});
   ASSERT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(r.out.find("Hash mismatch"), std::string::npos) << r.out;
-  EXPECT_EQ(readFile(tree.work("7800Ren/Game (USA).a78")), forged);
+  EXPECT_EQ(readBytes(tree.work("7800Ren/Game (USA).a78")), forged);
   std::string report = readFile(tree.work("7800Report.csv"));
   EXPECT_NE(report.find(",known,Game (USA),"), std::string::npos) << report;
   EXPECT_NE(report.find("Game (USA).a78,,,"), std::string::npos) << report;

@@ -39,7 +39,7 @@ TEST(HeaderAudit, ListsTheImagesWithFindingsAndTouchesNothing) {
                 "2 of 4 headered images have header findings\n");
   EXPECT_NE(r.out.find("2 of 4 headered images have header findings\n"), std::string::npos) << r.out;
   // Nothing moved, no list written.
-  EXPECT_EQ(readFile(tree.work("clean.a78")), clean);
+  EXPECT_EQ(readBytes(tree.work("clean.a78")), clean);
   EXPECT_TRUE(fileExists(tree.work("sub/wrong size.a78")));
   EXPECT_FALSE(fileExists(tree.work("7800Ren")));
   EXPECT_FALSE(fileExists(tree.work("7800Miss.txt")));
