@@ -18,13 +18,15 @@ HASH_ROUNDS=${HASH_ROUNDS:-10}
 timed() {
   dir=$1 out=$2
   shift 2
-  (cd "$dir" && rm -f 7800*.txt && /usr/bin/time -f '%e %U %S' -o "$work/one.txt" "$@" </dev/null >/dev/null 2>&1) || true
+  (cd "$dir" && rm -f 7800*.txt &&
+    /usr/bin/time -f '%e %U %S' -o "$work/one.txt" "$@" </dev/null >/dev/null 2>&1) || true
   awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$work/one.txt" >> "$out"
 }
 
 # median FILE COLUMN: the median of a column of numbers.
 median() {
-  sort -n -k "$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+  sort -n -k "$2" "$1" |
+    awk -v c="$2" '{ v[NR] = $c } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
 }
 
 if wants sha1; then
@@ -48,8 +50,10 @@ if wants sha1; then
   sha_wall=$(median "$work/sha1.times" 1) sha_cpu=$(median "$work/sha1.times" 2)
   awk -v cw="$crc_wall" -v cc="$crc_cpu" -v sw="$sha_wall" -v sc="$sha_cpu" -v lb="$load_before" -v la="$load_after" \
     -v n="$HASH_ROUNDS" 'BEGIN {
-      printf "sha1: listd, DAT of SHA-1s against CRC-32s alone, medians of %d rounds: wall %.2f s vs %.2f s (ratio %.2f), CPU %.2f s vs %.2f s (ratio %.2f); load average %s before, %s after\n",
-        n, sw, cw, sw / cw, sc, cc, (cc > 0 ? sc / cc : 0), lb, la
+      printf "sha1: listd, DAT of SHA-1s against CRC-32s alone, medians of %d rounds: ", n
+      printf "wall %.2f s vs %.2f s (ratio %.2f), CPU %.2f s vs %.2f s (ratio %.2f); ", sw, cw, sw / cw, sc, cc,
+        (cc > 0 ? sc / cc : 0)
+      printf "load average %s before, %s after\n", lb, la
     }' | tee -a "$figures"
   printf 'listd dat sha1 vs crc (median)|%s|0|%s|0|1.15|-|-|-|-\n' "$sha_wall" "$crc_wall" >> "$results"
   printf 'listd dat sha1 vs crc (CPU, median)|%s|0|%s|0|1.15|-|-|-|-\n' "$sha_cpu" "$crc_cpu" >> "$results"

@@ -164,7 +164,8 @@ int main(int argc, char** argv) {
   } else if (mode == "zip" && argc > 4) {
     makeZips(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   } else {
-    std::fprintf(stderr, "usage: make_collection demo|plain|zip|dupes|dat|imagedat FOLDER|FILE [COUNT [MULTI|EXTRA [sha1]]]\n");
+    std::fprintf(stderr,
+                 "usage: make_collection demo|plain|zip|dupes|dat|imagedat FOLDER|FILE [COUNT [MULTI|EXTRA [sha1]]]\n");
     return 2;
   }
   return 0;

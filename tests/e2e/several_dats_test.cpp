@@ -130,9 +130,14 @@ TEST(SeveralDats, TheFirstDatGivenThatHasAnImageNamesIt) {
     words.insert(words.end(), c.dats.begin(), c.dats.end());
     RunResult r = tree.run(words);
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    std::vector<std::string> expected = {"7800Have.txt",           "7800Miss.txt",           "7800Ren/",
-                                         "7800Ren/" + c.alphaName, "7800Ren/Beta (Europe).bin", "7800Ren/Gamma (USA).a78",
-                                         "forged.a78",             "u.a78"};
+    std::vector<std::string> expected = {"7800Have.txt",
+                                         "7800Miss.txt",
+                                         "7800Ren/",
+                                         "7800Ren/" + c.alphaName,
+                                         "7800Ren/Beta (Europe).bin",
+                                         "7800Ren/Gamma (USA).a78",
+                                         "forged.a78",
+                                         "u.a78"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(tree.listing(), expected) << r.out;
     EXPECT_NE(r.out.find("Hash mismatch: forged.a78 has the CRC-32 and size of "), std::string::npos) << r.out;
