@@ -11,10 +11,9 @@
 #include "core/own_names.h"
 #include "core/text.h"
 #include "platform/platform.h"
-#include "scan/archive_sources.h"
+#include "scan/archive_formats.h"
 #include "scan/file_sources.h"
 #include "scan/identify.h"
-#include "scan/sevenzip_source.h"
 
 namespace {
 
@@ -239,9 +238,6 @@ namespace {
 // been had the listing seen it.
 void sayCannotOpen(Scanner&, const char* name) { logMessage("Cannot open %s\n", name); }
 
-// A gzip file that cannot be opened has never been reported.
-void sayNothing(Scanner&, const char*) {}
-
 void loadOpenedFile(Scanner& scanner, const char* name, void (*load)(Scanner&, const FoundFile&),
                     void (*reportUnopened)(Scanner&, const char*)) {
   OpenedFile handle;
@@ -262,22 +258,13 @@ void loadOpenedFile(Scanner& scanner, const char* name, void (*load)(Scanner&, c
 }  // namespace
 
 const char* containerWord(const char* name) {
-  if (hasExtension(".7z", name)) return "7z";
-  if (hasExtension(".zip", name)) return "zip";
-  if (hasExtension(".rar", name)) return "rar";
-  if (hasExtension(".gz", name)) return "gzip";
-  return "plain";
+  const FileFormat* format = fileFormatOf(name);
+  return format != nullptr ? format->word : "plain";
 }
 
 void dispatchFile(Scanner& scanner, const char* name) {
-  if (hasExtension(".zip", name)) {
-    loadOpenedFile(scanner, name, loadZipArchive, reportUnopenedZip);
-  } else if (hasExtension(".rar", name)) {
-    loadOpenedFile(scanner, name, loadRarArchive, reportUnopenedRar);
-  } else if (hasExtension(".7z", name)) {
-    loadOpenedFile(scanner, name, loadSevenZipArchive, reportUnopenedSevenZip);
-  } else if (hasExtension(".gz", name)) {
-    loadOpenedFile(scanner, name, loadGzipFile, sayNothing);
+  if (const FileFormat* format = fileFormatOf(name)) {
+    loadOpenedFile(scanner, name, format->load, format->reportUnopened);
   } else if (hasExtension(scanner.config.imageExtension.c_str(), name)) {
     loadOpenedFile(scanner, name, loadPlainFile, sayCannotOpen);
   } else {
