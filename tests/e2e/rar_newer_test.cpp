@@ -3,8 +3,6 @@
 // that cannot be proven whole kept where it is.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "e2e_fixtures.h"
 #include "support/rar5_writer.h"
 #include "support/rar_archive_writer.h"
@@ -12,7 +10,7 @@
 namespace {
 
 // The files of the work folder but the lists a run writes (7800*.txt).
-std::vector<std::string> filesBesideLists(const TestTree& tree) {
+std::vector<std::string> workFilesOfNewerRar(const TestTree& tree) {
   std::vector<std::string> files;
   for (const std::string& name : tree.listing()) {
     bool list = name.rfind("7800", 0) == 0 && name.size() > 8 && name.compare(name.size() - 4, 4, ".txt") == 0;
@@ -21,19 +19,19 @@ std::vector<std::string> filesBesideLists(const TestTree& tree) {
   return files;
 }
 
-const std::string senso3Image = makeA78Image(16512, senso3Crc);
+const std::string senso3InNewerRar = makeA78Image(16512, senso3Crc);
 
-std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> newerRarBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 // A member of the RAR 1.5-4.x block format as RAR 3.x writes it: version
 // 29, stored (no writer of the RAR 2.9 method is at hand).
 RarMemberPlan version29Member(const std::string& name, const std::string& data) {
-  RarMemberPlan plan = storedMember(name, bytesOf(data));
+  RarMemberPlan plan = storedMember(name, newerRarBytes(data));
   plan.version = 29;
   return plan;
 }
 
-std::string rarOf(const std::vector<RarMemberPlan>& plans) {
+std::string rar29Of(const std::vector<RarMemberPlan>& plans) {
   std::vector<std::uint8_t> archive = buildRarArchive(plans, false);
   return {archive.begin(), archive.end()};
 }
@@ -45,7 +43,7 @@ void writeNewerRarCollection(const TestTree& tree) {
   std::vector<std::string> volumes = makeRar5Volumes({"senso.a78", sensoImage}, 2);
   writeFile(tree.work("set.part1.rar"), volumes[0]);
   writeFile(tree.work("set.part2.rar"), volumes[1]);
-  writeFile(tree.work("three.rar"), rarOf({version29Member("s3.a78", senso3Image)}));
+  writeFile(tree.work("three.rar"), rar29Of({version29Member("s3.a78", senso3InNewerRar)}));
 }
 
 TEST(NewerRar, ListReadsASingleArchiveAndASetOnce) {
@@ -66,7 +64,7 @@ TEST(NewerRar, RenameNamesTheArchiveAndLeavesASetWhole) {
   RunResult r = tree.run({"rename"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_NE(r.out.find("set.part1.rar is one volume of a set ... skipping\n"), std::string::npos) << r.out;
-  EXPECT_EQ(filesBesideLists(tree),
+  EXPECT_EQ(workFilesOfNewerRar(tree),
             (std::vector<std::string>{"7800Ren/", "7800Ren/" + std::string(colorSelector) + ".rar",
                                       "7800Ren/" + std::string(senso3) + ".rar", "set.part1.rar", "set.part2.rar"}))
       << r.out;
@@ -79,9 +77,9 @@ TEST(NewerRar, AMixedArchiveIsReadMemberByMember) {
   rar20::Script script;
   script.beginMember();
   script.block();
-  script.compress(bytesOf(colorImage));
+  script.compress(newerRarBytes(colorImage));
   RarMemberPlan old = compressedMember("old.a78", rar20::encode(script)[0]);
-  writeFile(tree.work("mixed.rar"), rarOf({old, version29Member("new.a78", senso3Image)}));
+  writeFile(tree.work("mixed.rar"), rar29Of({old, version29Member("new.a78", senso3InNewerRar)}));
   RunResult r = tree.run({"scan"});
   // libarchive's members come first.
   EXPECT_EQ(readFile(tree.work("7800Scan.txt")), scanLine(senso3Crc, "mixed") + scanLine(colorSelectorCrc, "mixed"))
@@ -95,7 +93,7 @@ TEST(NewerRar, RenameZipReplacesTheArchiveAndKeepsTheSet) {
   writeNewerRarCollection(tree);
   RunResult r = tree.run({"rename", "zip"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(filesBesideLists(tree),
+  EXPECT_EQ(workFilesOfNewerRar(tree),
             (std::vector<std::string>{"7800Ren/", "7800Ren/" + std::string(colorSelector) + ".zip",
                                       "7800Ren/" + std::string(senso2) + ".zip",
                                       "7800Ren/" + std::string(senso3) + ".zip", "set.part1.rar", "set.part2.rar"}))
@@ -115,7 +113,7 @@ TEST(NewerRar, ASetWithAMissingVolumeIsKept) {
     writeFile(tree.work("set.part3.rar"), volumes[2]);
     RunResult r = tree.run({mode, "zip"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(filesBesideLists(tree), (std::vector<std::string>{"Nuvo_RAR.txt", "set.part1.rar", "set.part3.rar"}))
+    EXPECT_EQ(workFilesOfNewerRar(tree), (std::vector<std::string>{"Nuvo_RAR.txt", "set.part1.rar", "set.part3.rar"}))
         << r.out;
     EXPECT_EQ(readBytes(tree.work("set.part1.rar")), volumes[0]);
     EXPECT_NE(readFile(tree.work("Nuvo_RAR.txt")).find("set.part1.rar"), std::string::npos);
@@ -147,11 +145,10 @@ TEST(NewerRar, CompressedArchivesThroughADat) {
       << r.out;
   r = tree.run({"rename", "zip", "dat=set.dat"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
-  std::vector<std::string> files = filesBesideLists(tree);
-  EXPECT_EQ(std::count(files.begin(), files.end(), "7800Ren/Five.zip"), 1) << r.out;
-  EXPECT_EQ(std::count(files.begin(), files.end(), "7800Ren/Filtered.zip"), 1) << r.out;
-  EXPECT_FALSE(fileExists(tree.work("five.rar")));
-  EXPECT_FALSE(fileExists(tree.work("filtered.rar")));
+  // Named after the DAT's roms; the archives, read whole, are gone.
+  EXPECT_EQ(workFilesOfNewerRar(tree),
+            (std::vector<std::string>{"7800Ren/", "7800Ren/bsdcat.zip", "7800Ren/test.zip", "set.dat"}))
+      << r.out;
 }
 
 }  // namespace
