@@ -143,7 +143,11 @@ void loadThroughReader(Scanner& scanner, const ReaderArchive& archive) {
     marks.push_back(scanner.record.mark());
     if (!m.folder) members.push_back(m.name);
   }
-  if (scanner.eachImage()) {
+  // A collect run moves an archive with its first image: a set would be
+  // parted, so it is left where it is, as rename runs leave it.
+  const bool setStays = archive.keptWhole != nullptr && scanner.options().collectMode && !scanner.handsArchivesOver();
+  if (setStays) logMessage("%s is %s ... skipping\n", archive.name, archive.keptWhole);
+  if (scanner.eachImage() && !setStays) {
     ImageSink sink(scanner, archive, images, marks, true);
     reader.readMembers(scanner.table.rules().largestCandidate, sink);
   }

@@ -102,6 +102,20 @@ TEST(NewerRar, RenameZipReplacesTheArchiveAndKeepsTheSet) {
       << r.out;
 }
 
+// A collect run moves an archive with its first image: a set stays whole
+// where it is instead.
+TEST(NewerRar, CollectLeavesASetWhereItIs) {
+  if (underRunner()) GTEST_SKIP() << "the collect folder is drive h: on Windows";
+  TestTree tree;
+  makeFolder(tree.home("temp"));
+  writeNewerRarCollection(tree);
+  RunResult r = tree.run({"moveit"});
+  EXPECT_NE(r.out.find("set.part1.rar is one volume of a set ... skipping\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(fileExists(tree.work("set.part1.rar")) && fileExists(tree.work("set.part2.rar"))) << r.out;
+  EXPECT_TRUE(fileExists(tree.home("temp/one.rar"))) << r.out;
+  EXPECT_FALSE(fileExists(tree.home("temp/set.part1.rar"))) << r.out;
+}
+
 // A volume in the middle is missing: the member running into it is never
 // read short, nothing is placed, and every volume stays as it was.
 TEST(NewerRar, ASetWithAMissingVolumeIsKept) {
