@@ -18,6 +18,7 @@ struct MainFlags {
   RarFormat format = RarFormat::None;
   bool volume = false;
   bool later = false;  // a volume after the first
+  bool headersEncrypted = false;
 };
 
 bool readVint(const unsigned char* p, std::size_t end, std::size_t* at, std::uint64_t* value) {
@@ -39,6 +40,7 @@ MainFlags mainFlagsOf(const ByteSource& file) {
     unsigned flags = head[10] | head[11] << 8;
     out.volume = (flags & 0x0001) != 0;
     out.later = out.volume && (flags & 0x0100) == 0;
+    out.headersEncrypted = (flags & 0x0080) != 0;
   } else if (out.format == RarFormat::Rar5) {
     std::size_t at = rarSignatureBytes + 4;  // the header's CRC-32
     std::uint64_t size = 0, type = 0, flags = 0, skipped = 0, archiveFlags = 0;
@@ -168,6 +170,8 @@ bool rarNeedsLibarchive(const ByteSource& firstVolume) {
   MainFlags flags = mainFlagsOf(firstVolume);
   if (flags.format == RarFormat::Rar5) return true;
   if (flags.format != RarFormat::Rar4) return false;
+  // The own reader cannot even list such an archive; the other says why.
+  if (flags.headersEncrypted) return true;
   RarEntry* head = nullptr;
   rarListArchive(firstVolume, &head);
   bool newer = false;

@@ -19,7 +19,8 @@
 std::unique_ptr<ArchiveReader> openRarReader(const std::vector<ByteSource>& volumes);
 
 /// True when the archive needs the reader above rather than the program's
-/// own RAR reader alone: RAR5, or a member of the RAR 2.9 method or later.
+/// own RAR reader alone: RAR5, a member of the RAR 2.9 method or later, or
+/// encrypted headers (which only the other reader can name as such).
 bool rarNeedsLibarchive(const ByteSource& firstVolume);
 
 /// Whether a RAR file is a later volume of a set (not its first), from its

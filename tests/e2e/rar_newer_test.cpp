@@ -135,6 +135,20 @@ TEST(NewerRar, ASetWithAMissingVolumeIsKept) {
   }
 }
 
+// An encrypted member is refused before anything is decoded, with the
+// archive and the reason named, and its archive stays as it was.
+TEST(NewerRar, AnEncryptedArchiveIsRefusedAndStays) {
+  TestTree tree;
+  const std::string locked = makeRar5({{"game.a78", colorImage}}, true);
+  writeFile(tree.work("locked.rar"), locked);
+  RunResult r = tree.run({"rename", "zip"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(readBytes(tree.work("locked.rar")), locked);
+  EXPECT_FALSE(fileExists(tree.work("7800Ren"))) << r.out;
+  EXPECT_EQ(readFile(tree.work("Nuvo_RAR.txt")), "game.a78: member is encrypted in locked.rar\n");
+  EXPECT_NE(r.out.find("Error reading locked.rar ... skipping\n"), std::string::npos) << r.out;
+}
+
 // Compressed archives from the shared fixtures (no RAR writer here makes
 // them): a RAR5 one, and a RAR 2.9 one whose member needs the RAR VM's
 // filters, identified through a DAT of their members.

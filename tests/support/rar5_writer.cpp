@@ -54,15 +54,20 @@ std::string mainBlock(std::size_t volume, std::size_t volumes) {
 // volume). `crc` is the part's for every part but the last, the whole
 // member's there.
 std::string fileBlock(const std::string& name, std::uint64_t size, const std::string& data, std::uint32_t crc,
-                      bool before, bool after) {
-  std::uint64_t headerFlags = 0x2 | (before ? 0x8 : 0) | (after ? 0x10 : 0);
-  std::string fields = vint(data.size());  // the data size
+                      bool before, bool after, bool encrypted = false) {
+  std::uint64_t headerFlags = 0x2 | (before ? 0x8 : 0) | (after ? 0x10 : 0) | (encrypted ? 0x1 : 0);
+  // An encryption record (type 1): AES-256, no password check, a zero
+  // salt and IV. Only its presence matters to a reader without the password.
+  std::string record = vint(1) + vint(0) + vint(0) + vint(15) + std::string(32, '\0');
+  std::string extra = encrypted ? vint(record.size()) + record : "";
+  std::string fields = encrypted ? vint(extra.size()) : "";
+  fields += vint(data.size());  // the data size
   fields += vint(0x4);                     // file flags: CRC-32 present
   fields += vint(size) + vint(0x20);       // unpacked size, attributes
   fields += le32(crc);
   fields += vint(0);  // compression: version 0, stored
   fields += vint(0);  // host: Windows
-  fields += vint(name.size()) + name;
+  fields += vint(name.size()) + name + extra;
   return block(2, headerFlags, fields) + data;
 }
 
@@ -70,9 +75,11 @@ std::string endBlock(bool more) { return block(5, 0, vint(more ? 1 : 0)); }
 
 }  // namespace
 
-std::string makeRar5(const std::vector<Rar5Member>& members) {
+std::string makeRar5(const std::vector<Rar5Member>& members, bool encrypted) {
   std::string out = signature + mainBlock(0, 1);
-  for (const auto& [name, data] : members) out += fileBlock(name, data.size(), data, crcOf(data), false, false);
+  for (const auto& [name, data] : members) {
+    out += fileBlock(name, data.size(), data, crcOf(data), false, false, encrypted);
+  }
   return out + endBlock(false);
 }
 

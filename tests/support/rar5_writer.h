@@ -11,8 +11,10 @@
 /// One stored member: its name (UTF-8, "/" between folders) and bytes.
 using Rar5Member = std::pair<std::string, std::string>;
 
-/// A single RAR5 archive holding the members, stored.
-std::string makeRar5(const std::vector<Rar5Member>& members);
+/// A single RAR5 archive holding the members, stored; `encrypted` gives
+/// every member an encryption record (its data stays plain, which no
+/// reader without the password can tell).
+std::string makeRar5(const std::vector<Rar5Member>& members, bool encrypted = false);
 
 /// A set of `volumes` RAR5 volumes (at least 2) holding one stored member,
 /// its bytes split evenly between them.
