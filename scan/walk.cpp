@@ -238,7 +238,8 @@ namespace {
 // been had the listing seen it.
 void sayCannotOpen(Scanner&, const char* name) { logMessage("Cannot open %s\n", name); }
 
-void loadOpenedFile(Scanner& scanner, const char* name, void (*load)(Scanner&, const FoundFile&),
+// `format` reads the file; null for a plain file.
+void loadOpenedFile(Scanner& scanner, const char* name, const FileFormat* format,
                     void (*reportUnopened)(Scanner&, const char*)) {
   OpenedFile handle;
   std::string reason;
@@ -251,7 +252,11 @@ void loadOpenedFile(Scanner& scanner, const char* name, void (*load)(Scanner&, c
   if (opened != OpenResult::Opened) return;
   scanner.record.size(handle.identity.size);
   FoundFile found{name, &handle, handle.identity};
-  load(scanner, found);
+  if (format != nullptr) {
+    loadFileOfFormat(scanner, found, *format);
+  } else {
+    loadPlainFile(scanner, found);
+  }
   closeOpenedFile(&handle);
 }
 
@@ -264,9 +269,9 @@ const char* containerWord(const char* name) {
 
 void dispatchFile(Scanner& scanner, const char* name) {
   if (const FileFormat* format = fileFormatOf(name)) {
-    loadOpenedFile(scanner, name, format->load, format->reportUnopened);
+    loadOpenedFile(scanner, name, format, format->reportUnopened);
   } else if (hasExtension(scanner.config.imageExtension.c_str(), name)) {
-    loadOpenedFile(scanner, name, loadPlainFile, sayCannotOpen);
+    loadOpenedFile(scanner, name, nullptr, sayCannotOpen);
   } else {
     scanner.record.status(FileStatus::SkippedByExtension);
   }
