@@ -7,9 +7,11 @@
 
 namespace {
 
-// Images waiting for a packer, beyond those being packed: enough that a
-// packer never waits for the walk, few enough to keep memory flat.
-constexpr std::size_t queuedPerPacker = 2;
+// Images waiting for a packer, beyond those being packed: enough that the
+// packers keep busy while the walk's thread is kept from its core for a
+// while (reading, or on a machine shared with others), few enough that the
+// copies of the images stay a few megabytes at most.
+constexpr std::size_t queuedPerPacker = 8;
 
 // Archives made durable in one step. Each waiting archive holds only its
 // names; a batch reaches only as far as the walk's folder anyway.
