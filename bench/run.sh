@@ -53,7 +53,7 @@ wants() {
   return 1
 }
 
-for tool in hyperfine rhash unzip bsdtar /usr/bin/time; do
+for tool in hyperfine rhash unzip bsdtar python3 /usr/bin/time; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "bench: $tool is needed" >&2
     exit 1
