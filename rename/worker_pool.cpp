@@ -1,10 +1,11 @@
 #include "rename/worker_pool.h"
 
-WorkerPool::WorkerPool(std::size_t packers, std::size_t queueBound) : queueBound_(queueBound < 1 ? 1 : queueBound) {
+WorkerPool::WorkerPool(std::size_t packers, std::size_t queueBound, std::size_t syncers)
+    : queueBound_(queueBound < 1 ? 1 : queueBound) {
   // Reserved first: the threads hold pointers into workers_.
-  workers_.reserve(packers + 1);
-  threads_.reserve(packers + 1);
-  for (std::size_t i = 0; i <= packers; ++i) workers_.push_back(Worker{this, i < packers ? Lane::Pack : Lane::Sync});
+  workers_.reserve(packers + syncers);
+  threads_.reserve(packers + syncers);
+  for (std::size_t i = 0; i < packers + syncers; ++i) workers_.push_back(Worker{this, i < packers ? Lane::Pack : Lane::Sync});
   for (Worker& worker : workers_) {
     WorkThread thread;
     if (!startWorkThread(&thread, work, &worker)) continue;

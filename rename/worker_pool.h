@@ -1,6 +1,9 @@
 // A fixed set of threads started once for a run's packing: one per core
-// taking packing work from a bounded queue, and one more for the syncs,
-// which mostly wait on the disk and would otherwise keep a core idle. The
+// taking packing work from a bounded queue, and a few more for the syncs,
+// which mostly wait on the disk and would otherwise keep a core idle (and
+// whose waits overlap: the file system serves syncs issued together with
+// one commit of its journal, where one after another each pays for its
+// own). The
 // caller puts work in and, without ever blocking, asks whether a piece is
 // done; it waits only when the queue is full or it has nothing else to do.
 // Where no thread can be had, work runs at once on the caller's thread,
@@ -32,8 +35,8 @@ class WorkerPool {
   enum class Lane { Pack, Sync };
 
   /// `packers` threads for the packing lane, whose queue holds at most
-  /// `queueBound` pieces not yet taken, and one for the sync lane.
-  WorkerPool(std::size_t packers, std::size_t queueBound);
+  /// `queueBound` pieces not yet taken, and `syncers` for the sync lane.
+  WorkerPool(std::size_t packers, std::size_t queueBound, std::size_t syncers = 1);
   /// Waits for the work in hand, then for the threads.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;

@@ -19,6 +19,10 @@ constexpr std::size_t batchSize = 64;
 // A batch waits for an archive's last word (see completesArchive), unless
 // the archive holds this many images.
 constexpr std::size_t longestBatch = 4 * batchSize;
+// Threads syncing a batch's archives at once, a share each: the syncs
+// overlap in the file system, which is many times faster on a disk that
+// takes milliseconds per sync than syncing them one after another.
+constexpr std::size_t syncThreads = 4;
 // Batches closed but not yet put in place: past this, the walk waits for
 // the oldest (the disk is the slower side).
 constexpr std::size_t batchesInHand = 4;
@@ -46,7 +50,7 @@ std::vector<std::string> withoutPlaced(std::vector<std::string> all, const std::
 WorkerPool& ZipPipeline::pool() {
   if (pool_ == nullptr) {
     unsigned packers = std::max(1u, processorCount());
-    pool_ = std::make_unique<WorkerPool>(packers, queuedPerPacker * packers);
+    pool_ = std::make_unique<WorkerPool>(packers, queuedPerPacker * packers, syncThreads);
   }
   return *pool_;
 }
@@ -114,7 +118,7 @@ bool ZipPipeline::advance() {
   }
   if (closed_.empty()) return false;
   ZipBatch& oldest = *closed_.front();
-  if (oldest.stage == ZipBatch::Stage::SyncingFiles && pool().done(oldest.files)) {
+  if (oldest.stage == ZipBatch::Stage::SyncingFiles && allSynced(oldest)) {
     placeBatch(oldest);
     startFoldersSync(oldest);
     return true;
@@ -136,21 +140,34 @@ bool ZipPipeline::allPacked(ZipBatch& batch) {
   return true;
 }
 
+bool ZipPipeline::allSynced(const ZipBatch& batch) {
+  for (const auto& share : batch.files) {
+    if (!pool().done(*share)) return false;
+  }
+  return true;
+}
+
 // Every archive of the batch is on the disk before any of it is placed, so
 // that a source never goes for an archive a power cut could still lose.
+// The archives are shared out in turn among the sync threads.
 void ZipPipeline::startFilesSync(ZipBatch& batch) {
+  for (std::size_t i = 0; i < syncThreads; ++i) batch.files.push_back(std::make_unique<DurableFiles>());
+  std::size_t made = 0;
   for (const auto& item : batch.items) {
-    if (item->kind == ZipItem::Kind::Pack && item->job->made()) batch.files.paths.push_back(item->job->staged());
+    if (item->kind != ZipItem::Kind::Pack || !item->job->made()) continue;
+    batch.files[made++ % syncThreads]->paths.push_back(item->job->staged());
   }
   batch.stage = ZipBatch::Stage::SyncingFiles;
-  pool().tryPut(&batch.files, WorkerPool::Lane::Sync);
+  for (const auto& share : batch.files) pool().tryPut(share.get(), WorkerPool::Lane::Sync);
 }
 
 void ZipPipeline::placeBatch(ZipBatch& batch) {
-  std::size_t synced = 0;
+  std::size_t made = 0;
   for (const auto& item : batch.items) {
     if (item->kind != ZipItem::Kind::Pack || !item->job->made()) continue;
-    const std::string& reason = batch.files.reasons[synced++];
+    const DurableFiles& share = *batch.files[made % syncThreads];
+    const std::string& reason = share.reasons[made / syncThreads];
+    ++made;
     if (!reason.empty()) item->job->notDurable(reason);
   }
   placing_ = &batch;

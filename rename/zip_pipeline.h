@@ -6,7 +6,7 @@
 // walk says meanwhile is held back until the images before it are done
 // with. The images wait for a packer in a short queue; the archives made
 // wait in batches, without their images, so that a batch is made durable
-// in one step on the sync thread before any of it is put in place (one
+// in one step on the sync threads before any of it is put in place (one
 // sync per archive cost more than packing it), and its sources go once
 // the folders it was put in are synced, there too. The walk's thread puts
 // archives in place and removes sources as each step of the oldest batch
@@ -84,8 +84,9 @@ struct Removal {
   RowOutcome outcome;
 };
 
-/// The syncs of a batch, run on the sync thread: first its staged archives,
-/// then (once they are in place) the folders they went to.
+/// The syncs of a batch, run on the sync threads: first its staged archives
+/// (a share of them each), then (once they are in place) the folders they
+/// went to.
 class DurableFiles : public PoolTask {
  public:
   void run() override { reasons = makeFilesDurable(paths); }
@@ -106,7 +107,7 @@ struct ZipBatch {
   std::deque<std::unique_ptr<ZipItem>> items;
   // Items from the front whose packing is known to be over.
   std::size_t packed = 0;
-  DurableFiles files;
+  std::vector<std::unique_ptr<DurableFiles>> files;
   DurableFolders folders;
 };
 
@@ -133,6 +134,7 @@ class ZipPipeline {
   void advanceUntil(Done done);
   bool advance();
   bool allPacked(ZipBatch& batch);
+  bool allSynced(const ZipBatch& batch);
   void startFilesSync(ZipBatch& batch);
   void placeBatch(ZipBatch& batch);
   void startFoldersSync(ZipBatch& batch);
