@@ -8,6 +8,11 @@
 #             (goal: at most 1.10 times) and with zlib, all three in each of
 #             FLOOR_ROUNDS short hyperfine runs, their order turned every
 #             round; with list's peak memory (goal: under 8 MB)
+#   fixed     the fixed cost of a run: list over FLOOR_COUNT/10 of the
+#             same files against the page-aligned libdeflate floor (goal: at
+#             most 1.10 times), and list in an empty folder (goal: at most
+#             3 ms), each run measured on its own (bench/rounds.py), medians
+#             of FIXED_ROUNDS interleaved rounds
 #   syscalls  system calls per file of the same list (strace -f -c; goal:
 #             at most 7), and of both floors
 #   cold      list against cat of the same COLD_COUNT files on a throttled
@@ -18,10 +23,9 @@
 
 FLOOR_COUNT=${FLOOR_COUNT:-10000}
 FLOOR_ROUNDS=${FLOOR_ROUNDS:-10}
+FIXED_ROUNDS=${FIXED_ROUNDS:-20}
 COLD_COUNT=${COLD_COUNT:-1000}
 COLD_ROUNDS=${COLD_ROUNDS:-3}
-
-# Figures that are not times, printed under the summary (made by run.sh).
 
 # rounds DIR ROUNDS PREPARE COMMAND...: ROUNDS hyperfine runs of all the
 # commands in DIR, the first command of one round the last of the next, so
@@ -62,7 +66,7 @@ syscalls_per_file() {
   awk -v files="$files" '$NF == "total" { printf "%.2f\n", $4 / files }' "$work/strace.txt"
 }
 
-if wants floor || wants syscalls || wants cold; then
+if wants floor || wants fixed || wants syscalls || wants cold; then
   if [ ! -x "$build/list_floor" ]; then
     echo "bench: the floor rows need $build/list_floor" >&2
   else
@@ -99,6 +103,19 @@ if [ -x "$build/list_floor" ] && wants floor; then
     'BEGIN { printf "list %.3f s, libdeflate floor %.3f s (ratio %.2f), zlib floor %.3f s (ratio %.2f)\n", o, f, o / f, s, o / s }'
   echo "list peak RSS: $rss_floor_small KB at $((FLOOR_COUNT / 10)) files, $rss_floor KB at $FLOOR_COUNT"
   (cd "$work/fflat" && sh "$work/clean_floor.sh")
+fi
+
+if [ -x "$build/list_floor" ] && wants fixed; then
+  small=$((FLOOR_COUNT / 10))
+  say "The fixed cost of a run: list over $small files against the page-aligned libdeflate floor, and in an empty folder"
+  measured "list $small vs libdeflate floor" "1.10" "$work/fflat_small" "$FIXED_ROUNDS" "sh $work/clean_floor.sh" \
+    "$prog list" "$build/list_floor libdeflate"
+  mkdir "$work/fempty"
+  measured "list, empty folder, vs floor" "-" "$work/fempty" "$FIXED_ROUNDS" "sh $work/clean_floor.sh" \
+    "$prog list" "$build/list_floor libdeflate"
+  awk '$1 == "ours" { printf "list in an empty folder: %.2f ms, median wall (goal: at most 3 ms) %s\n", $2 * 1000,
+    $2 <= 0.003 ? "met" : "NOT MET" }' "$work/measured.txt" | tee -a "$figures"
+  rm -rf "$work/fempty"
 fi
 
 if [ -x "$build/list_floor" ] && wants syscalls; then

@@ -27,15 +27,23 @@ namespace {
 constexpr std::size_t headerSize = 128;
 
 // A block that only grows, never cleared: the floor pays for no bytes it
-// does not read or write.
+// does not read or write. It starts on a page boundary, as the program's
+// image buffer does: the kernel copies from the page cache faster into a
+// page-aligned destination, and a floor without it would be slower than
+// the program for no fault of the program's.
+constexpr std::size_t pageAlignment = 4096;
 struct Bytes {
+  void* block = nullptr;
   unsigned char* data = nullptr;
   std::size_t size = 0, room = 0;
-  ~Bytes() { std::free(data); }
+  ~Bytes() { std::free(block); }
   bool resize(std::size_t n) {
     if (n > room) {
-      std::free(data);
-      data = static_cast<unsigned char*>(std::malloc(n));
+      std::free(block);
+      block = std::malloc(n + pageAlignment);
+      auto address = reinterpret_cast<std::uintptr_t>(block);
+      data = block == nullptr ? nullptr
+                              : static_cast<unsigned char*>(block) + (pageAlignment - address % pageAlignment) % pageAlignment;
       room = data != nullptr ? n : 0;
     }
     size = data != nullptr ? n : 0;

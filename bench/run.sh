@@ -13,14 +13,15 @@
 #   RUNS [10]  SLOW_RUNS [5]   timed runs of the quick and the slow pairs
 #   ZIP_LOOP_RUNS [1]   runs of the per-member bsdtar|rhash loop (0: skip)
 #   RAR_BENCH [1]   0 skips bench/rar_bench.sh
-#   ZIP_RENAME_COUNT [5000]  ZIP_RENAME_ROUNDS [6]   the rename zip row
+#   ZIP_RENAME_COUNT [1000]  ZIP_RENAME_ROUNDS [10]   the rename zip row
 #   DUPES_COUNT [SCAN_COUNT]   files of the rename-among-duplicates folder
 #   DAT_EXTRA [100000]   generated roms beside the table's in the listd DAT
 #   SEVENZIP_COUNT [SCAN_COUNT]  SEVENZIP_ROUNDS [RUNS]   the 7z rows
 #   FLOOR_COUNT [10000]  FLOOR_ROUNDS [10]   list against the bare-bones job
 #   COLD_COUNT [1000]  COLD_ROUNDS [3]   list against cat on a throttled disk
 #   HASH_EXTRA [100000]  HASH_ROUNDS [10]   the sha1 row (bench/hash_rows.sh)
-#   ROWS ["scand list listd sha1 rename dupes zip rar renamezip sevenzip floor syscalls cold"]
+#   FIXED_ROUNDS [20]   list over FLOOR_COUNT/10 files and in an empty folder
+#   ROWS ["scand list listd sha1 rename dupes zip rar renamezip sevenzip floor fixed syscalls cold"]
 #     the rows to run, for example
 #     ROWS=dupes sh bench/run.sh   for the rename-among-duplicates row alone
 #     ROWS="floor syscalls" sh bench/run.sh   for list against its floor
@@ -43,7 +44,7 @@ ZIP_LOOP_RUNS=${ZIP_LOOP_RUNS:-1}
 RAR_BENCH=${RAR_BENCH:-1}
 DUPES_COUNT=${DUPES_COUNT:-$SCAN_COUNT}
 DAT_EXTRA=${DAT_EXTRA:-100000}
-ROWS=${ROWS:-scand list listd sha1 rename dupes zip rar renamezip sevenzip floor syscalls cold}
+ROWS=${ROWS:-scand list listd sha1 rename dupes zip rar renamezip sevenzip floor fixed syscalls cold}
 
 # wants ROW: true when ROW is among the rows to run.
 wants() {
@@ -53,7 +54,7 @@ wants() {
   return 1
 }
 
-for tool in hyperfine rhash unzip bsdtar /usr/bin/time; do
+for tool in hyperfine rhash unzip bsdtar python3 /usr/bin/time; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "bench: $tool is needed" >&2
     exit 1
@@ -144,6 +145,30 @@ interleaved() {
         sum["theirs"] / n["theirs"], sd("theirs"), goal
     }' "$work/interleaved.txt" >> "$results"
   tail -n 1 "$results" | awk -F'|' '{ printf "%s: ours %.3f s, theirs %.3f s, ratio %.2f\n", $1, $2, $4, $2 / $4 }'
+}
+
+# measured NAME GOAL DIR ROUNDS PREPARE OURS THEIRS: OURS against THEIRS in
+# ROUNDS interleaved rounds (bench/rounds.py), each run measured on its own:
+# the medians of wall and CPU time, the peak memory and the ratio of the
+# wall medians, with the load average at the runs' starts. Adds a row to the
+# summary (medians in place of means, min-max spread) and prints the
+# figures, which the summary repeats under its table.
+measured() {
+  name=$1 goal=$2 dir=$3 rounds=$4 prepare=$5 ours=$6 theirs=$7
+  python3 "$here/bench/rounds.py" "$dir" "$rounds" "$prepare" "ours=$ours" "theirs=$theirs" > "$work/measured.txt"
+  awk -v name="$name" -v goal="$goal" -v rounds="$rounds" -v results="$results" -v figures="$figures" '
+    $1 == "ours" { ow = $2; oc = $3; op = $4; olo = $5; ohi = $6 }
+    $1 == "theirs" { tw = $2; tc = $3; tp = $4; tlo = $5; thi = $6 }
+    $1 == "load" { lmin = $2; lmed = $3; lmax = $4 }
+    END {
+      printf "%s|%.6f|%.6f|%.6f|%.6f|%s|-|-|-|-\n", name, ow, (ohi - olo) / 2, tw, (thi - tlo) / 2, goal >> results
+      line = sprintf("%s (medians of %d interleaved rounds): ours wall %.3f s, CPU %.3f s, peak %.1f MB; " \
+        "theirs wall %.3f s, CPU %.3f s, peak %.1f MB; ratio wall %.2f (goal <= %s), CPU %.2f; " \
+        "load average %.2f to %.2f (median %.2f)", name, rounds, ow, oc, op / 1024, tw, tc, tp / 1024,
+        ow / tw, goal, oc / tc, lmin, lmax, lmed)
+      print line
+      print line >> figures
+    }' "$work/measured.txt"
 }
 
 # context NAME SECONDS_MEAN SECONDS_SD: a figure shown without a goal.
@@ -392,6 +417,10 @@ if wants rar && [ "$RAR_BENCH" -ne 0 ]; then
     echo "rar_bench.sh failed" | tee -a "$work/rar.txt"
   fi
 fi
+
+# Figures that are not in the table's form, printed under the summary.
+figures="$work/figures"
+: > "$figures"
 
 # ---------------------------------------------------------------- rename zip
 . "$here/bench/zip_rows.sh"

@@ -1,5 +1,6 @@
 #include "core/staged_file.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/log.h"
@@ -19,6 +20,18 @@ bool openAt(const RunFolders& folders, const char* baseName, bool fallback, cons
   if (!composeTempPath(folders, baseName, fallback, staged) || isFolder(staged->finalPath)) return false;
   staged->file = openFile(staged->tempPath, mode);
   return staged->file != nullptr;
+}
+
+// A list that replaces none needs no sync: a power cut can take no old
+// list with it, only the new one, which the next run writes again. What a
+// later run reads back as its state (the database) is synced always. Most
+// runs in a new folder write lists only, and a sync is most of their cost.
+bool needsSync(const StagedFile& staged) {
+  std::size_t length = std::strlen(staged.finalPath);
+  bool state = length >= 3 && std::strcmp(staged.finalPath + length - 3, ".db") == 0;
+  FileFacts facts;
+  std::string reason;
+  return state || fileFacts(staged.finalPath, &facts, &reason);
 }
 
 }  // namespace
@@ -58,6 +71,7 @@ bool commitStagedFile(StagedFile* staged) { return commitStagedFiles({staged})[0
 std::vector<bool> commitStagedFiles(const std::vector<StagedFile*>& files) {
   std::vector<bool> committed(files.size());
   std::vector<bool> open(files.size());
+  std::vector<bool> synced(files.size());
   std::vector<std::string> written;
   for (std::size_t i = 0; i < files.size(); ++i) {
     StagedFile* staged = files[i];
@@ -66,14 +80,16 @@ std::vector<bool> commitStagedFiles(const std::vector<StagedFile*>& files) {
     bool whole = !std::ferror(staged->file) && std::fflush(staged->file) == 0;
     committed[i] = std::fclose(staged->file) == 0 && whole;
     staged->file = nullptr;
-    if (committed[i]) written.push_back(staged->tempPath);
+    synced[i] = committed[i] && needsSync(*staged);
+    if (synced[i]) written.push_back(staged->tempPath);
   }
   std::vector<std::string> reasons = makeFilesDurable(written);
   std::size_t next = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!open[i]) continue;
     StagedFile* staged = files[i];
-    if (committed[i]) committed[i] = reasons[next++].empty() && replaceFile(staged->tempPath, staged->finalPath);
+    if (synced[i]) committed[i] = reasons[next++].empty();
+    if (committed[i]) committed[i] = replaceFile(staged->tempPath, staged->finalPath);
     if (committed[i]) continue;
     removeFile(staged->tempPath);
     logMessage("Cannot write %s, keeping the old file\n", staged->finalPath);

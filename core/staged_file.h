@@ -39,6 +39,7 @@ bool commitStagedFile(StagedFile* staged);
 
 /// The same for several files that a run writes at its end, with one sync
 /// for them all: each file's data is durable before any of them replaces
-/// its real file. One answer per file, as commitStagedFile's; a file not
+/// its real file. A list whose real file does not exist yet replaces
+/// nothing and goes in place unsynced; the database is synced always. One answer per file, as commitStagedFile's; a file not
 /// open (or a null one) is false and says nothing.
 std::vector<bool> commitStagedFiles(const std::vector<StagedFile*>& files);

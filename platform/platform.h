@@ -250,9 +250,10 @@ FolderResult createFolderAt(const char* path);
 /// fopen: every file the program reads or writes is opened here.
 FILE* openFile(const char* path, const char* mode);
 
-/// Starts the information-box thread. The thread shows the box (no box on
-/// POSIX) and clears *open when it is closed. False when the thread cannot
-/// be started; *errorCode then holds the system's error code.
+/// Starts the information-box thread. The thread shows the box and clears
+/// *open when it is closed; on POSIX there is no box and no thread, and
+/// *open is cleared at once. False when the thread cannot be started;
+/// *errorCode then holds the system's error code.
 bool startInfoBox(const char* text, const char* title, std::atomic<bool>* open,
                   unsigned long* errorCode);
 

@@ -21,12 +21,6 @@ bool copyOut(const std::string& text, char* buffer, std::size_t size) {
   return true;
 }
 
-void* infoBoxThread(void* open) {
-  // No dialog here: the box counts as closed at once so runs never block.
-  static_cast<std::atomic<bool>*>(open)->store(false);
-  return nullptr;
-}
-
 }  // namespace
 
 bool getCurrentFolder(char* buffer, std::size_t size) {
@@ -81,16 +75,13 @@ FILE* openFile(const char* path, const char* mode) {
   return std::fopen(path, mode);
 }
 
+// No dialog here, so no thread to show it either (a thread's start is a
+// fair share of a short run): the box counts as closed at once, and runs
+// never block on it.
 bool startInfoBox(const char* /*text*/, const char* /*title*/, std::atomic<bool>* open,
-                  unsigned long* errorCode) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  pthread_t thread;
-  int rc = pthread_create(&thread, &attr, infoBoxThread, open);
-  pthread_attr_destroy(&attr);
-  if (rc != 0 && errorCode != nullptr) *errorCode = static_cast<unsigned long>(rc);
-  return rc == 0;
+                  unsigned long* /*errorCode*/) {
+  open->store(false);
+  return true;
 }
 
 namespace {

@@ -184,10 +184,14 @@ void PlacementJournal::willRemove(const std::string& source, const FileIdentity&
   write('A', source, identity, "", "", 0, 0);
 }
 
-bool PlacementJournal::makePlacementsDurable() {
+std::vector<std::string> PlacementJournal::foldersToSync() {
   std::vector<std::string> folders(unsyncedFolders_.begin(), unsyncedFolders_.end());
   unsyncedFolders_.clear();
-  std::vector<std::string> reasons = makeFoldersDurable(folders);
+  return folders;
+}
+
+bool PlacementJournal::foldersSynced(const std::vector<std::string>& folders,
+                                     const std::vector<std::string>& reasons) {
   bool durable = true;
   for (std::size_t i = 0; i < folders.size(); ++i) {
     if (reasons[i].empty()) continue;

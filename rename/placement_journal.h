@@ -55,9 +55,12 @@ class PlacementJournal {
   void keeps(const std::string& staged);
   /// Before an archive whose images were all placed is removed.
   void willRemove(const std::string& source, const FileIdentity& identity);
-  /// Syncs the folders placed into since the last call (one sync each):
-  /// no source may go before. False, after a message, when one cannot be.
-  bool makePlacementsDurable();
+  /// The folders placed into since the last call: each wants one sync
+  /// (makeFoldersDurable, on any thread) before any source may go.
+  std::vector<std::string> foldersToSync();
+  /// What those syncs came to, one reason each (empty: durable). False,
+  /// after a message, when one could not be made durable.
+  bool foldersSynced(const std::vector<std::string>& folders, const std::vector<std::string>& reasons);
   /// Everything recorded was done: the journal goes.
   void finish();
 

@@ -7,6 +7,8 @@
 #include "core/byte_source.h"
 #include "core/crc32.h"
 
+PackingSeam packingSeam;
+
 namespace {
 
 // The staged file's bytes, read as any reader would find them on the disk.
@@ -25,20 +27,6 @@ bool readWholeFile(const std::string& path, std::size_t size, std::vector<unsign
 ZipJob::ZipJob(std::string target, std::string memberName, const unsigned char* image, std::size_t size)
     : target_(std::move(target)), memberName_(std::move(memberName)), image_(image, image + size), size_(size) {}
 
-ZipJob::~ZipJob() { wait(); }
-
-void ZipJob::start() {
-  waited_ = false;
-  threaded_ = startWorkThread(&thread_, work, this);
-  if (!threaded_) work(this);
-}
-
-bool ZipJob::wait() {
-  if (!waited_ && threaded_) joinWorkThread(&thread_);
-  waited_ = true;
-  threaded_ = false;
-  return made_;
-}
 
 void ZipJob::discard() {
   if (made_ && !staged_.empty()) removeFile(staged_.c_str());
@@ -50,10 +38,9 @@ void ZipJob::notDurable(const std::string& reason) {
   failure_ = reason;
 }
 
-void ZipJob::work(void* self) {
-  auto* job = static_cast<ZipJob*>(self);
-  job->made_ = job->make();
-  std::vector<unsigned char>().swap(job->image_);
+void ZipJob::run() {
+  made_ = make();
+  std::vector<unsigned char>().swap(image_);
 }
 
 bool ZipJob::make() {
@@ -65,6 +52,7 @@ bool ZipJob::make() {
     return false;
   }
   if (!writeTemporaryBeside(target_.c_str(), archive.data(), archive.size(), &staged_, &failure_)) return false;
+  if (packingSeam.afterWriting != nullptr) packingSeam.afterWriting(staged_.c_str());
   if (readBack(archive)) return true;
   removeFile(staged_.c_str());
   return false;

@@ -3,10 +3,10 @@
 // back with the program's own ZIP reader, whose one member must be the
 // image by name, size and CRC. Only then is the archive handed back; the
 // pipeline makes it durable (many at once), puts it in place, and only
-// once it is in place may the image's source go. The work runs on a thread
-// of its own when one can be had, so the walk reads on meanwhile; it says
-// nothing itself (messages belong to the walk's thread): failure() tells
-// what went wrong.
+// once it is in place may the image's source go. The work runs on one of
+// the run's packing threads (WorkerPool), so the walk reads on meanwhile;
+// it says nothing itself (messages belong to the walk's thread): failure()
+// tells what went wrong.
 #pragma once
 
 #include <cstddef>
@@ -16,28 +16,36 @@
 
 #include "platform/platform.h"
 #include "rename/placement_journal.h"
+#include "rename/worker_pool.h"
 
-class ZipJob {
+/// Lets a test damage a staged archive between its writing and its
+/// reading back, as a failing disk would.
+struct PackingSeam {
+  void (*afterWriting)(const char* staged) = nullptr;
+};
+extern PackingSeam packingSeam;
+
+class ZipJob : public PoolTask {
  public:
   /// Copies the image: the caller's buffer is reused for the next one.
   ZipJob(std::string target, std::string memberName, const unsigned char* image, std::size_t size);
-  ~ZipJob();
   ZipJob(const ZipJob&) = delete;
   ZipJob& operator=(const ZipJob&) = delete;
 
-  /// Starts the work, on a thread when one can be had, else at once.
-  void start();
-  /// Waits for the work: true when the staged archive is whole and checked.
-  bool wait();
+  /// The work: packs, writes and reads back (on a packing thread).
+  void run() override;
+  /// Once the work is done: true when the staged archive is whole and
+  /// checked.
+  bool made() const { return made_; }
 
   const std::string& target() const { return target_; }
   const std::string& memberName() const { return memberName_; }
-  /// The staged archive's path, once wait() was true.
+  /// The staged archive's path, once made() is true.
   const std::string& staged() const { return staged_; }
   /// The staged archive, its target and what it holds (its size and the
-  /// CRC-32 of its bytes as read back), once wait() was true.
+  /// CRC-32 of its bytes as read back), once made() is true.
   StagedArchive archive() const { return StagedArchive{staged_, target_, archiveSize_, archiveCrc_}; }
-  /// Why the archive could not be made, once wait() was false.
+  /// Why the archive could not be made, once made() is false.
   const std::string& failure() const { return failure_; }
   /// Removes the staged archive when it was not put in place.
   void discard();
@@ -46,7 +54,6 @@ class ZipJob {
   void notDurable(const std::string& reason);
 
  private:
-  static void work(void* self);
   bool make();
   bool readBack(const std::vector<unsigned char>& archive);
 
@@ -62,7 +69,4 @@ class ZipJob {
   std::string staged_;
   std::string failure_;
   bool made_ = false;
-  WorkThread thread_;
-  bool threaded_ = false;
-  bool waited_ = true;
 };

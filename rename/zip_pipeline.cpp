@@ -7,8 +7,11 @@
 
 namespace {
 
-// More images packing than the cores can pack only costs memory.
-std::size_t packingAtOnce() { return std::min(4u, std::max(1u, processorCount())); }
+// Images waiting for a packer, beyond those being packed: enough that the
+// packers keep busy while the walk's thread is kept from its core for a
+// while (reading, or on a machine shared with others), few enough that the
+// copies of the images stay a few megabytes at most.
+constexpr std::size_t queuedPerPacker = 8;
 
 // Archives made durable in one step. Each waiting archive holds only its
 // names; a batch reaches only as far as the walk's folder anyway.
@@ -16,6 +19,13 @@ constexpr std::size_t batchSize = 64;
 // A batch waits for an archive's last word (see completesArchive), unless
 // the archive holds this many images.
 constexpr std::size_t longestBatch = 4 * batchSize;
+// Threads syncing a batch's archives at once, a share each: the syncs
+// overlap in the file system, which is many times faster on a disk that
+// takes milliseconds per sync than syncing them one after another.
+constexpr std::size_t syncThreads = 4;
+// Batches closed but not yet put in place: past this, the walk waits for
+// the oldest (the disk is the slower side).
+constexpr std::size_t batchesInHand = 4;
 
 bool went(Placed placed) { return placed == Placed::Target || placed == Placed::Duplicate; }
 
@@ -36,68 +46,175 @@ std::vector<std::string> withoutPlaced(std::vector<std::string> all, const std::
 
 }  // namespace
 
+// Started at the first image to pack, once for the run.
+WorkerPool& ZipPipeline::pool() {
+  if (pool_ == nullptr) {
+    unsigned packers = std::max(1u, processorCount());
+    pool_ = std::make_unique<WorkerPool>(packers, queuedPerPacker * packers, syncThreads);
+  }
+  return *pool_;
+}
+
 void ZipPipeline::add(std::unique_ptr<ZipItem> item) {
   MessageLog* log = activeMessageLog();
   // What this item's own taking said is behind its mark: it comes out after
   // the items before it are finished.
   item->messageMark = log != nullptr ? log->holdMark() : 0;
-  if (item->kind == ZipItem::Kind::Pack) {
-    item->job->start();
-    packing_.push_back(item->job.get());
-  }
-  items_.push_back(std::move(item));
+  ZipItem& added = *item;
+  open_->items.push_back(std::move(item));
   if (log != nullptr) log->hold();
-  while (packing_.size() > packingAtOnce()) {
-    packing_.front()->wait();
-    packing_.pop_front();
-  }
-  bool awaitsArchiveDone = items_.back()->fromArchive && items_.size() < longestBatch;
-  if (items_.size() >= batchSize && !awaitsArchiveDone) finishBatch();
+  if (added.kind == ZipItem::Kind::Pack) queuePacking(added.job.get());
+  bool awaitsArchiveDone = added.fromArchive && open_->items.size() < longestBatch;
+  if (open_->items.size() >= batchSize && !awaitsArchiveDone) closeBatch();
+  advanceUntil([] { return true; });
 }
 
 // With nothing in hand, nothing recorded is left undone.
 void ZipPipeline::finishAll() {
-  finishBatch();
+  closeBatch();
+  advanceUntil([this] { return closed_.empty(); });
   journal_.finish();
 }
 
-void ZipPipeline::finishBatch() {
-  makeBatchDurable();
-  while (!items_.empty()) finishOldest();
-  removePlacedSources();
+// While the queue is full, the walk does what earlier items wait for.
+void ZipPipeline::queuePacking(ZipJob* job) {
+  WorkerPool& workers = pool();
+  for (;;) {
+    unsigned long seen = workers.changes();
+    if (workers.tryPut(job, WorkerPool::Lane::Pack)) return;
+    if (!advance()) workers.waitForChange(seen);
+  }
+}
+
+void ZipPipeline::closeBatch() {
+  if (open_->items.empty()) return;
+  advanceUntil([this] { return closed_.size() < batchesInHand; });
+  closed_.push_back(std::move(open_));
+  open_ = std::make_unique<ZipBatch>();
+}
+
+// Does all the work that is ready, then waits for the threads until `done`
+// holds. Whatever the threads finish moves the count of changes, so no end
+// is missed between the look and the wait.
+template <class Done>
+void ZipPipeline::advanceUntil(Done done) {
+  for (;;) {
+    unsigned long seen = pool_ != nullptr ? pool_->changes() : 0;
+    while (advance()) {
+    }
+    if (done()) return;
+    pool().waitForChange(seen);
+  }
+}
+
+// One step of the batches' work that is ready: true when one was taken.
+// Every closed batch's archives are synced as soon as they are all made;
+// only the oldest batch is put in place, and its sources removed.
+bool ZipPipeline::advance() {
+  for (auto& batch : closed_) {
+    if (batch->stage != ZipBatch::Stage::Packing || !allPacked(*batch)) continue;
+    startFilesSync(*batch);
+    return true;
+  }
+  if (closed_.empty()) return false;
+  ZipBatch& oldest = *closed_.front();
+  if (oldest.stage == ZipBatch::Stage::SyncingFiles && allSynced(oldest)) {
+    placeBatch(oldest);
+    startFoldersSync(oldest);
+    return true;
+  }
+  if (oldest.stage == ZipBatch::Stage::SyncingFolders && pool().done(oldest.folders)) {
+    removePlacedSources(oldest);
+    closed_.pop_front();
+    return true;
+  }
+  return false;
+}
+
+bool ZipPipeline::allPacked(ZipBatch& batch) {
+  while (batch.packed < batch.items.size()) {
+    const ZipItem& item = *batch.items[batch.packed];
+    if (item.kind == ZipItem::Kind::Pack && !pool().done(*item.job)) return false;
+    ++batch.packed;
+  }
+  return true;
+}
+
+bool ZipPipeline::allSynced(const ZipBatch& batch) {
+  for (const auto& share : batch.files) {
+    if (!pool().done(*share)) return false;
+  }
+  return true;
 }
 
 // Every archive of the batch is on the disk before any of it is placed, so
 // that a source never goes for an archive a power cut could still lose.
-void ZipPipeline::makeBatchDurable() {
-  packing_.clear();  // every job of the batch is waited for below
-  std::vector<ZipJob*> made;
-  std::vector<std::string> paths;
-  for (const auto& item : items_) {
-    if (item->kind != ZipItem::Kind::Pack || !item->job->wait()) continue;
-    made.push_back(item->job.get());
-    paths.push_back(item->job->staged());
+// The archives are shared out in turn among the sync threads.
+void ZipPipeline::startFilesSync(ZipBatch& batch) {
+  for (std::size_t i = 0; i < syncThreads; ++i) batch.files.push_back(std::make_unique<DurableFiles>());
+  std::size_t made = 0;
+  for (const auto& item : batch.items) {
+    if (item->kind != ZipItem::Kind::Pack || !item->job->made()) continue;
+    batch.files[made++ % syncThreads]->paths.push_back(item->job->staged());
   }
-  if (paths.empty()) return;
-  std::vector<std::string> reasons = makeFilesDurable(paths);
-  for (std::size_t i = 0; i < made.size(); ++i) {
-    if (!reasons[i].empty()) made[i]->notDurable(reasons[i]);
+  batch.stage = ZipBatch::Stage::SyncingFiles;
+  for (const auto& share : batch.files) pool().tryPut(share.get(), WorkerPool::Lane::Sync);
+}
+
+void ZipPipeline::placeBatch(ZipBatch& batch) {
+  std::size_t made = 0;
+  for (const auto& item : batch.items) {
+    if (item->kind != ZipItem::Kind::Pack || !item->job->made()) continue;
+    const DurableFiles& share = *batch.files[made % syncThreads];
+    const std::string& reason = share.reasons[made / syncThreads];
+    ++made;
+    if (!reason.empty()) item->job->notDurable(reason);
+  }
+  placing_ = &batch;
+  while (!batch.items.empty()) finishOldest(batch);
+  placing_ = nullptr;
+}
+
+// The sources the batch placed go once the folders they went to are synced.
+void ZipPipeline::startFoldersSync(ZipBatch& batch) {
+  // Without a source to remove, the folders wait for the next batch's sync.
+  if (!removals_.empty()) batch.folders.folders = journal_.foldersToSync();
+  batch.stage = ZipBatch::Stage::SyncingFolders;
+  pool().tryPut(&batch.folders, WorkerPool::Lane::Sync);
+}
+
+// The item after the oldest: its messages are the next to come out.
+const ZipItem* ZipPipeline::nextItem() const {
+  for (const auto& batch : closed_) {
+    if (!batch->items.empty()) return batch->items.front().get();
+  }
+  return open_->items.empty() ? nullptr : open_->items.front().get();
+}
+
+// What the oldest item says comes out at once; then what was held after
+// it, up to the next item's own messages, which wait for that item. After
+// a batch's last item, they wait for its removals too.
+void ZipPipeline::finishOldest(ZipBatch& batch) {
+  MessageLog* log = activeMessageLog();
+  if (log != nullptr) log->pause();
+  std::unique_ptr<ZipItem> item = std::move(batch.items.front());
+  batch.items.pop_front();
+  finish(*item);
+  if (batch.items.empty()) {
+    if (log != nullptr) log->hold();
+  } else {
+    releaseHeldMessages();
   }
 }
 
-// The oldest item speaks at once; then what was held after it, up to the
-// next item's own messages, which wait for that item.
-void ZipPipeline::finishOldest() {
+void ZipPipeline::releaseHeldMessages() {
   MessageLog* log = activeMessageLog();
-  if (log != nullptr) log->pause();
-  std::unique_ptr<ZipItem> item = std::move(items_.front());
-  items_.pop_front();
-  finish(*item);
   if (log == nullptr) return;
-  if (items_.empty()) {
+  const ZipItem* next = nextItem();
+  if (next == nullptr) {
     log->release();
   } else {
-    log->releaseTo(items_.front()->messageMark);
+    log->releaseTo(next->messageMark);
     log->hold();
   }
 }
@@ -137,7 +254,7 @@ Placed ZipPipeline::place(ZipItem& item, RowOutcome* outcome) {
 }
 
 bool ZipPipeline::finishPacked(ZipItem& item, RowOutcome* outcome) {
-  if (!item.job->wait()) {
+  if (!item.job->made()) {
     logMessage("Cannot write %s: %s ... skipping\n", item.target.c_str(), item.job->failure().c_str());
     outcome->action = "none: cannot write " + item.target + ": " + item.job->failure();
     run_.failed = true;
@@ -186,8 +303,8 @@ bool ZipPipeline::finishPacked(ZipItem& item, RowOutcome* outcome) {
 // after. The journal then stands for it as for a plain file, and a run
 // killed between the two leaves no second copy.
 bool ZipPipeline::completesArchive(const ZipItem& item) const {
-  if (!item.fromArchive || archiveMoved_ || items_.empty()) return false;
-  const ZipItem& next = *items_.front();
+  if (!item.fromArchive || archiveMoved_ || placing_ == nullptr || placing_->items.empty()) return false;
+  const ZipItem& next = *placing_->items.front();
   if (next.kind != ZipItem::Kind::ArchiveDone || next.sourceName != item.sourceName || !next.complete) return false;
   std::vector<std::string> placed = placedMembers_;
   placed.push_back(item.member);
@@ -247,10 +364,18 @@ void ZipPipeline::archiveDone(const ZipItem& item) {
 }
 
 // The batch's archives are in place: once their names are durable, the
-// sources they stand for go, and their rows say so.
-void ZipPipeline::removePlacedSources() {
+// sources they stand for go, and their rows say so. What they say comes
+// out before anything the walk said after the batch's last item.
+void ZipPipeline::removePlacedSources(ZipBatch& batch) {
+  MessageLog* log = activeMessageLog();
+  if (log != nullptr) log->pause();
+  removeSources(batch);
+  releaseHeldMessages();
+}
+
+void ZipPipeline::removeSources(const ZipBatch& batch) {
   if (removals_.empty()) return;
-  bool durable = journal_.makePlacementsDurable();
+  bool durable = journal_.foldersSynced(batch.folders.folders, batch.folders.reasons);
   if (!durable) run_.failed = true;
   for (const Removal& removal : removals_) {
     bool removed = false;
