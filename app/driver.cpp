@@ -86,8 +86,10 @@ class ChangesForbidden {
 // change goes through it.
 class ActiveRunLog {
  public:
-  explicit ActiveRunLog(const RunState& run) {
-    if (placesFiles(run.options) && !run.options.preview && log_.begin(run)) setActiveRunLog(&log_);
+  ActiveRunLog(const RunState& run, const RomTable& table) {
+    if (placesFiles(run.options) && !run.options.preview && log_.begin(run, table.databaseFileName())) {
+      setActiveRunLog(&log_);
+    }
   }
   ~ActiveRunLog() { setActiveRunLog(nullptr); }
   ActiveRunLog(const ActiveRunLog&) = delete;
@@ -190,7 +192,7 @@ void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
   // run.
   if (!previews(options)) finishInterruptedPlacements(run);
   ActivePreview preview(run);
-  ActiveRunLog runLog(run);
+  ActiveRunLog runLog(run, table);
   FileRecord record(options.report);
   std::unique_ptr<ImageStep> step = chooseImageStep(run, table, config, record);
   {

@@ -167,11 +167,11 @@ std::vector<RunLogLine> readRunLog(const std::string& runFolder) {
   return lines;
 }
 
-std::vector<std::string> outputFilesOf(const RunFolders& folders) {
+std::vector<std::string> outputFilesOf(const RunFolders& folders, const std::string& databaseName) {
   std::vector<std::string> paths;
   std::string start = withSeparator(folders.start);
   for (const char* name : outputNames) paths.push_back(start + name);
-  if (folders.database[0] != '\0') paths.push_back(std::string(folders.database) + programName + ".db");
+  if (folders.database[0] != '\0' && !databaseName.empty()) paths.push_back(folders.database + databaseName);
   return paths;
 }
 
@@ -184,8 +184,9 @@ RunLog::~RunLog() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-bool RunLog::begin(const RunState& run) {
+bool RunLog::begin(const RunState& run, const std::string& databaseName) {
   run_ = &run;
+  databaseName_ = run.noDatabase ? "" : databaseName;
   std::string logs = runLogsFolder(run.folders);
   if (logs.empty() || !prepareDatabaseFolder(run.folders)) return false;
   std::string runs = logs.substr(0, logs.size() - 9);
@@ -213,6 +214,7 @@ bool RunLog::begin(const RunState& run) {
   RunLogLine begin;
   begin.kind = 'B';
   begin.from = run.folders.start;
+  begin.to = databaseName;
   write(begin);
   saveOutputs();
   sync();
@@ -223,7 +225,7 @@ bool RunLog::begin(const RunState& run) {
 // is recorded as none.
 void RunLog::saveOutputs() {
   int saved = 0;
-  for (const std::string& path : outputFilesOf(run_->folders)) {
+  for (const std::string& path : outputFilesOf(run_->folders, databaseName_)) {
     RunLogLine line;
     line.kind = 'S';
     line.from = path;
@@ -292,7 +294,7 @@ void RunLog::sync() {
 
 void RunLog::finish() {
   if (file_ == nullptr) return;
-  for (const std::string& path : outputFilesOf(run_->folders)) {
+  for (const std::string& path : outputFilesOf(run_->folders, databaseName_)) {
     RunLogLine line;
     line.kind = 'W';
     line.from = path;

@@ -22,7 +22,8 @@
 #include "platform/platform.h"
 
 /// One line of a run log:
-///  'B' the run began; `from` is its start folder;
+///  'B' the run began; `from` is its start folder, `to` the file name of
+///      its database;
 ///  'F' the run is about to make the folder `from`;
 ///  'M' a file is about to move from `from` to `to`;
 ///  'N' an archive the run made is about to be put in place at `to`;
@@ -79,7 +80,7 @@ class RunLog {
   /// the database, and lets the oldest runs beyond ten go. False (after a
   /// message) when there is no state folder or it cannot be written: the
   /// run goes on, and cannot be undone.
-  bool begin(const RunState& run);
+  bool begin(const RunState& run, const std::string& databaseName);
 
   void beforeFolder(const std::string& path);
   /// `kind`: 'M', 'N' or 'R'.
@@ -96,6 +97,7 @@ class RunLog {
   void saveOutputs();
 
   const RunState* run_ = nullptr;
+  std::string databaseName_;
   std::string folder_;
   FILE* file_ = nullptr;
 };
@@ -106,5 +108,5 @@ RunLog* activeRunLog();
 void setActiveRunLog(RunLog* log);
 
 /// The files a run writes or adds to in its start folder, and the
-/// database, by the paths they have (absolute).
-std::vector<std::string> outputFilesOf(const RunFolders& folders);
+/// database `databaseName`, by the paths they have (absolute).
+std::vector<std::string> outputFilesOf(const RunFolders& folders, const std::string& databaseName);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/build_constants.h"
 #include "core/log.h"
 #include "rename/run_log.h"
 
@@ -38,6 +39,7 @@ class Undo {
   void putBack(const Change& change);
   void undoFolder(const RunLogLine& line);
   void restoreOutputs();
+  void clearLeftovers();
   void restoreOutput(const RunLogLine& saved, const RunLogLine* written);
 
   RunState& run_;
@@ -108,8 +110,46 @@ void Undo::takeBack() {
     }
     changes.push_back(change);
   }
+  // A killed run may have left what it was still writing in the folders it
+  // made: gone before those folders can.
+  if (lines_.back().kind != 'E') clearLeftovers();
   for (auto change = changes.rbegin(); change != changes.rend(); ++change) undoChange(*change);
   restoreOutputs();
+}
+
+namespace {
+
+// The run's own unfinished copies and archives ("~Nuvo7800-copy-...") in a
+// folder and those below it, never through a link.
+void removeUnfinishedCopies(const std::string& folder, int depth) {
+  std::vector<DirEntry> entries;
+  if (depth > 4 || !listFolder(folder.c_str(), &entries)) return;
+  for (const DirEntry& entry : entries) {
+    std::string path = folder + pathSeparator + entry.name;
+    if (entry.isLink || entry.isSpecial) continue;
+    if (entry.isDirectory && depth > 0) removeUnfinishedCopies(path, depth + 1);
+    if (!entry.isDirectory && isUnfinishedCopyName(entry.name.c_str())) removeFile(path.c_str());
+  }
+}
+
+}  // namespace
+
+// What a killed run was still writing: copies and archives under their
+// temporary names (in the folders it made, and beside the sources of a
+// tidy run in place), the lists and database it was staging, and its
+// journals, which would otherwise have the next run finish what the undo
+// took back.
+void Undo::clearLeftovers() {
+  removeUnfinishedCopies(run_.folders.start, 4);
+  for (const RunLogLine& line : lines_) {
+    if (line.kind == 'F') removeUnfinishedCopies(line.from, 1);
+    if (line.kind == 'S') removeFile((line.from + ".tmp").c_str());
+  }
+  const std::string& databaseName = lines_.front().to;
+  if (run_.folders.database[0] == '\0' || databaseName.empty()) return;
+  std::string database = std::string(run_.folders.database) + databaseName;
+  removeFile((database + ".journal").c_str());
+  removeFile((std::string(run_.folders.database) + programName + ".db.zips").c_str());
 }
 
 void Undo::undoChange(const Change& change) {
