@@ -44,7 +44,10 @@ bool Placement::ready() {
     run_.stopped = true;
     return false;
   }
-  if (!options.moveFiles && options.infoDirs && config_.loaded) createDestinationFolders(config_, options.quiet);
+  // A preview makes no folder, and does not announce any either.
+  if (!options.moveFiles && options.infoDirs && config_.loaded && activePreview() == nullptr) {
+    createDestinationFolders(config_, options.quiet);
+  }
   return true;
 }
 
