@@ -143,7 +143,8 @@ void PreviewTree::print() const {
     if (step.kind == Kind::RemoveArchive) ++removed;
     if (step.kind == Kind::Keep) ++kept;
   }
-  logMessage("Preview: %zu to move or rename, %zu to park among the duplicates, %zu to pack, %zu to remove, "
-             "%zu to keep; nothing was changed\n",
-             moves, parked, packed, removed, kept);
+  auto n = [](std::size_t count) { return static_cast<unsigned long>(count); };
+  logMessage("Preview: %lu to move or rename, %lu to park among the duplicates, %lu to pack, %lu to remove, "
+             "%lu to keep; nothing was changed\n",
+             n(moves), n(parked), n(packed), n(removed), n(kept));
 }

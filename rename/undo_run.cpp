@@ -289,9 +289,10 @@ void undoLastRun(RunState& run) {
   Undo undo(run, lines);
   undo.takeBack();
   const Tally& tally = undo.tally();
-  logMessage("Undone: %zu files moved back, %zu archives removed, %zu folders removed, %zu output files put back",
-             tally.movedBack, tally.removed, tally.folders, tally.restored);
-  if (tally.left > 0) logMessage("; %zu left as they are (see above)", tally.left);
+  auto n = [](std::size_t count) { return static_cast<unsigned long>(count); };
+  logMessage("Undone: %lu files moved back, %lu archives removed, %lu folders removed, %lu output files put back",
+             n(tally.movedBack), n(tally.removed), n(tally.folders), n(tally.restored));
+  if (tally.left > 0) logMessage("; %lu left as they are (see above)", n(tally.left));
   logMessage("\n");
   if (!markUndone(last)) {
     logMessage("Cannot record that the run was undone in %s\n", last.c_str());
