@@ -19,6 +19,9 @@
 #include "rename/placement_journal.h"
 #include "rename/list_step.h"
 #include "rename/placing_step.h"
+#include "rename/preview_tree.h"
+#include "rename/run_log.h"
+#include "rename/undo_run.h"
 #include "romdb/builtin_table.h"
 #include "romdb/collection_lists.h"
 #include "romdb/fix_dat.h"
@@ -53,6 +56,66 @@ class InformationBox {
 
  private:
   std::atomic<bool> open_{false};
+};
+
+// Runs that move files: the ones a preview plays through and a run log
+// records.
+bool placesFiles(const RunOptions& options) {
+  return !options.list && !options.auditReport6 && !options.undo && (options.renameFiles || options.collectMode);
+}
+
+bool previews(const RunOptions& options) { return options.preview && placesFiles(options); }
+
+// A preview changes nothing at all, whatever path a write might take.
+class ChangesForbidden {
+ public:
+  explicit ChangesForbidden(bool forbid) : forbid_(forbid) {
+    if (forbid_) forbidChanges(true);
+  }
+  ~ChangesForbidden() {
+    if (forbid_) forbidChanges(false);
+  }
+  ChangesForbidden(const ChangesForbidden&) = delete;
+  ChangesForbidden& operator=(const ChangesForbidden&) = delete;
+
+ private:
+  bool forbid_;
+};
+
+// The run log of a run that moves files, active while the run is: every
+// change goes through it.
+class ActiveRunLog {
+ public:
+  ActiveRunLog(const RunState& run, const RomTable& table) {
+    if (placesFiles(run.options) && !run.options.preview && log_.begin(run, table.databaseFileName())) {
+      setActiveRunLog(&log_);
+    }
+  }
+  ~ActiveRunLog() { setActiveRunLog(nullptr); }
+  ActiveRunLog(const ActiveRunLog&) = delete;
+  ActiveRunLog& operator=(const ActiveRunLog&) = delete;
+  void finish() {
+    if (activeRunLog() == &log_) log_.finish();
+    setActiveRunLog(nullptr);
+  }
+
+ private:
+  RunLog log_;
+};
+
+class ActivePreview {
+ public:
+  explicit ActivePreview(const RunState& run) : preview_(run) {
+    if (previews(run.options)) setActivePreview(&preview_);
+  }
+  ~ActivePreview() { setActivePreview(nullptr); }
+  ActivePreview(const ActivePreview&) = delete;
+  ActivePreview& operator=(const ActivePreview&) = delete;
+  bool active() const { return activePreview() == &preview_; }
+  void print() const { preview_.print(); }
+
+ private:
+  PreviewTree preview_;
 };
 
 Branch chooseBranch(const CommandLine& line) {
@@ -125,8 +188,11 @@ void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
   // A tidy run killed between placing an archive and removing its source
   // left both: the source goes before the walk could count it again. Every
   // walk does this first, since every walk clears staged leftovers, and
-  // only the journal tells which were placed.
-  finishInterruptedPlacements(run);
+  // only the journal tells which were placed. A preview leaves it for the
+  // run.
+  if (!previews(options)) finishInterruptedPlacements(run);
+  ActivePreview preview(run);
+  ActiveRunLog runLog(run, table);
   FileRecord record(options.report);
   std::unique_ptr<ImageStep> step = chooseImageStep(run, table, config, record);
   {
@@ -145,6 +211,12 @@ void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
   // Its journals closed before the database is written: Windows cannot
   // remove a file still open, and the ownership journal stayed for ever.
   step.reset();
+  if (preview.active()) {
+    // What the run would do, and nothing written: no report, no lists.
+    preview.print();
+    printWalkSummary(record.counts(), !options.quiet);
+    return;
+  }
   if (options.report) writeReport(run, record);
   // List runs write the lists as the renaming modes do: list stays one mode
   // in the run-mode count. A run that had to stop records nothing.
@@ -155,6 +227,7 @@ void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
     if (options.fixDat && options.list) writeFixDat(run, table, keptOut);
     writeHaveAndDatabase(run, table, &missList);
   }
+  runLog.finish();
   // Last, so that a person at a terminal finds it under everything else.
   printWalkSummary(record.counts(), !options.quiet);
 }
@@ -188,11 +261,17 @@ void runModeBranch(RunState& run, InformationBox& box) {
   }
   box.start();
   findStateFolders(run);
+  ChangesForbidden looksOnly(previews(options));
   // Every run that walks may clear what a tidy run left or write the
-  // database: it holds the state folder first.
+  // database: it holds the state folder first. A preview writes nothing,
+  // not even the lock.
   StateFolderLock lock;
-  if (!options.messExport && !options.audit && !lock.take(run)) {
+  if (!options.messExport && !options.audit && !previews(options) && !lock.take(run)) {
     run.failed = true;
+    return;
+  }
+  if (options.undo) {
+    undoLastRun(run);
     return;
   }
   InfoConfig config = readInfoFile(run.folders.info, options.sectionTag);
@@ -226,7 +305,7 @@ int exitStatus(Branch branch, const RunState& run) {
 int runBranches(const CommandLine& line) {
   RunState run(line.options);
   if (!getCurrentFolder(run.folders.start, sizeof run.folders.start)) run.folders.start[0] = '\0';
-  MessageLog log(run.options.quiet, run.options.logMessages, run.folders);
+  MessageLog log(run.options.quiet, run.options.logMessages && !previews(run.options), run.folders);
   for (const std::string& message : line.messages) logMessage("%s", message.c_str());
   InformationBox box;
   Branch branch = chooseBranch(line);

@@ -139,6 +139,17 @@ int testOutputWords(const Word& w, RunOptions& o) {
   return count;
 }
 
+// The words that look before and take back, of shapes no rule above takes
+// (no rule tests a first P or U): "preview" (seven letters, P first, W
+// last), "undo" (four, U first, O last), "purge" (five, P first, E last).
+int testUndoWords(const Word& w, RunOptions& o) {
+  int count = 0;
+  if (w.length == 7 && w.is(1, 'P') && w.is(7, 'W')) { o.preview = true; ++count; }
+  if (w.length == 4 && w.is(1, 'U') && w.is(4, 'O')) { o.undo = true; ++count; }
+  if (w.length == 5 && w.is(1, 'P') && w.is(5, 'E')) { o.purge = true; ++count; }
+  return count;
+}
+
 // The section option takes the next argument as the section's name. A name
 // that would not fit sectionTag is refused rather than cut, since a cut name
 // would silently select another section.
@@ -206,6 +217,7 @@ CommandLine parseOptions(int argc, const char* const* argv) {
     count += testChangesWords(w, line);
     count += testMoveAndExportWords(w, o);
     count += testOutputWords(w, o);
+    count += testUndoWords(w, o);
     count += testSectionWord(w, i + 1 < argc ? argv[i + 1] : nullptr, o, &consumed);
     if (count == 0) {
       line.messages.push_back(std::string("\n\nOption '") + argv[i] + "' is unknown\n\n");
@@ -220,7 +232,7 @@ CommandLine parseOptions(int argc, const char* const* argv) {
 
 int countRunModes(const RunOptions& o) {
   return int(o.list) + int(o.messExport) + int(o.audit) + int(o.renameFiles) + int(o.scan) +
-         int(o.versionOnly) + 2 * int(o.optionConflict);
+         int(o.versionOnly) + int(o.undo) + 2 * int(o.optionConflict);
 }
 
 namespace {
@@ -228,6 +240,7 @@ namespace {
 // The run mode as its words name it, for a line about another word.
 std::string modeWord(const RunOptions& o) {
   if (o.versionOnly) return "version";
+  if (o.undo) return "undo";
   if (o.messExport) return o.messWholeNames ? "messcrclong" : "mess-crcs";
   if (o.audit) return "audit";
   if (o.collectMode) return "moveit";
@@ -243,7 +256,7 @@ std::vector<std::string> idleWordLines(const RunOptions& o) {
   // What each word acts on: "zip" places images, "report" describes a walk,
   // "fixdat" comes with the lists of a list run, and a DAT is the table of
   // every mode but the version's.
-  bool walks = !o.versionOnly && !o.messExport && (!o.audit || o.auditReport6);
+  bool walks = !o.versionOnly && !o.undo && !o.messExport && (!o.audit || o.auditReport6);
   bool places = walks && (o.renameFiles || o.collectMode);
   bool lists = walks && o.list;
   std::vector<std::string> lines;
@@ -254,6 +267,8 @@ std::vector<std::string> idleWordLines(const RunOptions& o) {
   idle(o.torrentZip, places, "zip");
   idle(o.report, walks, "report");
   idle(o.fixDat, lists, "fixdat");
-  idle(!o.datPaths.empty(), !o.versionOnly, "dat=");
+  idle(!o.datPaths.empty(), !o.versionOnly && !o.undo, "dat=");
+  idle(o.preview, places, "preview");
+  idle(o.purge, places && o.torrentZip && !o.preview, "purge");
   return lines;
 }

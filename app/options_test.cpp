@@ -63,6 +63,14 @@ TEST(ParseOptions, ArgumentListsSetTheirFields) {
       {{"changesnew", "list"}, true, 1, [](auto& o) { return o.changesLog && !o.changesLogAll && !o.changesReverse; }},
       {{"changesnew-", "list"}, true, 1, [](auto& o) { return !o.changesLogAll && o.changesReverse; }},
       {{"move"}, true, 1, [](auto& o) { return o.moveFiles && o.renameFiles && !o.collectMode; }},
+      // The words that look before and take back: any case, their own
+      // shapes only, and undo a run mode of its own.
+      {{"PREVIEW", "rename"}, true, 1, [](auto& o) { return o.preview && o.renameFiles && !o.undo; }},
+      {{"undo"}, true, 1, [](auto& o) { return o.undo && !o.renameFiles && !o.preview; }},
+      {{"Undo", "rename"}, true, 2, [](auto& o) { return o.undo && o.renameFiles; }},
+      {{"rename", "zip", "purge"}, true, 1, [](auto& o) { return o.purge && o.torrentZip && !o.preview; }},
+      {{"previews", "rename"}, false, 0, [](auto&) { return true; }},
+      {{"undone"}, false, 0, [](auto&) { return true; }},
       {{"moveit"}, true, 1, [](auto& o) { return o.collectMode && o.moveFiles && o.scan && o.scanSubdirs && !o.renameFiles; }},
       {{"rename", "moveit"}, true, 1, [](auto& o) { return o.collectMode && !o.renameFiles; }},
       {{"inplace"}, true, 1, [](auto& o) { return o.inPlace && o.renameFiles; }},
@@ -183,6 +191,11 @@ TEST(IdleWords, NamedWithTheModeWhereTheyDoNothing) {
       {{"--version", "fixdat", "dat=x.dat"},
        "'fixdat' has no effect with 'version' and is ignored\n'dat=' has no effect with 'version' and is ignored\n"},
       {{"mess-crcs", "dat=x.dat"}, ""},
+      {{"list", "preview"}, "'preview' has no effect with 'list' and is ignored\n"},
+      {{"rename", "purge"}, "'purge' has no effect with 'rename' and is ignored\n"},
+      {{"undo", "zip"}, "'zip' has no effect with 'undo' and is ignored\n"},
+      {{"moveit", "zip", "preview"}, ""},
+      {{"inplace", "zip", "purge"}, ""},
       // Where they act.
       {{"rename", "zip"}, ""},
       {{"inplace", "zip", "report"}, ""},

@@ -34,6 +34,9 @@ constexpr const char* moreWords[] = {
     "fixdat     = With list: also write 7800Miss.dat, a DAT of what is missing",
     "audit6     = Check the A78 header of every image found; findings in 7800Headers",
     "zip        = With rename, move, inplace or moveit: each known image as a TorrentZip",
+    "preview    = With rename, move, inplace or moveit: say what the run would do, change nothing",
+    "undo       = Take back the last run made in this folder",
+    "purge      = With zip: remove packed sources for good instead of keeping them in 7800Trash",
     "--version  = Show the version and nothing else",
 };
 

@@ -15,6 +15,9 @@ constexpr const char* infoFileName = "NuvoInfo.cfg";
 /// Output folders and the scan log: systemCode followed by a word.
 constexpr const char* scanLogName = "7800Scan";
 constexpr const char* dupesDirName = "7800Dupes";
+/// Where a "zip" run keeps the sources it packed, so that undo can bring
+/// them back; beside the rename folder.
+constexpr const char* trashDirName = "7800Trash";
 constexpr const char* renDirName = "7800Ren";
 
 /// True when `text` begins with systemCode: the output names above are made

@@ -24,7 +24,7 @@ bool endsWith(const std::string& text, const char* tail) {
 constexpr const char* ownNames[] = {
     "7800have.txt", "7800miss.txt", "7800dupesg.txt", "7800dupesl.txt", "7800scan.txt",   "7800log.txt",
     "7800msgs.txt", "nuvo_zip.txt", "nuvo_rar.txt",   "nuvo_7z.txt",    "7800report.csv", "7800miss.dat",
-    "7800ren",      "7800dupes",    "nuvoinfo.cfg",   "_noscan.nuvo",   "_noscan.nuvo7800",
+    "7800ren",      "7800dupes",    "7800trash",    "nuvoinfo.cfg",   "_noscan.nuvo",   "_noscan.nuvo7800",
 };
 constexpr std::size_t outputNameCount = 12;
 

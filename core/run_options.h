@@ -63,4 +63,12 @@ struct RunOptions {
   bool report = false;
   /// "fixdat": a list run writes 7800Miss.dat, a DAT of what is missing.
   bool fixDat = false;
+  /// "preview": a run that moves files says, file by file, what it would
+  /// do, and changes nothing at all.
+  bool preview = false;
+  /// "undo": takes back the last run made in this folder, from its run log.
+  bool undo = false;
+  /// "purge": a "zip" run removes the sources it packed for good instead of
+  /// keeping them in 7800Trash (its undo cannot bring them back).
+  bool purge = false;
 };

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -103,7 +104,9 @@ bool findEntry(const char* name, DirEntry* entry) {
 }
 
 FolderResult createFolderAt(const char* path) {
-  if (path == nullptr) return FolderResult::Failed;
+  if (path == nullptr || changesForbidden()) return FolderResult::Failed;
   if (mkdir(path, 0777) == 0) return FolderResult::Created;
   return errno == EEXIST ? FolderResult::AlreadyExists : FolderResult::Failed;
 }
+
+bool removeEmptyFolder(const char* path) { return path != nullptr && !changesForbidden() && rmdir(path) == 0; }

@@ -72,11 +72,16 @@ bool findEntry(const char* name, DirEntry* entry) {
 
 FolderResult createFolderAt(const char* path) {
   WideName widePath(path);
-  if (!widePath) return FolderResult::Failed;
+  if (!widePath || changesForbidden()) return FolderResult::Failed;
   if (CreateDirectoryW(widePath.get(), NULL)) return FolderResult::Created;
   DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS) return FolderResult::AlreadyExists;
   return error == 0 ? FolderResult::FailedWithoutCode : FolderResult::Failed;
+}
+
+bool removeEmptyFolder(const char* path) {
+  WideName widePath(path);
+  return widePath && !changesForbidden() && RemoveDirectoryW(widePath.get()) != 0;
 }
 
 bool listEnteredFolder(OpenedFolder* folder, std::vector<DirEntry>* entries) {

@@ -86,6 +86,10 @@ int createTemporary(const std::string& to, mode_t mode, std::string* temporary) 
 
 bool writeTemporaryBeside(const char* to, const unsigned char* data, std::size_t size, std::string* temporary,
                           std::string* reason) {
+  if (changesForbidden()) {
+    *reason = "nothing may be written";
+    return false;
+  }
   int out = createTemporary(to, 0666, temporary);
   if (out < 0) {
     *reason = std::strerror(errno);

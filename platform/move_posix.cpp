@@ -181,6 +181,7 @@ MoveResult moveByPlaceholder(const char* from, const char* to) {
 
 // The rename is tried first: the files are looked at only when it fails.
 MoveResult moveFile(const char* from, const char* to) {
+  if (changesForbidden()) return MoveResult::Failed;
   if (from == nullptr || to == nullptr) return MoveResult::Failed;
   std::string source(from), target(to);
   int error = placeWithoutReplacing(source.c_str(), target.c_str());

@@ -120,6 +120,7 @@ MoveResult moveByCopy(const WideName& from, const char* to, const WideName& targ
 }  // namespace
 
 MoveResult moveFile(const char* from, const char* to) {
+  if (changesForbidden()) return MoveResult::Failed;
   WideName source(from), target(to);
   if (!source || !target) return MoveResult::Failed;
   if (isRespelling(source, target)) return respell(source, to, target);
@@ -135,11 +136,11 @@ MoveResult moveFile(const char* from, const char* to) {
 
 bool replaceFile(const char* from, const char* to) {
   WideName source(from), target(to);
-  return source && target &&
+  return source && target && !changesForbidden() &&
          MoveFileExW(source.get(), target.get(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool removeFile(const char* path) {
   WideName widePath(path);
-  return widePath && DeleteFileW(widePath.get()) != 0;
+  return widePath && !changesForbidden() && DeleteFileW(widePath.get()) != 0;
 }

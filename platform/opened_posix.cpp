@@ -115,6 +115,13 @@ void closeOpenedFolder(OpenedFolder* folder) {
   folder->system = nullptr;
 }
 
+bool fileIdentityAt(const char* path, FileIdentity* identity) {
+  struct stat st;
+  if (path == nullptr || lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *identity = identityOf(st);
+  return true;
+}
+
 bool sameFileAs(const char* path, const FileIdentity& expected) {
   struct stat st;
   return lstat(path, &st) == 0 && S_ISREG(st.st_mode) && identityOf(st) == expected;

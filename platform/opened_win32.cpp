@@ -141,6 +141,16 @@ void closeOpenedFolder(OpenedFolder* folder) {
   folder->system = nullptr;
 }
 
+bool fileIdentityAt(const char* path, FileIdentity* identity) {
+  HANDLE handle = openNoFollow(path, FILE_READ_ATTRIBUTES, shareAll, 0);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool read = GetFileInformationByHandle(handle, &info) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  CloseHandle(handle);
+  if (read) *identity = identityOf(info);
+  return read;
+}
+
 bool sameFileAs(const char* path, const FileIdentity& expected) {
   HANDLE handle = openNoFollow(path, FILE_READ_ATTRIBUTES, shareAll, 0);
   if (handle == INVALID_HANDLE_VALUE) return false;
@@ -184,6 +194,10 @@ MoveResult moveReadFile(const char* from, const char* to, const FileIdentity& ex
 
 bool writeTemporaryBeside(const char* to, const unsigned char* data, std::size_t size, std::string* temporary,
                           std::string* reason) {
+  if (changesForbidden()) {
+    *reason = "nothing may be written";
+    return false;
+  }
   static std::atomic<unsigned> counter{0};  // packing threads take names too
   HANDLE out = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && out == INVALID_HANDLE_VALUE; ++attempt) {

@@ -247,6 +247,22 @@ enum class FolderResult { Created, AlreadyExists, FailedWithoutCode, Failed };
 /// Creates one folder (not its parents).
 FolderResult createFolderAt(const char* path);
 
+/// Removes a folder only when it is empty; false otherwise.
+bool removeEmptyFolder(const char* path);
+
+/// The identity of the file `path` names (not of a link's target); false
+/// when it names no regular file.
+bool fileIdentityAt(const char* path, FileIdentity* identity);
+
+/// A run that only looks (a preview) forbids every change: while forbidden,
+/// the calls that would make, move, replace or remove a file or folder, or
+/// open one for writing, fail and change nothing. A safety net beneath the
+/// preview's own bookkeeping, so that no path it overlooked writes.
+void forbidChanges(bool forbidden);
+bool changesForbidden();
+/// True for an fopen mode that writes ("w", "a", "r+" ...).
+bool isWritingMode(const char* mode);
+
 /// fopen: every file the program reads or writes is opened here.
 FILE* openFile(const char* path, const char* mode);
 

@@ -60,10 +60,10 @@ bool getExecutablePath(char* buffer, std::size_t size) {
 }
 
 bool replaceFile(const char* from, const char* to) {
-  return from != nullptr && to != nullptr && std::rename(from, to) == 0;
+  return from != nullptr && to != nullptr && !changesForbidden() && std::rename(from, to) == 0;
 }
 
-bool removeFile(const char* path) { return path != nullptr && unlink(path) == 0; }
+bool removeFile(const char* path) { return path != nullptr && !changesForbidden() && unlink(path) == 0; }
 
 bool syncFile(FILE* file) {
   if (file == nullptr || std::fflush(file) != 0) return false;
@@ -72,6 +72,7 @@ bool syncFile(FILE* file) {
 
 FILE* openFile(const char* path, const char* mode) {
   if (path == nullptr || mode == nullptr) return nullptr;
+  if (changesForbidden() && isWritingMode(mode)) return nullptr;
   return std::fopen(path, mode);
 }
 

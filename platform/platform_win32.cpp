@@ -104,6 +104,7 @@ bool syncFile(FILE* file) {
 }
 
 FILE* openFile(const char* path, const char* mode) {
+  if (changesForbidden() && isWritingMode(mode)) return nullptr;
   WideName widePath(path), wideMode(mode);
   if (!widePath || !wideMode) return nullptr;
   return _wfopen(widePath.get(), wideMode.get());

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "core/file_names.h"
+#include "core/build_constants.h"
 #include "core/log.h"
+#include "rename/preview_tree.h"
+#include "rename/run_log.h"
 #include "rename/target_name.h"
 
 namespace {
@@ -71,11 +74,60 @@ MoveResult NumberedMoves::move(const std::string& targetPath, const char* fileNa
   }
 }
 
-MoveResult moveIdentified(const char* from, const char* to, const FileIdentity* identity, std::string* reason) {
-  if (identity != nullptr) return moveReadFile(from, to, *identity, reason);
-  MoveResult result = moveFile(from, to);
-  if (result != MoveResult::Moved) *reason = lastErrorText();
+namespace {
+
+// Every move of a run goes here: a preview only plays it through; a run
+// that keeps a log writes the move down before it makes it and again once
+// it was made. `kind` as the log's ('M', or 'R' for a source going to the
+// trash); an archive the run made is an 'N', whatever moves it.
+MoveResult moveLogged(char kind, const char* from, const char* to, const FileIdentity* identity,
+                      std::string* reason) {
+  if (PreviewTree* preview = activePreview()) {
+    MoveResult result = preview->move(from, to, identity);
+    if (result != MoveResult::Moved) *reason = "the file is not there";
+    return result;
+  }
+  RunLog* log = activeRunLog();
+  bool logged = log != nullptr && fullPathOf(from) != fullPathOf(to);
+  if (logged) log->beforeMove(isUnfinishedCopyName(std::string(lastNameOf(from)).c_str()) ? 'N' : kind, from, to);
+  MoveResult result;
+  if (identity != nullptr) {
+    result = moveReadFile(from, to, *identity, reason);
+  } else {
+    result = moveFile(from, to);
+    if (result != MoveResult::Moved) *reason = lastErrorText();
+  }
+  if (logged && result == MoveResult::Moved) log->afterMove(to);
   return result;
+}
+
+}  // namespace
+
+MoveResult moveIdentified(const char* from, const char* to, const FileIdentity* identity, std::string* reason) {
+  return moveLogged('M', from, to, identity, reason);
+}
+
+bool removePackedSource(const RunState& run, const char* path, const FileIdentity* identity) {
+  RunLog* log = activeRunLog();
+  if (run.options.purge) {
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    bool known = log != nullptr && fileSizeAndCrc(path, &size, &crc);
+    bool removed = identity != nullptr ? removeReadFile(path, *identity) : removeFile(path);
+    if (removed && known) log->purged(path, size, crc);
+    return removed;
+  }
+  std::string trash = std::string(run.folders.start);
+  if (trash.empty() || !isPathSeparator(trash.back())) trash += pathSeparator;
+  trash += trashDirName;
+  if (!createFolder(trash.c_str())) return false;
+  std::string target = trash + pathSeparator + std::string(lastNameOf(path));
+  for (;;) {
+    std::string reason;
+    MoveResult result = moveLogged('R', path, target.c_str(), identity, &reason);
+    if (result == MoveResult::Moved) return true;
+    if (result != MoveResult::AlreadyExists || !nextNumberedName(&target)) return false;
+  }
 }
 
 std::string folderPrefix(const char* folder) { return std::string(folder) + pathSeparator; }
@@ -83,6 +135,10 @@ std::string folderPrefix(const char* folder) { return std::string(folder) + path
 // A file of the folder's name is reported like any other failure: moves
 // into it could only fail.
 int createFolder(const char* path, std::string* reason) {
+  if (PreviewTree* preview = activePreview()) return preview->makeFolder(path);
+  FileFacts facts;
+  std::string absent;
+  if (RunLog* log = activeRunLog(); log != nullptr && !fileFacts(path, &facts, &absent)) log->beforeFolder(path);
   FolderResult result = createFolderAt(path);
   std::string why = lastErrorText();
   if (result == FolderResult::Created || result == FolderResult::FailedWithoutCode) return 1;

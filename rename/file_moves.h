@@ -7,12 +7,19 @@
 #include <map>
 #include <string>
 
+#include "core/run_state.h"
 #include "platform/platform.h"
 
 /// Moves an identified file: with its identity, only while its name still
 /// names what was read (else Changed); never replacing. For any other
 /// failure *reason gets the system's words.
 MoveResult moveIdentified(const char* from, const char* to, const FileIdentity* identity, std::string* reason);
+
+/// Lets a source a "zip" run packed go: into the trash folder beside the
+/// rename folder (numbered while taken), so that undo can bring it back,
+/// or, with "purge", removed for good. Only while `path` still names the
+/// file of `identity` (when given). False when it stays.
+bool removePackedSource(const RunState& run, const char* path, const FileIdentity* identity);
 
 /// The next numbered variant of a path, in place (its last two characters
 /// count up: .a78, .a79 ... .a99; .zip, .zi0 ... .z99); false after "Out of

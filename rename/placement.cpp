@@ -7,6 +7,8 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "rename/destination_folders.h"
+#include "rename/preview_tree.h"
+#include "rename/run_log.h"
 #include "rename/target_name.h"
 
 namespace {
@@ -42,7 +44,10 @@ bool Placement::ready() {
     run_.stopped = true;
     return false;
   }
-  if (!options.moveFiles && options.infoDirs && config_.loaded) createDestinationFolders(config_, options.quiet);
+  // A preview makes no folder, and does not announce any either.
+  if (!options.moveFiles && options.infoDirs && config_.loaded && activePreview() == nullptr) {
+    createDestinationFolders(config_, options.quiet);
+  }
   return true;
 }
 
@@ -79,7 +84,7 @@ void Placement::completeRow(const MovingFile& file, RowOutcome outcome) {
 // an image that is still where it was, which counts it once more at worst.
 // The second walk meets files this run has already recorded.
 void Placement::recordOwnership(const std::vector<int>& entries) {
-  if (run_.markerOnlyPass || !renames()) return;
+  if (run_.markerOnlyPass || !renames() || run_.options.preview) return;
   for (int owned : entries) journal_.record(owned);
 }
 
@@ -128,8 +133,33 @@ MoveResult Placement::parkUnderMarker(const std::string& target, const MovingFil
   if (result == MoveResult::Moved) {
     parkedFrom_[parked + std::strlen(pathSeparator) + 1] = Parked{unparkTo, file.shownName, file.row};
     *parkedAt = parked;
+    if (activePreview() != nullptr) {
+      // The second walk names a parked file after its marked name.
+      std::string extension = extensionOf(parked);
+      previewParked_.push_back(PreviewParked{parked, target, file.entry, extension, unparkTo});
+    }
   }
   return result;
+}
+
+void Placement::finishPreviewParking() {
+  if (previewParked_.empty()) return;
+  std::vector<PreviewParked> parked;
+  parked.swap(previewParked_);
+  bool wasSecondWalk = run_.markerOnlyPass;
+  run_.markerOnlyPass = true;
+  for (const PreviewParked& file : parked) {
+    std::string name = file.parkedAt.substr(std::strlen(pathSeparator) + 1);
+    MovingFile moving{file.parkedAt.c_str(), nullptr, name.c_str(), file.entry, file.extension, RowTicket()};
+    RowOutcome outcome;
+    place(file.target, moving, file.unparkTo, &outcome);
+  }
+  run_.markerOnlyPass = wasSecondWalk;
+}
+
+void Placement::sync() {
+  journal_.sync();
+  if (RunLog* log = activeRunLog()) log->sync();
 }
 
 // A parked file the second walk could not place (its numbered names ran
@@ -138,8 +168,11 @@ MoveResult Placement::parkUnderMarker(const std::string& target, const MovingFil
 void Placement::unparkIfUnplaced(const char* fileName) {
   auto parked = parkedFrom_.find(fileName);
   DirEntry entry;
-  if (parked == parkedFrom_.end() || !findEntry(fileName, &entry)) return;
-  moveFile(fileName, parked->second.unparkTo.c_str());
+  PreviewTree* preview = activePreview();
+  if (parked == parkedFrom_.end()) return;
+  if (preview != nullptr ? !preview->exists(fileName) : !findEntry(fileName, &entry)) return;
+  std::string reason;
+  moveIdentified(fileName, parked->second.unparkTo.c_str(), nullptr, &reason);
 }
 
 // A target this run has filled holds that file for the rest of the run: the

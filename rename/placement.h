@@ -73,8 +73,14 @@ class Placement {
   void recordOwnership(const std::vector<int>& entries);
   /// Counts the image as found once its file was placed.
   void countPlaced(const std::vector<int>& entries);
-  /// Makes the recorded ownership durable (at each folder's end).
-  void sync() { journal_.sync(); }
+  /// Makes the recorded ownership durable (at each folder's end), and the
+  /// run log with it.
+  void sync();
+
+  /// A preview parks no file for real, so the second walk finds none: the
+  /// files it would have parked are placed here instead, as that walk
+  /// would place them.
+  void finishPreviewParking();
 
  private:
   bool renames() const { return !run_.options.collectMode; }
@@ -114,6 +120,16 @@ class Placement {
     RowTicket row;
   };
   std::map<std::string, Parked> parkedFrom_;
+  // A preview's parked files, in the order parked: where each was parked
+  // and what the second walk would place it as.
+  struct PreviewParked {
+    std::string parkedAt;
+    std::string target;
+    int entry = -1;
+    std::string extension;
+    std::string unparkTo;
+  };
+  std::vector<PreviewParked> previewParked_;
   NumberedMoves numbered_;
   // What this run owns, recorded as each image is placed.
   OwnershipJournal journal_;

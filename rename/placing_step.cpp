@@ -1,10 +1,12 @@
 #include "rename/placing_step.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/file_names.h"
 #include "rename/archive_names.h"
 #include "rename/changes_log.h"
+#include "rename/preview_tree.h"
 #include "rename/target_name.h"
 
 namespace {
@@ -54,6 +56,23 @@ std::unique_ptr<ZipItem> archiveDoneItem(const ArchiveFacts& facts, const FileRe
   return item;
 }
 
+bool went(Placed placed) { return placed == Placed::Target || placed == Placed::Duplicate; }
+
+// The names of `all` not among `placed` (each placed name takes one).
+std::vector<std::string> withoutPlaced(std::vector<std::string> all, const std::vector<std::string>& placed) {
+  for (const std::string& name : placed) {
+    auto found = std::find(all.begin(), all.end(), name);
+    if (found != all.end()) all.erase(found);
+  }
+  return all;
+}
+
+std::string joinNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
+}
+
 }  // namespace
 
 // Known images go to their targets; a collect run gathers the images the
@@ -66,9 +85,11 @@ void PlacingStep::take(const IdentifiedImage& image) {
     return;
   }
   if (!placement_.ready()) return;
-  if (!options.collectMode) logChange(run_, image.source.fileName, table_.displayName(image.entry));
+  if (!options.collectMode && !options.preview) logChange(run_, image.source.fileName, table_.displayName(image.entry));
   placement_.recordOwnership(image.entries);
-  if (options.torrentZip) {
+  if (options.torrentZip && activePreview() != nullptr) {
+    previewPack(image);
+  } else if (options.torrentZip) {
     packLater(image);
   } else {
     placeFile(image);
@@ -130,11 +151,65 @@ void PlacingStep::packLater(const IdentifiedImage& image) {
   zips_.add(std::move(item));
 }
 
+// A preview plays the tidy run through without packing: each image's
+// archive is a name in the preview's tree, put in place as the real one
+// would be, and its source goes (or stays) by the same rules.
+void PlacingStep::previewPack(const IdentifiedImage& image) {
+  std::string target, member;
+  const char* fileName = image.source.fileName;
+  if (const char* why = placement_.names().archiveTarget(image, &target, &member)) {
+    reportUnusableName(fileName, why);
+    placement_.countPlaced(image.entries);
+    return;
+  }
+  PreviewTree& preview = *activePreview();
+  bool whole = isWholeFile(image.source);
+  RowOutcome outcome;
+  if (alreadyPacked(image, member)) {
+    MovingFile file{fileName, image.source.identity, fileName, image.entry, ".zip", record_.ticket()};
+    Placed placed = placement_.place(target, file, fileName, &outcome);
+    if (went(placed)) placement_.countPlaced(image.entries);
+    if (went(placed) && !whole) previewMoved_ = true;
+    return;
+  }
+  const char* sourceMember = image.source.memberName != nullptr ? image.source.memberName : "";
+  std::string staged = preview.staged(fileName, whole ? "" : sourceMember);
+  MovingFile file{staged.c_str(), nullptr, fileName, image.entry, ".zip", record_.ticket()};
+  Placed placed = placement_.place(target, file, ownStem(fileName) + ".zip", &outcome);
+  if (!went(placed)) return;
+  placement_.countPlaced(image.entries);
+  if (whole) preview.removes(fileName);
+  if (!whole) previewPlaced_.push_back(sourceMember);
+}
+
+void PlacingStep::previewArchiveDone(const ArchiveFacts& facts) {
+  std::vector<std::string> kept = withoutPlaced(facts.members, previewPlaced_);
+  std::size_t placed = previewPlaced_.size();
+  bool moved = previewMoved_;
+  previewPlaced_.clear();
+  previewMoved_ = false;
+  PreviewTree& preview = *activePreview();
+  if (moved || placed == 0) return;
+  if (!facts.complete) {
+    preview.keeps(facts.fileName, "it was not read whole: " + facts.incomplete);
+  } else if (!kept.empty()) {
+    preview.keeps(facts.fileName, "it still holds " + joinNames(kept));
+  } else {
+    preview.removesArchive(facts.fileName, placed);
+  }
+}
+
 void PlacingStep::folderDone() {
   zips_.finishAll();
+  if (activePreview() != nullptr) placement_.finishPreviewParking();
   placement_.sync();
 }
 
 void PlacingStep::archiveDone(const ArchiveFacts& facts) {
-  if (run_.options.torrentZip) zips_.add(archiveDoneItem(facts, record_));
+  if (!run_.options.torrentZip) return;
+  if (activePreview() != nullptr) {
+    previewArchiveDone(facts);
+  } else {
+    zips_.add(archiveDoneItem(facts, record_));
+  }
 }

@@ -28,6 +28,8 @@ class PlacingStep : public ImageStep {
   void placeFile(const IdentifiedImage& image);
   bool wentWithItsArchive(const IdentifiedImage& image, RowOutcome* outcome) const;
   void packLater(const IdentifiedImage& image);
+  void previewPack(const IdentifiedImage& image);
+  void previewArchiveDone(const ArchiveFacts& facts);
 
   RunState& run_;
   RomTable& table_;
@@ -38,6 +40,10 @@ class PlacingStep : public ImageStep {
   std::string movedArchive_;
   FileIdentity movedIdentity_;
   std::string movedTo_;
+  // A preview's archive in hand: the members it would have packed, and
+  // whether it would have moved as it is.
+  std::vector<std::string> previewPlaced_;
+  bool previewMoved_ = false;
   // Last: its destructor finishes the archives in hand, which needs the rest.
   ZipPipeline zips_;
 };

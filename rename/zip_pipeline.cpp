@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "rename/archive_names.h"
+#include "rename/file_moves.h"
 
 namespace {
 
@@ -318,7 +319,8 @@ bool ZipPipeline::removeSource(const char* path, const FileIdentity* identity) {
     logMessage("%s changed since it was read: kept beside its archive\n", path);
     return false;
   }
-  bool removed = identity != nullptr ? removeReadFile(path, *identity) : removeFile(path);
+  // Kept in the trash for an undo (or removed for good with "purge").
+  bool removed = removePackedSource(run_, path, identity);
   if (removed) return true;
   logMessage("Cannot remove %s: %s\n", path, lastErrorText().c_str());
   run_.failed = true;

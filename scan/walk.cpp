@@ -114,6 +114,9 @@ bool Walker::enterListed(const DirEntry& entry, OpenedFolder* opened) {
 
 void Walker::enterSubFolder(const char* folder, const DirEntry& entry) {
   const char* name = entry.name.c_str();
+  // The sources a tidy run packed wait there for an undo: they are no part
+  // of the collection any more.
+  if (enteredNames_.empty() && entry.name == trashDirName) return;
   FolderMark mark;
   // A folder we could not come back to is not entered at all.
   if (!markCurrentFolder(&mark)) return;

@@ -96,7 +96,8 @@ TEST(NewerRar, RenameZipReplacesTheArchiveAndKeepsTheSet) {
   EXPECT_EQ(workFilesOfNewerRar(tree),
             (std::vector<std::string>{"7800Ren/", "7800Ren/" + std::string(colorSelector) + ".zip",
                                       "7800Ren/" + std::string(senso2) + ".zip",
-                                      "7800Ren/" + std::string(senso3) + ".zip", "set.part1.rar", "set.part2.rar"}))
+                                      "7800Ren/" + std::string(senso3) + ".zip", "7800Trash/", "7800Trash/one.rar",
+                                      "7800Trash/three.rar", "set.part1.rar", "set.part2.rar"}))
       << r.out;
   EXPECT_NE(r.out.find("Keeping set.part1.rar, which was not read whole: one volume of a set\n"), std::string::npos)
       << r.out;
@@ -173,9 +174,11 @@ TEST(NewerRar, CompressedArchivesThroughADat) {
       << r.out;
   r = tree.run({"rename", "zip", "dat=set.dat"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
-  // Named after the DAT's roms; the archives, read whole, are gone.
+  // Named after the DAT's roms; the archives, read whole, wait in the
+  // trash for an undo.
   EXPECT_EQ(workFilesOfNewerRar(tree),
-            (std::vector<std::string>{"7800Ren/", "7800Ren/bsdcat.zip", "7800Ren/test.zip", "set.dat"}))
+            (std::vector<std::string>{"7800Ren/", "7800Ren/bsdcat.zip", "7800Ren/test.zip", "7800Trash/",
+                                      "7800Trash/filtered.rar", "7800Trash/five.rar", "set.dat"}))
       << r.out;
 }
 

@@ -107,9 +107,11 @@ TEST_F(TidyRun, EverySourceKindBecomesItsArchive) {
               torrentZipOf(named(colorSelector, ".a78"), colorImage));
   EXPECT_TRUE(readBytes(archives.work("7800Ren/" + named(senso2, ".zip"))) ==
               torrentZipOf(named(senso2, ".a78"), sensoImage));
+  // The sources wait in the trash for an undo.
   EXPECT_EQ(archives.listing(), (std::vector<std::string>{"7800Have.txt", "7800Miss.txt", "7800Ren/",
                                                           "7800Ren/" + named(colorSelector, ".zip"),
-                                                          "7800Ren/" + named(senso2, ".zip")}))
+                                                          "7800Ren/" + named(senso2, ".zip"), "7800Trash/",
+                                                          "7800Trash/a.zip", "7800Trash/b.rar"}))
       << r.out;
 }
 

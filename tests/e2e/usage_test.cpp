@@ -53,6 +53,9 @@ const std::string moreWords =
     "fixdat     = With list: also write 7800Miss.dat, a DAT of what is missing\n"
     "audit6     = Check the A78 header of every image found; findings in 7800Headers\n"
     "zip        = With rename, move, inplace or moveit: each known image as a TorrentZip\n"
+    "preview    = With rename, move, inplace or moveit: say what the run would do, change nothing\n"
+    "undo       = Take back the last run made in this folder\n"
+    "purge      = With zip: remove packed sources for good instead of keeping them in 7800Trash\n"
     "--version  = Show the version and nothing else\n"
     "\n";
 

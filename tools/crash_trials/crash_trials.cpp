@@ -9,7 +9,10 @@
 // image is packed into an archive of its own before its source goes; rename
 // with "zip" over ZIPs that hold a text beside their images, some with a
 // damaged directory; and two such runs started together on one state
-// folder from two collections, one of them killed (trial_mixed.cpp).
+// folder from two collections, one of them killed (trial_mixed.cpp). The
+// undo modes kill rename, inplace (scrambled) and rename zip runs and then
+// run "undo": the collection folder and the database must then be byte for
+// byte what they were before the killed run.
 //
 //   crash_trials PROGRAM [TRIALS [FILES [SEED [LATE]]]]   (100 3000 1 1)
 //
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,6 +55,7 @@ struct TrialMode {
   bool inPlace = false;
   bool mustPark = false;  // its clean run parks files whose known names others held
   const ContentIndex* images = nullptr;  // with "zip": each known copy's image
+  bool undoAfterKill = false;  // "undo" takes the killed run back
 };
 
 // The old database owns one entry of the collection and two it lacks (a
@@ -125,7 +130,49 @@ Start measureStart(const TrialMode& mode, const ContentIndex& originals, bool wi
   return start;
 }
 
+using TreeBytes = std::map<std::string, std::string>;
+
+// The collection folder (folders end in "/") and the database, byte for
+// byte.
+TreeBytes treeAndDatabase(const TestTree& tree, const TrialTable& table) {
+  TreeBytes all;
+  for (const std::string& name : tree.listing()) all[name] = name.back() == '/' ? "" : readBytes(tree.work(name));
+  std::string database = tree.bin(table.databaseName);
+  all["(the database)"] = fileExists(database) ? readBytes(database) : "(none)";
+  return all;
+}
+
+// The names that differ between two trees, a few of them.
+std::vector<std::string> differences(const TreeBytes& before, const TreeBytes& after) {
+  std::vector<std::string> found;
+  for (const auto& [name, bytes] : before) {
+    auto now = after.find(name);
+    if (now == after.end()) found.push_back(name + " is missing");
+    else if (now->second != bytes) found.push_back(name + " changed");
+  }
+  for (const auto& [name, bytes] : after) {
+    if (before.count(name) == 0) found.push_back(name + " was not there before");
+  }
+  return found;
+}
+
+// Killed, then taken back: the tree must be what it was before.
+Trial runUndoTrial(const TrialMode& mode, const Start& start, double delay) {
+  TestTree tree;
+  prepareTree(tree, mode, start.withDatabase);
+  TreeBytes before = treeAndDatabase(tree, *mode.table);
+  KillOutcome kill = runAndKill(tree, mode.words, delay);
+  Trial trial;
+  trial.killed = kill.killed;
+  trial.stoppedAt = kill.seconds;
+  noteTraces(tree, *mode.table, &trial);
+  runToEnd(tree, {"undo"});
+  addProblems("after the undo: ", differences(before, treeAndDatabase(tree, *mode.table)), &trial.problems);
+  return trial;
+}
+
 Trial runTrial(const TrialMode& mode, const ContentIndex& originals, const Start& start, double delay) {
+  if (mode.undoAfterKill) return runUndoTrial(mode, start, delay);
   TestTree tree;
   prepareTree(tree, mode, start.withDatabase);
   KillOutcome kill = runAndKill(tree, mode.words, delay);
@@ -231,7 +278,10 @@ int main(int argc, char** argv) {
                              {"inplace scrambled", {"inplace"}, &scrambled, &builtIn, true, true},
                              {"rename dat", {"rename", datWord}, &collection, &dat, false, false},
                              {"rename zip", {"rename", "zip"}, &collection, &builtIn, false, false, &images},
-                             {"inplace zip", {"inplace", "zip"}, &collection, &builtIn, true, false, &images}};
+                             {"inplace zip", {"inplace", "zip"}, &collection, &builtIn, true, false, &images},
+                             {"rename undo", {"rename"}, &collection, &builtIn, false, false, nullptr, true},
+                             {"inplace scrambled undo", {"inplace"}, &scrambled, &builtIn, true, true, nullptr, true},
+                             {"rename zip undo", {"rename", "zip"}, &collection, &builtIn, false, false, &images, true}};
   std::printf("crash trials: %zu files (%d copies of %d known images, %d unknown images, %d others), "
               "%d trials per mode, seed %u, kills in the last %g%% of a run\n",
               collection.files.size(), collection.knownCopies, collection.knownEntries, collection.unknownImages,

@@ -111,12 +111,14 @@ void checkOriginals(const ContentIndex& originals, const fs::path& work, const s
 }
 
 // Beside the program only the database, its journal (checkOwnershipRecords
-// looks at that) and, after a kill, its staging file; the stand-in for drive
+// looks at that), the run logs and, after a kill, its staging file; the stand-in for drive
 // C stays empty.
 void checkProgramFolders(const TestTree& tree, TrialStage stage, const TrialTable& table, Findings* f) {
   for (const auto& entry : fs::directory_iterator(tree.bin())) {
     std::string name = entry.path().filename().string();
     if (name == "nuvo7800" || name == table.databaseName || name == table.journalName()) continue;
+    // The run logs that undo takes a run back from.
+    if (name == "Nuvo7800.runs") continue;
     if (stage == TrialStage::AfterKill && name == table.databaseName + ".tmp") continue;
     // The record of archives put in place whose sources are still to go.
     if (stage == TrialStage::AfterKill && name == "Nuvo7800.db.zips") continue;
@@ -194,7 +196,11 @@ std::vector<std::string> checkTrialTree(const TestTree& tree, const ContentIndex
   Findings f;
   const fs::path work = tree.work();
   for (const auto& entry : fs::recursive_directory_iterator(work)) {
-    checkWorkEntry(entry, entry.path().lexically_relative(work).generic_string(), originals, stage, setting, &f);
+    std::string relative = entry.path().lexically_relative(work).generic_string();
+    // The sources a tidy run packed, kept for an undo: no part of the
+    // collection any more, and no copy of its images.
+    if (setting.images != nullptr && (relative == "7800Trash" || relative.rfind("7800Trash/", 0) == 0)) continue;
+    checkWorkEntry(entry, relative, originals, stage, setting, &f);
   }
   std::set<std::string> pending;
   if (stage == TrialStage::AfterKill && setting.images != nullptr) pending = sourcesBeingReplaced(tree);
