@@ -265,6 +265,26 @@ struct WorkThread {
 bool startWorkThread(WorkThread* thread, void (*work)(void*), void* argument);
 void joinWorkThread(WorkThread* thread);
 
+/// A thread kept for a run that does one piece of work at a time beside the
+/// caller (an image's hashes while the walk reads the next file). The thread
+/// is started by the first post(); without one the work is done at post().
+/// wait() returns once the work posted last is done; the destructor waits
+/// and ends the thread.
+class WorkLoop {
+ public:
+  WorkLoop();
+  ~WorkLoop();
+  WorkLoop(const WorkLoop&) = delete;
+  WorkLoop& operator=(const WorkLoop&) = delete;
+
+  void post(void (*work)(void*), void* argument);
+  void wait();
+
+ private:
+  struct State;
+  State* state_;
+};
+
 /// How many processors the program may run on (at least 1).
 unsigned processorCount();
 
