@@ -265,11 +265,12 @@ struct WorkThread {
 bool startWorkThread(WorkThread* thread, void (*work)(void*), void* argument);
 void joinWorkThread(WorkThread* thread);
 
-/// A thread kept for a run that does one piece of work at a time beside the
-/// caller (an image's hashes while the walk reads the next file). The thread
+/// A thread kept for a run that does pieces of work in turn beside the
+/// caller (images' hashes while the walk reads the next files). The thread
 /// is started by the first post(); without one the work is done at post().
-/// wait() returns once the work posted last is done; the destructor waits
-/// and ends the thread.
+/// post() says the work's number; waitFor() returns once the work of that
+/// number (and every one before it) is done. The destructor does what was
+/// posted and ends the thread.
 class WorkLoop {
  public:
   WorkLoop();
@@ -277,8 +278,8 @@ class WorkLoop {
   WorkLoop(const WorkLoop&) = delete;
   WorkLoop& operator=(const WorkLoop&) = delete;
 
-  void post(void (*work)(void*), void* argument);
-  void wait();
+  std::uint64_t post(void (*work)(void*), void* argument);
+  void waitFor(std::uint64_t number);
 
  private:
   struct State;

@@ -1,8 +1,10 @@
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -15,20 +17,21 @@ struct WorkLoop::State {
   bool started = false;
   bool failed = false;  // no thread could be had: work is done at post()
   bool stopping = false;
-  void (*work)(void*) = nullptr;
-  void* argument = nullptr;
+  std::deque<std::pair<void (*)(void*), void*>> jobs;
+  std::uint64_t posted = 0;
+  std::uint64_t done = 0;
 
   void run() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      changed.wait(lock, [this] { return stopping || work != nullptr; });
-      if (work == nullptr) return;
-      void (*job)(void*) = work;
-      void* on = argument;
+      changed.wait(lock, [this] { return stopping || !jobs.empty(); });
+      if (jobs.empty()) return;
+      std::pair<void (*)(void*), void*> job = jobs.front();
+      jobs.pop_front();
       lock.unlock();
-      job(on);
+      job.first(job.second);
       lock.lock();
-      work = nullptr;
+      ++done;
       changed.notify_all();
     }
   }
@@ -60,22 +63,25 @@ WorkLoop::~WorkLoop() {
   delete state_;
 }
 
-void WorkLoop::post(void (*work)(void*), void* argument) {
-  wait();
+std::uint64_t WorkLoop::post(void (*work)(void*), void* argument) {
   if (state_ == nullptr || !state_->start()) {
     work(argument);
-    return;
+    if (state_ == nullptr) return 0;
+    state_->done = ++state_->posted;
+    return state_->posted;
   }
+  std::uint64_t number;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->work = work;
-    state_->argument = argument;
+    state_->jobs.emplace_back(work, argument);
+    number = ++state_->posted;
   }
   state_->changed.notify_all();
+  return number;
 }
 
-void WorkLoop::wait() {
+void WorkLoop::waitFor(std::uint64_t number) {
   if (state_ == nullptr || !state_->started) return;
   std::unique_lock<std::mutex> lock(state_->mutex);
-  state_->changed.wait(lock, [this] { return state_->work == nullptr; });
+  state_->changed.wait(lock, [this, number] { return state_->done >= number; });
 }

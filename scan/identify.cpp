@@ -15,6 +15,12 @@
 
 namespace {
 
+// Images whose hashes may be computed beside the walk at once, and the
+// largest such image (larger ones, rare, are hashed at once): the copies
+// stay bounded.
+constexpr std::size_t pendingImages = 8;
+constexpr std::size_t largestDeferredImage = std::size_t(1) << 20;
+
 constexpr std::size_t acceptedSizes[] = {8320, 16512, 32896, 45440, 49280, 65664, 131200, 147584};
 
 bool isAcceptedSize(std::size_t size) {
@@ -231,9 +237,9 @@ void finishIdentification(Scanner& scanner, const Match& match, const ImageSourc
 // decide comes out later in the same order. Members of archives, whose
 // rows are revisited by their sources, keep hashing at once, as do the
 // runs that move files (they must know before the file moves).
-bool defersHashes(const Scanner& scanner, const ImageSource& source, const HashCandidates& found) {
+bool defersHashes(const Scanner& scanner, const ImageSource& source, std::size_t size, const HashCandidates& found) {
   const RunOptions& options = scanner.options();
-  if ((found.dataKinds | found.wholeKinds) == 0 || !isAccepted(found)) return false;
+  if ((found.dataKinds | found.wholeKinds) == 0 || !isAccepted(found) || size > largestDeferredImage) return false;
   if (!(options.list || options.scan) || options.auditReport6 || scanner.run.markerOnlyPass) return false;
   if (scanner.step != nullptr && !scanner.step->movesNothing()) return false;
   return source.container == Container::Plain || source.container == Container::Gzip;
@@ -244,30 +250,13 @@ void hashPending(void* pending) {
   computeCandidateHashes(&image->found, image->bytes.data(), image->bytes.size());
 }
 
-void deferIdentification(Scanner& scanner, HashCandidates&& found, const ImageSource& source,
-                         const unsigned char* image, std::size_t size) {
-  PendingImage& pending = scanner.pending;
-  pending.bytes.assign(image, image + size);
-  pending.found = std::move(found);
-  pending.fileName = source.fileName;
-  pending.extension = source.extension;
-  pending.container = source.container;
-  pending.hasIdentity = source.identity != nullptr;
-  if (pending.hasIdentity) pending.identity = *source.identity;
-  pending.ticket = scanner.record.ticket();
-  pending.waiting = true;
-  scanner.hashLoop.post(hashPending, &pending);
-  setPendingWork(&scanner);
-}
-
-}  // namespace
-
-void settlePendingImage(Scanner& scanner) {
-  PendingImage& pending = scanner.pending;
-  if (!pending.waiting) return;
-  pending.waiting = false;
-  setPendingWork(nullptr);
-  scanner.hashLoop.wait();
+// Finishes the oldest pending image's identification once its hashes are
+// computed, with its own row in hand.
+void settleOldest(Scanner& scanner) {
+  PendingImage& pending = scanner.pending[scanner.pendingFirst];
+  scanner.pendingFirst = (scanner.pendingFirst + 1) % scanner.pending.size();
+  --scanner.pendingCount;
+  scanner.hashLoop.waitFor(pending.job);
   Match match = decideMatch(scanner.table, &pending.found);
   ImageSource source{pending.fileName.c_str(), pending.container, pending.extension.c_str(), nullptr,
                      pending.hasIdentity ? &pending.identity : nullptr};
@@ -276,9 +265,37 @@ void settlePendingImage(Scanner& scanner) {
   scanner.record.giveBack();
 }
 
+void deferIdentification(Scanner& scanner, HashCandidates&& found, const ImageSource& source,
+                         const unsigned char* image, std::size_t size) {
+  if (scanner.pending.empty()) scanner.pending.resize(pendingImages);
+  if (scanner.pendingCount == scanner.pending.size()) {
+    // Its messages come out now: the pending work is let go meanwhile.
+    setPendingWork(nullptr);
+    settleOldest(scanner);
+  }
+  PendingImage& pending = scanner.pending[(scanner.pendingFirst + scanner.pendingCount) % scanner.pending.size()];
+  pending.bytes.assign(image, image + size);
+  pending.found = std::move(found);
+  pending.fileName = source.fileName;
+  pending.extension = source.extension;
+  pending.container = source.container;
+  pending.hasIdentity = source.identity != nullptr;
+  if (pending.hasIdentity) pending.identity = *source.identity;
+  pending.ticket = scanner.record.ticket();
+  ++scanner.pendingCount;
+  pending.job = scanner.hashLoop.post(hashPending, &pending);
+  setPendingWork(&scanner);
+}
+
+}  // namespace
+
+void settlePendingImage(Scanner& scanner) {
+  if (scanner.pendingCount == 0) return;
+  setPendingWork(nullptr);
+  while (scanner.pendingCount > 0) settleOldest(scanner);
+}
+
 void identifyImage(Scanner& scanner, std::size_t size, const ImageSource& source) {
-  // The image before this one says its part first.
-  settlePendingImage(scanner);
   const MatchRules& rules = scanner.table.rules();
   const char* name = source.fileName;
   FileRecord& record = scanner.record;
@@ -298,16 +315,19 @@ void identifyImage(Scanner& scanner, std::size_t size, const ImageSource& source
   const unsigned char* image = scanner.buffer.data();
   Match match;
   if (rules.needsHeaderAndAcceptedSize) {
+    settlePendingImage(scanner);
     match = matchHeaderedOnly(scanner.table, image, size);
   } else {
     // A report shows the SHA-1 and MD5 of every image whose hashes the
     // table had computed.
     unsigned extraHashes = record.keepsRows() ? hashSha1 | hashMd5 : 0;
     HashCandidates found = findCandidates(scanner.table, image, size, extraHashes);
-    if (defersHashes(scanner, source, found)) {
+    if (defersHashes(scanner, source, size, found)) {
       deferIdentification(scanner, std::move(found), source, image, size);
       return;
     }
+    // The images before this one say their part first.
+    settlePendingImage(scanner);
     computeCandidateHashes(&found, image, size);
     match = decideMatch(scanner.table, &found);
   }

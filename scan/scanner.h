@@ -120,11 +120,12 @@ struct HashCandidates {
 };
 
 /// An image of a list or scan run whose hashes are computed on a thread
-/// beside the walk while it reads the next file; its identification is
-/// finished later, by identification's next image, a message, or the
-/// walk's end. Its bytes and names are copies: the walk goes on.
+/// beside the walk while it reads the next files; its identification is
+/// finished later, in file order: when too many wait, before an image that
+/// is identified at once, before a message, and at the walk's end. Its
+/// bytes and names are copies: the walk goes on.
 struct PendingImage {
-  bool waiting = false;
+  std::uint64_t job = 0;  ///< the hashing's number in the scanner's hashLoop
   std::vector<unsigned char> bytes;
   HashCandidates found;
   std::string fileName;
@@ -178,7 +179,11 @@ class Scanner : public PendingWork {
   ImageBuffer fileBuffer;
   /// Opened by the first scan log line, closed with the scanner.
   FILE* scanLog = nullptr;
-  PendingImage pending;
-  /// Computes the pending image's hashes; started by the first.
+  /// The images whose identification waits for their hashes, oldest
+  /// first from pendingFirst, as a ring (sized by the first).
+  std::vector<PendingImage> pending;
+  std::size_t pendingFirst = 0;
+  std::size_t pendingCount = 0;
+  /// Computes the pending images' hashes; started by the first.
   WorkLoop hashLoop;
 };
