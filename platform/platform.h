@@ -269,7 +269,8 @@ void joinWorkThread(WorkThread* thread);
 /// caller (images' hashes while the walk reads the next files). The thread
 /// is started by the first post(); without one the work is done at post().
 /// post() says the work's number; waitFor() returns once the work of that
-/// number (and every one before it) is done. The destructor does what was
+/// number (and every one before it) is done. A sleeping thread is woken
+/// when a few pieces wait, or by waitFor(). The destructor does what was
 /// posted and ends the thread.
 class WorkLoop {
  public:

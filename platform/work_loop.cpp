@@ -8,6 +8,12 @@
 
 #include "platform/platform.h"
 
+namespace {
+
+constexpr std::size_t wakeBatch = 4;
+
+}  // namespace
+
 // The standard library's threads: the Windows build uses mingw's POSIX
 // thread model, linked statically, so both systems share this file.
 struct WorkLoop::State {
@@ -71,17 +77,23 @@ std::uint64_t WorkLoop::post(void (*work)(void*), void* argument) {
     return state_->posted;
   }
   std::uint64_t number;
+  bool wake;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->jobs.emplace_back(work, argument);
     number = ++state_->posted;
+    // A thread that sleeps is woken for a few pieces at once: each wake-up
+    // costs the caller a system call, often more than the piece itself.
+    wake = state_->jobs.size() >= wakeBatch;
   }
-  state_->changed.notify_all();
+  if (wake) state_->changed.notify_all();
   return number;
 }
 
 void WorkLoop::waitFor(std::uint64_t number) {
   if (state_ == nullptr || !state_->started) return;
   std::unique_lock<std::mutex> lock(state_->mutex);
+  if (state_->done >= number) return;
+  state_->changed.notify_all();
   state_->changed.wait(lock, [this, number] { return state_->done >= number; });
 }
