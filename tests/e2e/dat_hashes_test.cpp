@@ -125,13 +125,13 @@ TEST(DatHashes, ListAndScanRunsSayEveryImageInFileOrder) {
     std::string realHashes = "," + hexHash(genuine, hashSha1, 128) + "," + hexHash(genuine, hashMd5, 128) + "\n";
     std::string forgedRow = ",plain,16512,5eed1234,0ab524d9,hash mismatch,Game (USA),none,," +
                             hexHash(forged, hashSha1, 128) + "," + hexHash(forged, hashMd5, 128) + "\n";
-    std::string rows = "a/real.a78," + real + "known,Game (USA)," + action + "," + realHashes + "a/zforged.a78," +
-                       forgedRow + "b/junk.a78,,plain,16512,,,not an image,,none,,,\n" + "b/real.a78," + real +
-                       (list ? "duplicate" : "known") + ",Game (USA)," + action + "," + realHashes + "b/zforged.a78," +
+    std::string rows = "a\\real.a78," + real + "known,Game (USA)," + action + "," + realHashes + "a\\zforged.a78," +
+                       forgedRow + "b\\junk.a78,,plain,16512,,,not an image,,none,,,\n" + "b\\real.a78," + real +
+                       (list ? "duplicate" : "known") + ",Game (USA)," + action + "," + realHashes + "b\\zforged.a78," +
                        forgedRow;
     std::string report = readFile(tree.work("7800Report.csv"));
     report.erase(std::remove(report.begin(), report.end(), '\r'), report.end());
-    EXPECT_NE(report.find(rows), std::string::npos) << report;
+    EXPECT_NE(report.find(withSeparators(rows)), std::string::npos) << report;
     if (list) {
       EXPECT_NE(r.out.find("You have 1 of 1 known"), std::string::npos) << r.out;
       EXPECT_NE(r.out.find("Game (USA) [2 copies]"), std::string::npos) << r.out;
