@@ -27,6 +27,7 @@
 #include "romdb/fix_dat.h"
 #include "romdb/statistics.h"
 #include "scan/header_audit.h"
+#include "scan/identify.h"
 #include "scan/progress_line.h"
 #include "scan/report_csv.h"
 #include "scan/walk.h"
@@ -150,12 +151,14 @@ void walkFolders(Scanner& scanner) {
   RunState& run = scanner.run;
   logScanningLine(std::string(".") + pathSeparator, scanner.config.imageExtension);
   walkFolder(scanner, ".");
+  settlePendingImage(scanner);
   if (run.secondPassWanted) {
     setCurrentFolder(run.folders.start);
     run.markerOnlyPass = true;
     // Parked files are the first walk's: their rows are completed there.
     scanner.record.keepOnlyEarlierRows();
     walkFolder(scanner, ".");
+    settlePendingImage(scanner);
   }
 }
 

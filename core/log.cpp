@@ -14,6 +14,7 @@ namespace {
 // The message log of the run in progress: the one sink every layer writes
 // its messages to, as a build tool's error reporting is one function.
 MessageLog* activeLog = nullptr;
+PendingWork* pendingWork = nullptr;
 
 constexpr std::size_t messageSize = messageRoom + 1;
 constexpr std::size_t pathSize = 512;
@@ -102,7 +103,19 @@ void MessageLog::releaseTo(std::size_t mark) {
 
 MessageLog* activeMessageLog() { return activeLog; }
 
+void setPendingWork(PendingWork* work) { pendingWork = work; }
+
+void finishPendingWork() {
+  // Its own messages come out while it finishes: it is let go first, and
+  // set again by the next work begun.
+  PendingWork* work = pendingWork;
+  if (work == nullptr) return;
+  pendingWork = nullptr;
+  work->finishPending();
+}
+
 void writeToConsole(const char* text) {
+  finishPendingWork();
   if (activeLog != nullptr) {
     activeLog->writeToConsole(text);
   } else {
@@ -135,6 +148,7 @@ void logMessage(const char* format, ...) {
   }
   va_end(again);
   if (n < 0) return;
+  finishPendingWork();
   if (activeLog != nullptr) {
     activeLog->write(text);
   } else {

@@ -42,6 +42,22 @@ class StatusLine {
   virtual void clear() = 0;
 };
 
+/// Work begun beside the walk whose messages and output are still to come
+/// (an image whose hashes are computed while the next file is read): it is
+/// finished before any other message reaches the console or the log, so
+/// that everything comes out in the order of the files.
+class PendingWork {
+ public:
+  virtual ~PendingWork() = default;
+  virtual void finishPending() = 0;
+};
+
+/// The pending work of the walk in progress, or null: set when work is
+/// begun, let go once it is finished.
+void setPendingWork(PendingWork* work);
+/// Finishes the pending work now, if any.
+void finishPendingWork();
+
 /// Writes text to the console as a message would reach it, but not to the
 /// message log (the changes log's echo, a join's part lengths).
 void writeToConsole(const char* text);

@@ -282,6 +282,28 @@ struct WorkThread {
 bool startWorkThread(WorkThread* thread, void (*work)(void*), void* argument);
 void joinWorkThread(WorkThread* thread);
 
+/// A thread kept for a run that does pieces of work in turn beside the
+/// caller (images' hashes while the walk reads the next files). The thread
+/// is started by the first post(); without one the work is done at post().
+/// post() says the work's number; waitFor() returns once the work of that
+/// number (and every one before it) is done. A sleeping thread is woken
+/// when a few pieces wait, or by waitFor(). The destructor does what was
+/// posted and ends the thread.
+class WorkLoop {
+ public:
+  WorkLoop();
+  ~WorkLoop();
+  WorkLoop(const WorkLoop&) = delete;
+  WorkLoop& operator=(const WorkLoop&) = delete;
+
+  std::uint64_t post(void (*work)(void*), void* argument);
+  void waitFor(std::uint64_t number);
+
+ private:
+  struct State;
+  State* state_;
+};
+
 /// How many processors the program may run on (at least 1).
 unsigned processorCount();
 

@@ -11,6 +11,7 @@ class ListStep : public ImageStep {
  public:
   ListStep(const RunState& run, RomTable& table, FileRecord& record) : run_(run), table_(table), record_(record) {}
   void take(const IdentifiedImage& image) override;
+  bool movesNothing() const override { return true; }
 
  private:
   const RunState& run_;

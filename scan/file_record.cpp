@@ -128,3 +128,26 @@ void FileRecord::complete(const RowTicket& ticket, const RowOutcome& outcome) {
   count(FileStatus::Duplicate, 1);
   if (row != nullptr) row->status = FileStatus::Duplicate;
 }
+
+void FileRecord::lend(const RowTicket& ticket) {
+  // Still in hand: written as any row in hand, counted when done with.
+  if (ticket.serial == serial_ && (inHand_ || revisiting_)) return;
+  lending_ = true;
+  lenderCurrent_ = current_;
+  FileRow* row = keepRows_ && ticket.index < rows_.size() ? &rows_[ticket.index] : nullptr;
+  if (row == nullptr) {
+    scratch_ = FileRow();
+    scratch_.status = ticket.status;
+    row = &scratch_;
+  }
+  lentStatus_ = row->status;
+  current_ = row;
+}
+
+void FileRecord::giveBack() {
+  if (!lending_) return;
+  lending_ = false;
+  count(lentStatus_, -1);
+  count(current_->status, 1);
+  current_ = lenderCurrent_;
+}

@@ -111,6 +111,13 @@ class FileRecord {
   /// what they would have been had it been filled in at once.
   void complete(const RowTicket& ticket, const RowOutcome& outcome);
 
+  /// Makes a row taken earlier the row in hand for a while (an image whose
+  /// identification finished after the walk went on), the row in hand
+  /// staying as it is; giveBack() ends the loan, keeping the counts what
+  /// they would have been had the row been filled in at once.
+  void lend(const RowTicket& ticket);
+  void giveBack();
+
   /// Takes in the row in hand (called by the next row and at the end).
   void finish();
   /// From now on new rows are neither kept nor counted: a second walk only
@@ -141,6 +148,13 @@ class FileRecord {
   bool revisiting_ = false;
   std::size_t revisitMark_ = 0;
   std::uint64_t serial_ = 0;  // counts the rows taken in hand
+  // A row lent back (lend()): the row in hand meanwhile, the status the
+  // lent row was counted with, and where it is (the scratch row when rows
+  // are not kept).
+  bool lending_ = false;
+  FileRow* lenderCurrent_ = nullptr;
+  FileStatus lentStatus_ = FileStatus::Looked;
+  FileRow scratch_;
   FileRow fileRow_;  // the file whose members come
   RowTicket fileTicket_;
   FileCounts counts_;

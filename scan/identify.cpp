@@ -15,6 +15,12 @@
 
 namespace {
 
+// Images whose hashes may be computed beside the walk at once, and the
+// largest such image (larger ones, rare, are hashed at once): the copies
+// stay bounded.
+constexpr std::size_t pendingImages = 8;
+constexpr std::size_t largestDeferredImage = std::size_t(1) << 20;
+
 constexpr std::size_t acceptedSizes[] = {8320, 16512, 32896, 45440, 49280, 65664, 131200, 147584};
 
 bool isAcceptedSize(std::size_t size) {
@@ -49,18 +55,20 @@ struct Match {
   RomHashes hashes;
 };
 
-// Keeps the entries whose every hash agrees with the bytes they were
-// matched by, moving the others to the match's rejected ones; the hashes
-// are computed only when an entry gives one (`extra` adds kinds a report
-// shows). The hashes computed, kinds 0 when none was.
-RomHashes keepAgreeing(const RomTable& table, const unsigned char* bytes, std::size_t size, unsigned extra,
-                       std::vector<int>* entries, Match* match) {
+// The kinds of hash the entries give, with `extra` (kinds a report shows)
+// where they give any: 0 when none is to be computed.
+unsigned kindsToCompute(const RomTable& table, const std::vector<int>& entries, unsigned extra) {
   unsigned kinds = 0;
-  for (int entry : *entries) {
+  for (int entry : entries) {
     if (const RomHashes* given = table.entryHashes(entry)) kinds |= given->kinds;
   }
-  if (kinds == 0) return RomHashes();
-  RomHashes computed = computeHashes(bytes, size, kinds | extra);
+  return kinds == 0 ? 0 : kinds | extra;
+}
+
+// Keeps the entries whose every hash agrees with the bytes they were
+// matched by (whose hashes are `computed`), moving the others to the
+// match's rejected ones.
+void keepAgreeing(const RomTable& table, const RomHashes& computed, std::vector<int>* entries, Match* match) {
   std::vector<int> kept;
   for (int entry : *entries) {
     const RomHashes* given = table.entryHashes(entry);
@@ -73,14 +81,14 @@ RomHashes keepAgreeing(const RomTable& table, const unsigned char* bytes, std::s
     }
   }
   entries->swap(kept);
-  return computed;
 }
 
-void handOn(Scanner& scanner, const Match& match, const ImageSource& source, std::size_t size) {
+void handOn(Scanner& scanner, const Match& match, const ImageSource& source, const unsigned char* image,
+            std::size_t size) {
   char crcText[16];
   std::snprintf(crcText, sizeof crcText, "%08lx", match.crc);
   if (scanner.step == nullptr) return;
-  scanner.step->take(IdentifiedImage{source, crcText, match.entry, match.entries, scanner.buffer.data(), size});
+  scanner.step->take(IdentifiedImage{source, crcText, match.entry, match.entries, image, size});
 }
 
 // Scan runs log every image; scannew without deep only the unknown ones.
@@ -122,37 +130,53 @@ int namingEntry(const RomTable& table, const std::vector<int>& byData, const std
 // and of its whole file, and is named after an entry of its own form, the
 // whole file, where there is one. A headered image that matches neither is
 // an unknown image under its data CRC; a file without the header is no image
-// unless its whole content matches.
-Match matchDataOrWhole(const RomTable& table, const unsigned char* image, std::size_t size, unsigned extraHashes) {
-  Match match;
-  bool headered = size > a78HeaderSize && hasA78Header(image);
-  std::vector<int> byData;
-  unsigned long dataCrc = 0;
-  if (headered) {
-    dataCrc = crcOf(image + a78HeaderSize, size - a78HeaderSize);
-    table.findData(static_cast<std::uint32_t>(dataCrc), size - a78HeaderSize, &byData);
+// unless its whole content matches. First the CRC-32s and sizes are looked
+// up; the other hashes, where an entry gives any, are computed apart
+// (computeCandidateHashes), and decideMatch settles the entries.
+HashCandidates findCandidates(const RomTable& table, const unsigned char* image, std::size_t size,
+                              unsigned extraHashes) {
+  HashCandidates found;
+  found.headered = size > a78HeaderSize && hasA78Header(image);
+  if (found.headered) {
+    found.dataCrc = crcOf(image + a78HeaderSize, size - a78HeaderSize);
+    table.findData(static_cast<std::uint32_t>(found.dataCrc), size - a78HeaderSize, &found.byData);
   }
-  unsigned long whole = headered ? wholeCrc(image, dataCrc, size) : crcOf(image, size);
-  std::vector<int> byWhole;
-  if (headered) {
-    table.findWholeFile(static_cast<std::uint32_t>(whole), size, &byWhole);
+  found.whole = found.headered ? wholeCrc(image, found.dataCrc, size) : crcOf(image, size);
+  if (found.headered) {
+    table.findWholeFile(static_cast<std::uint32_t>(found.whole), size, &found.byWhole);
   } else {
-    table.findData(static_cast<std::uint32_t>(whole), size, &byWhole);
+    table.findData(static_cast<std::uint32_t>(found.whole), size, &found.byWhole);
   }
   if (table.hasHashes()) {
-    RomHashes data, all;
-    if (!byData.empty()) {
-      data = keepAgreeing(table, image + a78HeaderSize, size - a78HeaderSize, extraHashes, &byData, &match);
-    }
-    if (!byWhole.empty()) all = keepAgreeing(table, image, size, extraHashes, &byWhole, &match);
-    match.hashes = !byWhole.empty() || data.kinds == 0 ? all : data;
+    found.dataKinds = kindsToCompute(table, found.byData, extraHashes);
+    found.wholeKinds = kindsToCompute(table, found.byWhole, extraHashes);
   }
-  // A file whose CRC-32 and size are an entry's is reported as such even
-  // when another hash says it is not that entry.
-  match.accepted = headered || !byWhole.empty() || !match.rejected.empty();
-  match.crc = byWhole.empty() && headered ? dataCrc : whole;
-  match.entry = namingEntry(table, byData, byWhole);
-  std::merge(byData.begin(), byData.end(), byWhole.begin(), byWhole.end(), std::back_inserter(match.entries));
+  return found;
+}
+
+// A file whose CRC-32 and size are an entry's is taken as an image even
+// when another hash says it is not that entry: the hashes never decide it.
+bool isAccepted(const HashCandidates& found) { return found.headered || !found.byWhole.empty(); }
+
+void computeCandidateHashes(HashCandidates* found, const unsigned char* image, std::size_t size) {
+  if (found->dataKinds != 0) {
+    found->data = computeHashes(image + a78HeaderSize, size - a78HeaderSize, found->dataKinds);
+  }
+  if (found->wholeKinds != 0) found->all = computeHashes(image, size, found->wholeKinds);
+}
+
+Match decideMatch(const RomTable& table, HashCandidates* found) {
+  Match match;
+  if (found->dataKinds != 0) keepAgreeing(table, found->data, &found->byData, &match);
+  if (found->wholeKinds != 0) keepAgreeing(table, found->all, &found->byWhole, &match);
+  match.hashes = !found->byWhole.empty() || found->data.kinds == 0 ? found->all : found->data;
+  // Reported as the entry whose CRC-32 and size it has even when another
+  // hash says it is not that entry.
+  match.accepted = found->headered || !found->byWhole.empty() || !match.rejected.empty();
+  match.crc = found->byWhole.empty() && found->headered ? found->dataCrc : found->whole;
+  match.entry = namingEntry(table, found->byData, found->byWhole);
+  std::merge(found->byData.begin(), found->byData.end(), found->byWhole.begin(), found->byWhole.end(),
+             std::back_inserter(match.entries));
   match.entries.erase(std::unique(match.entries.begin(), match.entries.end()), match.entries.end());
   return match;
 }
@@ -194,7 +218,82 @@ void reportHashMismatch(Scanner& scanner, const Match& match, const ImageSource&
   if (scanner.record.keepsRows()) row.entry = entry;
 }
 
+// What identification does with an accepted image: its row, the step, the
+// mismatch message and the scan log line.
+void finishIdentification(Scanner& scanner, const Match& match, const ImageSource& source,
+                          const unsigned char* image, std::size_t size) {
+  noteMatch(scanner, match, image, size);
+  if (match.entries.empty() && !match.rejected.empty()) {
+    reportHashMismatch(scanner, match, source);
+    logScanned(scanner, match, source.fileName);
+    return;
+  }
+  handOn(scanner, match, source, image, size);
+  logScanned(scanner, match, source.fileName);
+}
+
+// List and scan runs move nothing: the hashes of a file's image are
+// computed beside the walk while it reads the next file, and what they
+// decide comes out later in the same order. Members of archives, whose
+// rows are revisited by their sources, keep hashing at once, as do the
+// runs that move files (they must know before the file moves).
+bool defersHashes(const Scanner& scanner, const ImageSource& source, std::size_t size, const HashCandidates& found) {
+  const RunOptions& options = scanner.options();
+  if ((found.dataKinds | found.wholeKinds) == 0 || !isAccepted(found) || size > largestDeferredImage) return false;
+  if (!(options.list || options.scan) || options.auditReport6 || scanner.run.markerOnlyPass) return false;
+  if (scanner.step != nullptr && !scanner.step->movesNothing()) return false;
+  return source.container == Container::Plain || source.container == Container::Gzip;
+}
+
+void hashPending(void* pending) {
+  auto* image = static_cast<PendingImage*>(pending);
+  computeCandidateHashes(&image->found, image->bytes.data(), image->bytes.size());
+}
+
+// Finishes the oldest pending image's identification once its hashes are
+// computed, with its own row in hand.
+void settleOldest(Scanner& scanner) {
+  PendingImage& pending = scanner.pending[scanner.pendingFirst];
+  scanner.pendingFirst = (scanner.pendingFirst + 1) % scanner.pending.size();
+  --scanner.pendingCount;
+  scanner.hashLoop.waitFor(pending.job);
+  Match match = decideMatch(scanner.table, &pending.found);
+  ImageSource source{pending.fileName.c_str(), pending.container, pending.extension.c_str(), nullptr,
+                     pending.hasIdentity ? &pending.identity : nullptr};
+  scanner.record.lend(pending.ticket);
+  finishIdentification(scanner, match, source, pending.bytes.data(), pending.bytes.size());
+  scanner.record.giveBack();
+}
+
+void deferIdentification(Scanner& scanner, HashCandidates&& found, const ImageSource& source,
+                         const unsigned char* image, std::size_t size) {
+  if (scanner.pending.empty()) scanner.pending.resize(pendingImages);
+  if (scanner.pendingCount == scanner.pending.size()) {
+    // Its messages come out now: the pending work is let go meanwhile.
+    setPendingWork(nullptr);
+    settleOldest(scanner);
+  }
+  PendingImage& pending = scanner.pending[(scanner.pendingFirst + scanner.pendingCount) % scanner.pending.size()];
+  pending.bytes.assign(image, image + size);
+  pending.found = std::move(found);
+  pending.fileName = source.fileName;
+  pending.extension = source.extension;
+  pending.container = source.container;
+  pending.hasIdentity = source.identity != nullptr;
+  if (pending.hasIdentity) pending.identity = *source.identity;
+  pending.ticket = scanner.record.ticket();
+  ++scanner.pendingCount;
+  pending.job = scanner.hashLoop.post(hashPending, &pending);
+  setPendingWork(&scanner);
+}
+
 }  // namespace
+
+void settlePendingImage(Scanner& scanner) {
+  if (scanner.pendingCount == 0) return;
+  setPendingWork(nullptr);
+  while (scanner.pendingCount > 0) settleOldest(scanner);
+}
 
 void identifyImage(Scanner& scanner, std::size_t size, const ImageSource& source) {
   const MatchRules& rules = scanner.table.rules();
@@ -214,22 +313,28 @@ void identifyImage(Scanner& scanner, std::size_t size, const ImageSource& source
     size = joinMultipart(scanner.buffer, name, size);
   }
   const unsigned char* image = scanner.buffer.data();
-  // A report shows the SHA-1 and MD5 of every image whose hashes the
-  // table had computed.
-  unsigned extraHashes = record.keepsRows() ? hashSha1 | hashMd5 : 0;
-  Match match = rules.needsHeaderAndAcceptedSize ? matchHeaderedOnly(scanner.table, image, size)
-                                                 : matchDataOrWhole(scanner.table, image, size, extraHashes);
+  Match match;
+  if (rules.needsHeaderAndAcceptedSize) {
+    settlePendingImage(scanner);
+    match = matchHeaderedOnly(scanner.table, image, size);
+  } else {
+    // A report shows the SHA-1 and MD5 of every image whose hashes the
+    // table had computed.
+    unsigned extraHashes = record.keepsRows() ? hashSha1 | hashMd5 : 0;
+    HashCandidates found = findCandidates(scanner.table, image, size, extraHashes);
+    if (defersHashes(scanner, source, size, found)) {
+      deferIdentification(scanner, std::move(found), source, image, size);
+      return;
+    }
+    // The images before this one say their part first.
+    settlePendingImage(scanner);
+    computeCandidateHashes(&found, image, size);
+    match = decideMatch(scanner.table, &found);
+  }
   if (!match.accepted) {
     logMessage("NOT in %s Format --> %s\n", systemName, name);
     record.status(FileStatus::NotAnImage);
     return;
   }
-  noteMatch(scanner, match, image, size);
-  if (match.entries.empty() && !match.rejected.empty()) {
-    reportHashMismatch(scanner, match, source);
-    logScanned(scanner, match, name);
-    return;
-  }
-  handOn(scanner, match, source, size);
-  logScanned(scanner, match, name);
+  finishIdentification(scanner, match, source, image, size);
 }

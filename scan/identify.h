@@ -16,3 +16,9 @@
 /// data behind a header, then of the whole file, are looked up, so a file
 /// without the header is known when its whole content is an entry.
 void identifyImage(Scanner& scanner, std::size_t size, const ImageSource& source);
+
+/// Finishes the identification of an image whose hashes were computed
+/// beside the walk: its row, step, messages and scan log line come out as
+/// they would have at once. Called by the next identification, before any
+/// message, and at the walk's end; does nothing when no image waits.
+void settlePendingImage(Scanner& scanner);

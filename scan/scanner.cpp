@@ -2,5 +2,11 @@
 
 #include "core/build_constants.h"
 #include "core/log.h"
+#include "scan/identify.h"
 
-Scanner::~Scanner() { closeOutputFile(scanLog, run.folders, scanLogName); }
+Scanner::~Scanner() {
+  settlePendingImage(*this);
+  closeOutputFile(scanLog, run.folders, scanLogName);
+}
+
+void Scanner::finishPending() { settlePendingImage(*this); }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/image_buffer.h"
+#include "core/log.h"
+#include "core/rom_hashes.h"
 #include "core/run_state.h"
 #include "platform/platform.h"
 #include "info/info_file.h"
@@ -100,9 +102,41 @@ class ImageStep {
   /// True when the step takes every image of an archive on its own, as a
   /// tidy run does, rather than an archive of one image under its own name.
   virtual bool takesEachImage() const { return false; }
+  /// True when the step moves no file: an image may then be handed over
+  /// after the walk went on to the next file (its hashes computed beside).
+  virtual bool movesNothing() const { return false; }
 };
 
-class Scanner {
+/// What the CRC-32s and sizes of an image found in a table, before its other
+/// hashes were asked, and those hashes once computed.
+struct HashCandidates {
+  bool headered = false;
+  unsigned long dataCrc = 0;  ///< behind the header (headered images only)
+  unsigned long whole = 0;    ///< of the whole file
+  std::vector<int> byData, byWhole;
+  /// The kinds to compute of the data and of the whole file (0: none).
+  unsigned dataKinds = 0, wholeKinds = 0;
+  RomHashes data, all;
+};
+
+/// An image of a list or scan run whose hashes are computed on a thread
+/// beside the walk while it reads the next files; its identification is
+/// finished later, in file order: when too many wait, before an image that
+/// is identified at once, before a message, and at the walk's end. Its
+/// bytes and names are copies: the walk goes on.
+struct PendingImage {
+  std::uint64_t job = 0;  ///< the hashing's number in the scanner's hashLoop
+  std::vector<unsigned char> bytes;
+  HashCandidates found;
+  std::string fileName;
+  std::string extension;
+  Container container = Container::Plain;
+  FileIdentity identity;
+  bool hasIdentity = false;
+  RowTicket ticket;
+};
+
+class Scanner : public PendingWork {
  public:
   /// `step` may be null, as in scan runs, where images are only logged.
   Scanner(RunState& runState, const RomTable& romTable, const InfoConfig& infoConfig, ImageStep* imageStep,
@@ -114,7 +148,9 @@ class Scanner {
         record(fileRecord),
         progress(!runState.options.quiet) {}
   /// Closes the scan log, saying so when its lines did not all reach it.
-  ~Scanner();
+  ~Scanner() override;
+  /// Finishes the pending image's identification (a message is coming).
+  void finishPending() override;
   Scanner(const Scanner&) = delete;
   Scanner& operator=(const Scanner&) = delete;
 
@@ -143,4 +179,11 @@ class Scanner {
   ImageBuffer fileBuffer;
   /// Opened by the first scan log line, closed with the scanner.
   FILE* scanLog = nullptr;
+  /// The images whose identification waits for their hashes, oldest
+  /// first from pendingFirst, as a ring (sized by the first).
+  std::vector<PendingImage> pending;
+  std::size_t pendingFirst = 0;
+  std::size_t pendingCount = 0;
+  /// Computes the pending images' hashes; started by the first.
+  WorkLoop hashLoop;
 };

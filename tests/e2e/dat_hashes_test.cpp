@@ -3,6 +3,8 @@
 // not that entry, is said and reported, and is left where it is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/rom_hashes.h"
 #include "e2e_fixtures.h"
 
@@ -96,6 +98,48 @@ TEST(DatHashes, TheFixdatKeepsTheDatsHashes) {
                         "\" sha256=\"" + hexHash(genuine, hashSha256, 128) + "\"/>"),
             std::string::npos)
       << fixdat;
+}
+
+// List and scan runs hash an image beside the walk while it reads the next
+// file: what the hashes decide still comes out in file order. A forgery is
+// the last file of a folder (a message of the next folder's file follows)
+// and of the walk; a second genuine copy, identified late, is the duplicate.
+TEST(DatHashes, ListAndScanRunsSayEveryImageInFileOrder) {
+  for (const char* mode : {"listd", "scand"}) {
+    TestTree tree;
+    writeFile(tree.work("a/real.a78"), genuine);
+    writeFile(tree.work("a/zforged.a78"), forged);
+    writeFile(tree.work("b/junk.a78"), std::string(16512, '\x55'));
+    writeFile(tree.work("b/real.a78"), genuine);
+    writeFile(tree.work("b/zforged.a78"), forged);
+    writeFile(tree.work("set.dat"), datWith(hashSha1, true));
+    RunResult r = tree.run({mode, "dat=set.dat", "report"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::string mismatch = "Hash mismatch: zforged.a78 has the CRC-32 and size of Game (USA) but not its SHA-1 ... skipping\n";
+    std::string walk = withSeparators("Scanning .\\a\\*.a78\n") + mismatch + withSeparators("Scanning .\\b\\*.a78\n") +
+                       "NOT in Atari 7800 Format --> junk.a78\n" + mismatch;
+    EXPECT_NE(r.out.find(walk), std::string::npos) << r.out;
+    bool list = std::string(mode) == "listd";
+    std::string action = list ? "counted" : "logged";
+    std::string real = ",plain,16512,5eed1234,0ab524d9,";
+    std::string realHashes = "," + hexHash(genuine, hashSha1, 128) + "," + hexHash(genuine, hashMd5, 128) + "\n";
+    std::string forgedRow = ",plain,16512,5eed1234,0ab524d9,hash mismatch,Game (USA),none,," +
+                            hexHash(forged, hashSha1, 128) + "," + hexHash(forged, hashMd5, 128) + "\n";
+    std::string rows = "a\\real.a78," + real + "known,Game (USA)," + action + "," + realHashes + "a\\zforged.a78," +
+                       forgedRow + "b\\junk.a78,,plain,16512,,,not an image,,none,,,\n" + "b\\real.a78," + real +
+                       (list ? "duplicate" : "known") + ",Game (USA)," + action + "," + realHashes + "b\\zforged.a78," +
+                       forgedRow;
+    std::string report = readFile(tree.work("7800Report.csv"));
+    report.erase(std::remove(report.begin(), report.end(), '\r'), report.end());
+    EXPECT_NE(report.find(withSeparators(rows)), std::string::npos) << report;
+    if (list) {
+      EXPECT_NE(r.out.find("You have 1 of 1 known"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("Game (USA) [2 copies]"), std::string::npos) << r.out;
+    } else {
+      std::string lines = scanLine(0x5eed1234, "real") + scanLine(0x5eed1234, "zforged");
+      EXPECT_EQ(readFile(tree.work("7800Scan.txt")), lines + lines);
+    }
+  }
 }
 
 }  // namespace
