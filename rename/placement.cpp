@@ -199,7 +199,10 @@ void Placement::arrived(const std::string& target, const MovingFile& file) {
 // is that archive already placed: a source kept whole (an archive holding
 // something else, say) must not add a copy of it at every run.
 bool Placement::alreadyStands(const std::string& path, const MovingFile& file, RowOutcome* outcome) const {
-  if (file.identity != nullptr || arrived_.count(path) != 0 || !sameContents(file.path, path)) return false;
+  if (file.identity != nullptr || arrived_.count(path) != 0) return false;
+  // A preview's staged archive is only bytes in memory.
+  const PreviewTree* preview = activePreview();
+  if (preview != nullptr ? !preview->holdsSame(file.path, path) : !sameContents(file.path, path)) return false;
   outcome->action = "already in place as " + path;
   outcome->placedAt = path;
   return true;

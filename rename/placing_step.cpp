@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/file_names.h"
+#include "archive/torrentzip_writer.h"
 #include "rename/archive_names.h"
 #include "rename/changes_log.h"
 #include "rename/preview_tree.h"
@@ -174,9 +175,15 @@ void PlacingStep::previewPack(const IdentifiedImage& image) {
   }
   const char* sourceMember = image.source.memberName != nullptr ? image.source.memberName : "";
   std::string staged = preview.staged(fileName, whole ? "" : sourceMember);
+  // The archive's bytes, as the run would write them, so that one already
+  // standing at the target is found as the run finds it.
+  std::vector<unsigned char> bytes;
+  writeTorrentZip(reinterpret_cast<const unsigned char*>(member.data()), member.size(), image.data, image.size, &bytes);
+  preview.holds(staged, std::move(bytes));
   MovingFile file{staged.c_str(), nullptr, fileName, image.entry, ".zip", record_.ticket()};
   Placed placed = placement_.place(target, file, ownStem(fileName) + ".zip", &outcome);
-  if (!went(placed)) return;
+  if (placed == Placed::AlreadyThere) preview.alreadyThere(staged, outcome.placedAt, whole);
+  if (!went(placed) && placed != Placed::AlreadyThere) return;
   placement_.countPlaced(image.entries);
   if (whole) preview.removes(fileName);
   if (!whole) previewPlaced_.push_back(sourceMember);

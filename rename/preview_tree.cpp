@@ -1,5 +1,7 @@
 #include "rename/preview_tree.h"
 
+#include <cstdio>
+
 #include "core/build_constants.h"
 #include "core/log.h"
 #include "rename/run_log.h"
@@ -78,6 +80,36 @@ std::string PreviewTree::staged(const std::string& source, const std::string& me
   return path;
 }
 
+void PreviewTree::holds(const std::string& staged, std::vector<unsigned char> bytes) {
+  lastStaged_ = staged;
+  lastBytes_ = std::move(bytes);
+}
+
+bool PreviewTree::holdsSame(const std::string& staged, const std::string& path) const {
+  std::string at = absolute(path);
+  if (staged != lastStaged_ || added_.count(at) != 0 || removed_.count(at) != 0) return false;
+  FileFacts facts;
+  std::string reason;
+  if (!fileFacts(at.c_str(), &facts, &reason) || facts.size != lastBytes_.size()) return false;
+  FILE* file = openFile(at.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::vector<unsigned char> bytes(lastBytes_.size());
+  bool same = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size() && bytes == lastBytes_;
+  std::fclose(file);
+  return same;
+}
+
+void PreviewTree::alreadyThere(const std::string& staged, const std::string& at, bool sourceGoes) {
+  auto step = stepAt_.find(staged);
+  if (step == stepAt_.end()) return;
+  Step& packed = plan_[step->second];
+  packed.kind = Kind::AlreadyThere;
+  packed.at = absolute(at);
+  packed.sourceGoes = sourceGoes;
+  added_.erase(staged);
+  stepAt_.erase(step);
+}
+
 void PreviewTree::removes(const std::string& source) {
   std::string path = absolute(source);
   removed_.insert(path);
@@ -120,6 +152,10 @@ std::string PreviewTree::lineOf(const Step& step) const {
     case Kind::Pack:
       if (!step.member.empty()) return "would pack " + step.member + " from " + step.source + " as " + at;
       return "would pack " + step.source + " as " + at + (step.sourceGoes ? " and remove " + step.source : "");
+    case Kind::AlreadyThere:
+      if (!step.member.empty()) return "would find " + step.member + " from " + step.source + " already in place as " + at;
+      return (step.sourceGoes ? "would remove " : "would leave ") + step.source + ": its archive is already in place as " +
+             at;
     case Kind::Keep: return "would keep " + step.source + ": " + step.why;
     case Kind::RemoveArchive:
       return "would remove " + step.source + ": its " + std::to_string(step.images) +
@@ -139,7 +175,7 @@ void PreviewTree::print() const {
     bool amongDupes = at.compare(0, dupes.size(), dupes) == 0;
     if (step.kind == Kind::Move) ++(amongDupes ? parked : moves);
     if (step.kind == Kind::Pack) ++packed;
-    if (step.kind == Kind::Pack && step.sourceGoes) ++removed;
+    if ((step.kind == Kind::Pack || step.kind == Kind::AlreadyThere) && step.sourceGoes) ++removed;
     if (step.kind == Kind::RemoveArchive) ++removed;
     if (step.kind == Kind::Keep) ++kept;
   }

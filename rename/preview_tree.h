@@ -29,6 +29,15 @@ class PreviewTree {
   /// or the whole file when empty) for `target`: the path it would be
   /// staged under, to be moved with move().
   std::string staged(const std::string& source, const std::string& member);
+  /// The bytes the archive last staged would hold (the run compares them
+  /// with an archive already standing at its target).
+  void holds(const std::string& staged, std::vector<unsigned char> bytes);
+  /// Whether the file at `path`, untouched by the run so far, holds exactly
+  /// what the archive staged at `staged` would.
+  bool holdsSame(const std::string& staged, const std::string& path) const;
+  /// The archive staged at `staged` stands already at `at`: nothing moves,
+  /// and `source` goes when `sourceGoes`.
+  void alreadyThere(const std::string& staged, const std::string& at, bool sourceGoes);
   /// `source` would go once its archive is in place.
   void removes(const std::string& source);
   /// An archive would stay, and why.
@@ -40,7 +49,7 @@ class PreviewTree {
   void print() const;
 
  private:
-  enum class Kind { Move, Pack, Keep, RemoveArchive };
+  enum class Kind { Move, Pack, AlreadyThere, Keep, RemoveArchive };
   struct Step {
     Kind kind = Kind::Move;
     std::string source;  // as shown: relative to the start folder
@@ -63,6 +72,10 @@ class PreviewTree {
   // The step of the file at each added path.
   std::map<std::string, std::size_t> stepAt_;
   std::size_t staged_ = 0;
+  // The last staged archive's path and bytes: one at a time, since each is
+  // placed before the next image is packed.
+  std::string lastStaged_;
+  std::vector<unsigned char> lastBytes_;
 };
 
 /// The preview of the run in progress, or null when the run changes the

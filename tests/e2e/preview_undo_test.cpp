@@ -217,6 +217,30 @@ TEST(Preview, TellsWhatStaysAndWhatGoesInATidyRun) {
       << r.out;
 }
 
+// A copy of an image whose archive a tidy run already put in place: the
+// run finds that archive, byte for byte, and lets the copy go; the preview
+// must find it too, not plan a duplicate.
+TEST(Preview, FindsAnArchiveAlreadyInPlace) {
+  TestTree tree;
+  writeMixedCollection(tree);
+  ASSERT_EQ(tree.run({"rename", "zip", "purge"}).exitCode, 0);
+  writeFile(tree.work("cs again.a78"), colorImage);
+  writeFile(tree.work("s2 again.a78.gz"), gzipBytes(sensoImage));
+  Snapshot before = snapshot(tree.root());
+  RunResult preview = tree.run({"rename", "zip", "preview"});
+  EXPECT_EQ(snapshot(tree.root()), before);
+  EXPECT_NE(preview.out.find(withSeparators("would remove cs again.a78: its archive is already in place as "
+                                            "7800Ren\\Color Selector Demo (2003) (PD).zip")),
+            std::string::npos)
+      << preview.out;
+  std::vector<PlannedChange> plan = planOf(tree, preview.out);
+  EXPECT_EQ(plan.size(), 3u) << preview.out;  // the two copies, and the archive with its readme kept
+  Snapshot collection = collectionOf(tree);
+  RunResult run = tree.run({"rename", "zip"});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  expectPlanDone(plan, collection, collectionOf(tree), preview.out + run.out);
+}
+
 // Two files with each other's names: the in-place run parks one under a
 // temporary name and finishes it in a second walk; the preview tells the
 // end of it.
