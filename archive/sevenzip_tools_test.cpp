@@ -96,34 +96,33 @@ class SevenZipWriters : public testing::TestWithParam<WriterCase> {};
 // The listing names every file and the folder, with the right kind.
 void expectListing(const ArchiveRead& read, const std::vector<SourceFile>& files) {
   ASSERT_EQ(read.members.size(), files.size() + 1) << "the files and the folder \"sub\"";
-  for (std::size_t i = 0; i < read.members.size(); ++i) {
-    const SevenZipMember& m = read.members[i];
-    SCOPED_TRACE(read.names[i]);
-    if (read.names[i] == "sub") {
+  for (const ArchiveMember& m : read.members) {
+    SCOPED_TRACE(m.name);
+    if (m.name == "sub") {
       EXPECT_TRUE(m.folder);
-      EXPECT_FALSE(m.hasData);
+      EXPECT_EQ(m.size, 0u);
       continue;
     }
-    const SourceFile* f = fileNamed(files, read.names[i]);
+    const SourceFile* f = fileNamed(files, m.name);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(m.size, f->bytes.size());
-    EXPECT_EQ(m.hasData, !f->bytes.empty());
-    EXPECT_FALSE(m.folder || m.anti || m.link || m.encrypted);
+    EXPECT_FALSE(m.folder || m.encrypted || m.hasCrc);
   }
 }
 
 void expectMembers(const ArchiveRead& read, const std::vector<SourceFile>& files, const char* unsupported) {
-  EXPECT_EQ(read.extracted.size(), files.size() - 1) << "every file but the empty one is offered";
+  EXPECT_EQ(read.extracted.size(), files.size()) << "every file is offered";
   EXPECT_EQ(read.takesOutOfOrder, 0);
+  EXPECT_EQ(read.nullWithOk, 0);
   for (const MemberRead& m : read.extracted) {
     SCOPED_TRACE(m.name);
-    if (unsupported != nullptr) {
-      EXPECT_EQ(m.status, SevenZipStatus::Unsupported);
-      EXPECT_EQ(m.method, unsupported);
+    if (unsupported != nullptr && !fileNamed(files, m.name)->bytes.empty()) {
+      EXPECT_EQ(m.status, ArchiveStatus::Unsupported);
+      EXPECT_EQ(m.text, unsupported);
       EXPECT_EQ(m.data, "");
       continue;
     }
-    EXPECT_EQ(m.status, SevenZipStatus::Ok);
+    EXPECT_EQ(m.status, ArchiveStatus::Ok) << m.text;
     const SourceFile* f = fileNamed(files, m.name);
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(m.data == f->bytes) << "bytes differ";
@@ -140,7 +139,7 @@ TEST_P(SevenZipWriters, MembersReadBackOrAreNamedUnsupported) {
   for (bool fromFile : {false, true}) {
     SCOPED_TRACE(fromFile ? "from a FILE*" : "from memory");
     ArchiveRead read = readArchive(archive, 1u << 20, fromFile);
-    ASSERT_EQ(read.open, SevenZipStatus::Ok) << read.openMessage;
+    ASSERT_TRUE(read.complete) << read.problem.text;
     expectListing(read, files);
     expectMembers(read, files, c.unsupported);
   }

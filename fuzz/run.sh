@@ -28,14 +28,15 @@ for target in "$build"/*_fuzz; do
   # libarchive's RAR 2.9 decoder spends seconds on some hostile members
   # (libarchive_rar_unbound_staticdata.rar among the seeds: 7 s natively,
   # far more under the fuzzer's allocator); that is slow, not a hang.
-  # It also asks malloc for absurd sizes on some hostile headers, and goes on
-  # when it gets null, as the program does: so may the fuzzer's allocator.
+  # It also asks malloc for absurd sizes on some hostile headers (RAR and
+  # 7z alike: a 7z header's file count sizes a table), and goes on when it
+  # gets null, as the program does: so may the fuzzer's allocator.
   timeout=20
   options=${ASAN_OPTIONS:-}
-  if [ "$name" = rar_libarchive ]; then
-    timeout=120
-    options="${options:+$options:}allocator_may_return_null=1"
-  fi
+  case $name in
+    rar_libarchive) timeout=120; options="${options:+$options:}allocator_may_return_null=1" ;;
+    sevenzip) options="${options:+$options:}allocator_may_return_null=1" ;;
+  esac
   dict=""
   [ -f "$here/$name.dict" ] && dict="-dict=$here/$name.dict"
   echo "== $name: ${seconds}s"
