@@ -19,7 +19,8 @@
 #   SEVENZIP_COUNT [SCAN_COUNT]  SEVENZIP_ROUNDS [RUNS]   the 7z rows
 #   FLOOR_COUNT [10000]  FLOOR_ROUNDS [10]   list against the bare-bones job
 #   COLD_COUNT [1000]  COLD_ROUNDS [3]   list against cat on a throttled disk
-#   ROWS ["scand list listd rename dupes zip rar renamezip sevenzip floor syscalls cold"]
+#   SEVENZIP_PACKABLE [2000]   archives of the packable 7z row (sevenzippack)
+#   ROWS ["scand list listd rename dupes zip rar renamezip sevenzip sevenzippack floor syscalls cold"]
 #     the rows to run, for example
 #     ROWS=dupes sh bench/run.sh   for the rename-among-duplicates row alone
 #     ROWS="floor syscalls" sh bench/run.sh   for list against its floor
@@ -42,7 +43,7 @@ ZIP_LOOP_RUNS=${ZIP_LOOP_RUNS:-1}
 RAR_BENCH=${RAR_BENCH:-1}
 DUPES_COUNT=${DUPES_COUNT:-$SCAN_COUNT}
 DAT_EXTRA=${DAT_EXTRA:-100000}
-ROWS=${ROWS:-scand list listd rename dupes zip rar renamezip sevenzip floor syscalls cold}
+ROWS=${ROWS:-scand list listd rename dupes zip rar renamezip sevenzip sevenzippack floor syscalls cold}
 
 # wants ROW: true when ROW is among the rows to run.
 wants() {
