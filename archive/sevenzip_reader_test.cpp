@@ -151,13 +151,14 @@ TEST_F(SevenZipReader, MemberFailingItsCrcIsNeverDelivered) {
 // either way the process may not take the memory the header asks for.
 struct HostileCase {
   const char* what;
-  const char* method;    // -m0 of the archive patched
+  const char* method;    // -m0 of the archive patched (with -mhc=off, unless packedHeader)
   bool oneFile;          // game.a78 alone, or the standard files
   std::string pattern;   // where in the header the bytes replaced begin
   std::size_t replaced;  // how many are replaced
   std::string replacement;
   bool listed;           // the header is still read
   ArchiveStatus member;  // of every member with data (Ok: read back, or refused without data)
+  bool packedHeader = false;  // the header is LZMA-packed: the pattern is in its coder
 };
 
 const HostileCase hostileCases[] = {
@@ -176,6 +177,10 @@ const HostileCase hostileCases[] = {
     // The file count (6) made 100 million.
     {"100 million files", "LZMA2", false, std::string("\x05\x06\x0E", 3), 3,
      std::string("\x05\xE5\x00\xE1\xF5\x0E", 6), false, ArchiveStatus::Ok},
+    // The packed header's own LZMA coder (the fuzzer's first find): libarchive
+    // decodes the header with a dictionary of the size it names.
+    {"header's LZMA dictionary of 4 GiB", "LZMA2", false, std::string("\x23\x03\x01\x01\x05\x5D", 6), 10,
+     std::string("\x23\x03\x01\x01\x05\x5D\xFF\xFF\xFF\xFF", 10), true, ArchiveStatus::Ok, true},
 };
 
 long peakKilobytes() {
@@ -189,7 +194,9 @@ TEST_F(SevenZipReader, HeadersAskingForTooMuchTakeNoSuchMemory) {
     SCOPED_TRACE(c.what);
     std::vector<SourceFile> files = standardFiles();
     if (c.oneFile) files.resize(1);
-    std::string made = archive("7zz", std::string("7zz a -bso0 -bsp0 -mhc=off -m0=") + c.method + " ../out.7z *", files);
+    std::string made = archive(
+        "7zz", std::string("7zz a -bso0 -bsp0 ") + (c.packedHeader ? "" : "-mhc=off ") + "-m0=" + c.method + " ../out.7z *",
+        files);
     NEEDS("7zz");
     std::size_t header = plainHeaderStart(made);
     std::size_t at = made.find(c.pattern, header);

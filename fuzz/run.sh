@@ -30,12 +30,17 @@ for target in "$build"/*_fuzz; do
   # far more under the fuzzer's allocator); that is slow, not a hang.
   # It also asks malloc for absurd sizes on some hostile headers (RAR and
   # 7z alike: a 7z header's file count sizes a table), and goes on when it
-  # gets null, as the program does: so may the fuzzer's allocator.
+  # gets null, as the program does: so may the fuzzer's allocator. A 7z
+  # header may also name a dictionary of up to 4 GiB, which liblzma takes
+  # and never touches beyond what it decodes (the program's peak memory
+  # stays flat); under ASan an allocation that large costs half a minute
+  # of shadow memory, so above 2 GiB the fuzzer's allocator says no, as a
+  # system without overcommit would.
   timeout=20
   options=${ASAN_OPTIONS:-}
   case $name in
     rar_libarchive) timeout=120; options="${options:+$options:}allocator_may_return_null=1" ;;
-    sevenzip) options="${options:+$options:}allocator_may_return_null=1" ;;
+    sevenzip) options="${options:+$options:}allocator_may_return_null=1:max_allocation_size_mb=2048" ;;
   esac
   dict=""
   [ -f "$here/$name.dict" ] && dict="-dict=$here/$name.dict"
