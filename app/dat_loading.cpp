@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "app/dat_contents.h"
+#include "core/ascii.h"
 #include "archive/fetched_file.h"
 #include "core/log.h"
 #include "dat/dat_reader.h"
 #include "platform/platform.h"
+#include "romdb/joined_table.h"
 
 namespace {
 
@@ -47,6 +49,13 @@ class ThreadBeside : public WorkBeside {
   WorkThread thread_;
 };
 
+// Two DATs share a database when their names are one file's name, which on
+// Windows is without regard to case.
+bool shareDatabase(const RomTable& one, const RomTable& other) {
+  std::string a = one.databaseFileName(), b = other.databaseFileName();
+  return a.size() == b.size() && asciiEqualIgnoringCase(a.data(), b.data(), a.size());
+}
+
 }  // namespace
 
 std::unique_ptr<DatTable> loadDatFile(const char* path) {
@@ -76,4 +85,21 @@ std::unique_ptr<DatTable> loadDatFile(const char* path) {
     return nullptr;
   }
   return std::make_unique<DatTable>(datContentsFrom(std::move(dat), fileName));
+}
+
+std::unique_ptr<RomTable> loadDatFiles(const std::vector<const char*>& paths) {
+  if (paths.size() == 1) return loadDatFile(paths.front());
+  std::vector<std::unique_ptr<RomTable>> tables;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::unique_ptr<DatTable> table = loadDatFile(paths[i]);
+    if (table == nullptr) return nullptr;
+    for (std::size_t k = 0; k < tables.size(); ++k) {
+      if (!shareDatabase(*tables[k], *table)) continue;
+      logMessage("DAT files %s and %s have the same header name (%s): give only one of them ... nothing done\n",
+                 paths[k], paths[i], table->datHeaderName().c_str());
+      return nullptr;
+    }
+    tables.push_back(std::move(table));
+  }
+  return std::make_unique<JoinedTable>(std::move(tables));
 }

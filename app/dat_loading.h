@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "romdb/dat_table.h"
 
@@ -17,3 +18,9 @@ constexpr std::size_t datFileLimit = std::size_t(512) << 20;
 /// fault where there is one, when it cannot be read; nothing else has
 /// happened then.
 std::unique_ptr<DatTable> loadDatFile(const char* path);
+
+/// Reads every DAT given, in order, into one table: the DAT's own for one,
+/// the DATs' entries in turn for several (romdb/joined_table.h). Null when
+/// one cannot be read, or when two have the same header name (they would
+/// share one database), after a message; nothing else has happened then.
+std::unique_ptr<RomTable> loadDatFiles(const std::vector<const char*>& paths);

@@ -159,10 +159,10 @@ void runWalkPhase(RunState& run, RomTable& table, const InfoConfig& config) {
   printWalkSummary(record.counts(), !options.quiet);
 }
 
-// The built-in table, or the DAT's; null when the DAT cannot be read.
+// The built-in table, or the DATs'; null when a DAT cannot be read.
 std::unique_ptr<RomTable> loadTable(const RunOptions& options) {
-  if (options.datPath == nullptr) return std::make_unique<BuiltInTable>();
-  return loadDatFile(options.datPath);
+  if (options.datPaths.empty()) return std::make_unique<BuiltInTable>();
+  return loadDatFiles(options.datPaths);
 }
 
 void runModeBranch(RunState& run, InformationBox& box) {

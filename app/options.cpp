@@ -193,7 +193,7 @@ CommandLine parseOptions(int argc, const char* const* argv) {
       continue;
     }
     if (const char* datPath = datPathOf(argv[i])) {
-      o.datPath = datPath;
+      o.datPaths.push_back(datPath);
       continue;
     }
     Word w{argv[i], std::strlen(argv[i])};
@@ -254,6 +254,6 @@ std::vector<std::string> idleWordLines(const RunOptions& o) {
   idle(o.torrentZip, places, "zip");
   idle(o.report, walks, "report");
   idle(o.fixDat, lists, "fixdat");
-  idle(o.datPath != nullptr, !o.versionOnly, "dat=");
+  idle(!o.datPaths.empty(), !o.versionOnly, "dat=");
   return lines;
 }

@@ -16,6 +16,11 @@ struct ParseCase {
   std::function<bool(const RunOptions&)> check;
 };
 
+// The DATs given, in order.
+bool datsAre(const RunOptions& o, const std::vector<std::string>& paths) {
+  return std::vector<std::string>(o.datPaths.begin(), o.datPaths.end()) == paths;
+}
+
 // The options of the last parse.
 RunOptions runOptions;
 
@@ -82,11 +87,13 @@ TEST(ParseOptions, ArgumentListsSetTheirFields) {
       {{"sep ", "nosep", "scan"}, true, 1, [](auto& o) { return !o.optionConflict && o.noSeparator; }},
       {{"moveit", "inplace"}, true, 4, [](auto& o) { return o.optionConflict; }},
       // "dat=PATH" in any case takes the rest of the word as the path and
-      // is a modifier; no other rule sees it. "dat=" alone is unknown.
-      {{"dat=x.dat", "list"}, true, 1, [](auto& o) { return o.list && std::string(o.datPath) == "x.dat"; }},
-      {{"DAT=list"}, true, 0, [](auto& o) { return !o.list && std::string(o.datPath) == "list"; }},
-      {{"Dat=d/ir s", "dirs"}, true, 0, [](auto& o) { return o.infoDirs && std::string(o.datPath) == "d/ir s"; }},
-      {{"dat="}, false, 0, [](auto& o) { return o.datPath == nullptr; }},
+      // is a modifier; no other rule sees it. "dat=" alone is unknown. Each
+      // one given is kept, in order.
+      {{"dat=x.dat", "list"}, true, 1, [](auto& o) { return o.list && datsAre(o, {"x.dat"}); }},
+      {{"DAT=list"}, true, 0, [](auto& o) { return !o.list && datsAre(o, {"list"}); }},
+      {{"Dat=d/ir s", "dirs"}, true, 0, [](auto& o) { return o.infoDirs && datsAre(o, {"d/ir s"}); }},
+      {{"dat=b.xml", "list", "dat=a.dat"}, true, 1, [](auto& o) { return datsAre(o, {"b.xml", "a.dat"}); }},
+      {{"dat="}, false, 0, [](auto& o) { return o.datPaths.empty(); }},
       {{"data=x"}, false, 0, nullptr},
       // Modifiers alone choose no mode.
       {{"dirs", "deep", "quiet"}, true, 0, nullptr},

@@ -266,6 +266,21 @@ TEST(LibarchiveRar, SetWithMissingVolumeIsIncompleteNeverShort) {
   }
 }
 
+// A RAR 2.9 filter program claiming more static data than its own bytes
+// hold: the library we build refuses it as damaged instead of allocating
+// what the claim says (about 1 GB for this 125-byte archive).
+TEST(LibarchiveRar, FilterStaticDataBeyondTheProgramIsDamagedNotAllocated) {
+  if (!exists(fixtureFolder)) GTEST_SKIP() << "RAR fixtures not found in ../shared/fixtures/rar-newer";
+  auto v = collectVolumes(fixtureFolder + "/libarchive_rar_unbound_staticdata.rar");
+  std::unique_ptr<ArchiveReader> reader = openLibarchiveRar(v->sources);
+  const long peakBefore = peakMegabytes();
+  Collector got;
+  reader->readMembers(memberLimit, got);
+  EXPECT_LT(peakMegabytes(), peakBefore + 64);
+  ASSERT_EQ(got.results.size(), 1u);
+  EXPECT_EQ(got.results.begin()->second.problem.status, ArchiveStatus::Damaged);
+}
+
 // The limit: a member above it is not decoded; at it, it is read.
 TEST(LibarchiveRar, MemberAboveTheLimitIsNotRead) {
   if (!exists(fixtureFolder)) GTEST_SKIP() << "RAR fixtures not found in ../shared/fixtures/rar-newer";

@@ -21,9 +21,7 @@ FLOOR_ROUNDS=${FLOOR_ROUNDS:-10}
 COLD_COUNT=${COLD_COUNT:-1000}
 COLD_ROUNDS=${COLD_ROUNDS:-3}
 
-# Figures that are not times, printed under the summary.
-figures="$work/figures"
-: > "$figures"
+# Figures that are not times, printed under the summary (made by run.sh).
 
 # rounds DIR ROUNDS PREPARE COMMAND...: ROUNDS hyperfine runs of all the
 # commands in DIR, the first command of one round the last of the next, so

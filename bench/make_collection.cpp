@@ -18,11 +18,18 @@
 //                                            entries (each in the data sizes
 //                                            of the known images above) and
 //                                            EXTRA generated other roms
+//   make_collection imagedat FILE COUNT EXTRA [sha1]
+//                                            an XML DAT of one rom for each
+//                                            known image of `plain COUNT`
+//                                            (its data), with its SHA-1 when
+//                                            asked, and EXTRA generated roms
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "core/rom_hashes.h"
 
 #include "romdb/builtin_table.h"
 #include "support/a78_image.h"
@@ -145,6 +152,40 @@ void makeDat(const std::string& file, int extra) {
   writeFile(file, xmlDatText(dat, &romNames));
 }
 
+// The DAT of the images makePlain writes, one rom for each known image, so
+// that every one of them matches a rom by CRC-32, size and (with `sha1`)
+// SHA-1; the same DAT with and without SHA-1s times what checking them
+// costs. Written by hand: the DAT writer of the tests writes no hashes.
+void makeImageDat(const std::string& file, int count, int extra, bool sha1) {
+  std::string text = "<?xml version=\"1.0\"?>\n<datafile>\n\t<header>\n\t\t<name>Benchmark - Images" +
+                     std::string(sha1 ? " (SHA-1)" : "") + "</name>\n\t</header>\n";
+  auto rom = [&](const std::string& game, std::uint64_t size, std::uint32_t crc, const std::string& hash) {
+    text += "\t<game name=\"" + game + "\">\n\t\t<rom name=\"" + game + ".a78\" size=\"" + std::to_string(size) +
+            "\" crc=\"" + datCrcText(crc) + "\"" + (hash.empty() ? "" : " sha1=\"" + hash + "\"") + "/>\n\t</game>\n";
+  };
+  for (int i = 0; i < count; ++i) {
+    if (i % 4 == 3) continue;  // makePlain's unknown images
+    std::string image = makeA78Image(sizes[i % 4], tableCrc(i % 130), i);
+    const auto* data = reinterpret_cast<const unsigned char*>(image.data()) + 128;
+    std::string hash = sha1 ? hashText(computeHashes(data, image.size() - 128, hashSha1), hashSha1) : "";
+    rom("Image " + std::to_string(i) + " (USA)", image.size() - 128, tableCrc(i % 130), hash);
+  }
+  std::uint32_t state = 12345;
+  for (int i = 0; i < extra; ++i) {
+    state = state * 1103515245u + 12345u;
+    std::string hash;
+    if (sha1) {
+      char digits[41];
+      for (int k = 0; k < 40; ++k) digits[k] = "0123456789abcdef"[(state >> (k % 28)) & 15];
+      digits[40] = '\0';
+      hash = digits;
+    }
+    rom("Generated Game " + std::to_string(i) + " (USA, Europe)", 16384 + (state >> 16) % 131072,
+        state ^ std::uint32_t(i * 2654435761u), hash);
+  }
+  writeFile(file, text + "</datafile>\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,10 +200,13 @@ int main(int argc, char** argv) {
     makeDuplicates(argv[2], std::atoi(argv[3]));
   } else if (mode == "dat" && argc > 3) {
     makeDat(argv[2], std::atoi(argv[3]));
+  } else if (mode == "imagedat" && argc > 4) {
+    makeImageDat(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argc > 5 && std::string(argv[5]) == "sha1");
   } else if (mode == "zip" && argc > 4) {
     makeZips(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   } else {
-    std::fprintf(stderr, "usage: make_collection demo|plain|packable|zip|dupes|dat FOLDER|FILE [COUNT [MULTI]]\n");
+    std::fprintf(stderr, "usage: make_collection demo|plain|packable|zip|dupes|dat|imagedat FOLDER|FILE "
+                         "[COUNT [MULTI|EXTRA [sha1]]]\n");
     return 2;
   }
   return 0;

@@ -19,8 +19,9 @@
 #   SEVENZIP_COUNT [SCAN_COUNT]  SEVENZIP_ROUNDS [RUNS]   the 7z rows
 #   FLOOR_COUNT [10000]  FLOOR_ROUNDS [10]   list against the bare-bones job
 #   COLD_COUNT [1000]  COLD_ROUNDS [3]   list against cat on a throttled disk
+#   HASH_EXTRA [100000]  HASH_ROUNDS [10]   the sha1 row (bench/hash_rows.sh)
 #   SEVENZIP_PACKABLE [2000]   archives of the packable 7z row (sevenzippack)
-#   ROWS ["scand list listd rename dupes zip rar renamezip sevenzip sevenzippack floor syscalls cold"]
+#   ROWS ["scand list listd sha1 rename dupes zip rar renamezip sevenzip sevenzippack floor syscalls cold"]
 #     the rows to run, for example
 #     ROWS=dupes sh bench/run.sh   for the rename-among-duplicates row alone
 #     ROWS="floor syscalls" sh bench/run.sh   for list against its floor
@@ -43,7 +44,7 @@ ZIP_LOOP_RUNS=${ZIP_LOOP_RUNS:-1}
 RAR_BENCH=${RAR_BENCH:-1}
 DUPES_COUNT=${DUPES_COUNT:-$SCAN_COUNT}
 DAT_EXTRA=${DAT_EXTRA:-100000}
-ROWS=${ROWS:-scand list listd rename dupes zip rar renamezip sevenzip sevenzippack floor syscalls cold}
+ROWS=${ROWS:-scand list listd sha1 rename dupes zip rar renamezip sevenzip sevenzippack floor syscalls cold}
 
 # wants ROW: true when ROW is among the rows to run.
 wants() {
@@ -155,7 +156,7 @@ echo "program: $exe"
 echo "data: $work"
 
 # ---------------------------------------------------------------- scand
-if wants scand || wants list || wants listd || wants rename; then
+if wants scand || wants list || wants listd || wants sha1 || wants rename; then
   say "Generating $SCAN_COUNT and $SMALL_COUNT images in 20 sub-folders (90% plain, 10% gzip)"
   "$gen" plain "$work/tree" "$SCAN_COUNT"
   "$gen" plain "$work/tree_small" "$SMALL_COUNT"
@@ -210,6 +211,13 @@ EOF
   context "  list, empty folder, built-in table" "$plain_mean" "$plain_sd"
   rm -rf "$work/empty"
 fi
+
+# ---------------------------------------------------------------- sha1
+# Figures that are not times, printed under the summary (floor_rows.sh adds
+# its own).
+figures="$work/figures"
+: > "$figures"
+. "$here/bench/hash_rows.sh"
 
 # ---------------------------------------------------------------- list
 if wants list || wants rename; then

@@ -28,6 +28,11 @@ constexpr const char* ownNames[] = {
 };
 constexpr std::size_t outputNameCount = 12;
 
+// The fixdats of a run of several DATs: "7800Miss (NAME).dat".
+bool isFixDatOfSeveral(const std::string& lower) {
+  return lower.rfind("7800miss (", 0) == 0 && endsWith(lower, ").dat");
+}
+
 }  // namespace
 
 bool isProgramOwnName(std::string_view name) {
@@ -35,6 +40,7 @@ bool isProgramOwnName(std::string_view name) {
   for (const char* own : ownNames) {
     if (lower == own) return true;
   }
+  if (isFixDatOfSeveral(lower)) return true;
   // Staged files ("7800Have.txt.tmp"), databases and their journals, parked
   // files, and the temporary names of copies and archives being written
   // ("~Nuvo7800-copy-...").
@@ -45,6 +51,7 @@ bool isProgramOwnName(std::string_view name) {
 bool isProgramOutputName(std::string_view name) {
   std::string lower = lowered(name);
   if (endsWith(lower, ".tmp")) lower.resize(lower.size() - 4);
+  if (isFixDatOfSeveral(lower)) return true;
   for (std::size_t i = 0; i < outputNameCount; ++i) {
     if (lower == ownNames[i]) return true;
   }

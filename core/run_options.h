@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "core/build_constants.h"
 
@@ -51,9 +52,9 @@ struct RunOptions {
   bool optionConflict = false;
   /// "-h", "--help" or "/?": the usage screen, asked for.
   bool helpRequested = false;
-  /// The path of "dat=PATH" (points into the command line), or null for the
-  /// built-in table.
-  const char* datPath = nullptr;
+  /// The paths of the "dat=PATH" words, in command-line order (each points
+  /// into the command line); none for the built-in table.
+  std::vector<const char*> datPaths;
   /// "zip": rename, move, inplace and collect runs put every identified
   /// image in place as a TorrentZip archive of its own.
   bool torrentZip = false;

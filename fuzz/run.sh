@@ -25,9 +25,8 @@ for target in "$build"/*_fuzz; do
     rar_libarchive) [ -d "$here/../../shared/fixtures/rar-newer" ] && extra="$extra $here/../../shared/fixtures/rar-newer" ;;
     rar*) [ -d "$here/../../shared/fixtures/rar" ] && extra="$extra $here/../../shared/fixtures/rar" ;;
   esac
-  # libarchive's RAR 2.9 decoder spends seconds on some hostile members
-  # (libarchive_rar_unbound_staticdata.rar among the seeds: 7 s natively,
-  # far more under the fuzzer's allocator); that is slow, not a hang.
+  # libarchive's RAR 2.9 decoder can spend seconds on a hostile member
+  # (far more under the fuzzer's allocator); that is slow, not a hang.
   # It also asks malloc for absurd sizes on some hostile headers (RAR and
   # 7z alike: a 7z header's file count sizes a table), and goes on when it
   # gets null, as the program does: so may the fuzzer's allocator. A 7z

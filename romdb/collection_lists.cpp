@@ -32,33 +32,41 @@ bool readLine(FILE* file, std::string* line) {
   return !line->empty();
 }
 
-// What a Have list says: the names it lists, and whose list it is (its
-// mark line, and the count of its heading).
+// What a Have list says of one table: the names it lists, and whose they
+// are (its mark line, and the count of its heading). The list of a run of
+// several DATs holds one such group per DAT, each opened by its heading.
 struct HaveList {
   std::vector<std::string> names;
   std::string mark;
   long entries = -1;  // the heading's "of N", when there is one
+  bool headed = false;
 };
 
 // Lines of fewer than 3 characters, their line end counted, and lines that
 // begin with a blank or a control character (the heading, the blank line)
 // name no entry.
-HaveList readHaveList(FILE* file) {
-  HaveList list;
+std::vector<HaveList> readHaveList(FILE* file) {
+  std::vector<HaveList> groups(1);
   std::string line;
   while (readLine(file, &line)) {
     bool tooShort = line.size() < 3;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    HaveList* list = &groups.back();
     if (line.rfind(haveListMarkPrefix, 0) == 0) {
-      list.mark = line.substr(1);
+      list->mark = line.substr(1);
     } else if (line.rfind(" You have ", 0) == 0) {
+      if (list->headed || !list->mark.empty() || !list->names.empty()) {
+        groups.emplace_back();
+        list = &groups.back();
+      }
+      list->headed = true;
       const char* of = std::strstr(line.c_str(), " of ");
-      if (of != nullptr) list.entries = std::strtol(of + 4, nullptr, 10);
+      if (of != nullptr) list->entries = std::strtol(of + 4, nullptr, 10);
     } else if (!tooShort && !isControlOrBlank(static_cast<unsigned char>(line[0]))) {
-      list.names.push_back(line);
+      list->names.push_back(line);
     }
   }
-  return list;
+  return groups;
 }
 
 // A list is the memory of the table that wrote it, and of no other: a DAT's
@@ -90,69 +98,122 @@ void markListed(const HaveList& list, RomTable& table) {
 }  // namespace
 
 void loadOwnership(const RunState& run, RomTable& table) {
-  bool fromDatabase = readDatabase(run, table);
-  if (fromDatabase && !run.options.messExport) {
-    logMessage("Found %s, Ignoring %s\n", table.databaseFileName().c_str(), haveListName);
+  for (int index = 0; index < table.partCount(); ++index) {
+    RomTable& part = table.part(index);
+    bool fromDatabase = readDatabase(run, part);
+    if (fromDatabase && !run.options.messExport) {
+      logMessage("Found %s, Ignoring %s\n", part.databaseFileName().c_str(), haveListName);
+    }
+    if (!fromDatabase) loadHaveList(run, part);
+    mergeJournal(run, part);
   }
-  if (!fromDatabase) loadHaveList(run, table);
-  mergeJournal(run, table);
 }
 
 void loadHaveList(const RunState& run, RomTable& table) {
   FILE* file = openOutputFile(run.folders, haveListName, "r");
   if (file == nullptr) return;
-  HaveList list = readHaveList(file);
+  std::vector<HaveList> groups = readHaveList(file);
   std::fclose(file);
-  if (writtenFor(list, table)) {
+  for (const HaveList& list : groups) {
+    if (!writtenFor(list, table)) continue;
     markListed(list, table);
-  } else {
-    logMessage("%s.txt lists another table's images: not read\n", haveListName);
+    return;
   }
+  logMessage("%s.txt lists another table's images: not read\n", haveListName);
 }
+
+namespace {
+
+// The Miss list's names, gathered and written in large pieces: a DAT's list
+// can run to megabytes.
+class NameWriter {
+ public:
+  explicit NameWriter(FILE* file) : file_(file), piece_(std::size_t(1) << 16) {}
+  ~NameWriter() { std::fwrite(piece_.data(), 1, used_, file_); }
+  NameWriter(const NameWriter&) = delete;
+  NameWriter& operator=(const NameWriter&) = delete;
+
+  void line(const char* name) {
+    text(name, std::strlen(name));
+    text("\n", 1);
+  }
+
+  void text(const char* bytes, std::size_t length) {
+    if (used_ + length > piece_.size()) {
+      std::fwrite(piece_.data(), 1, used_, file_);
+      used_ = 0;
+      if (length > piece_.size()) piece_.resize(length);
+    }
+    std::memcpy(piece_.data() + used_, bytes, length);
+    used_ += length;
+  }
+
+ private:
+  FILE* file_;
+  std::vector<char> piece_;
+  std::size_t used_ = 0;
+};
+
+// One part's group of the Miss list: its heading (with the part's mark in a
+// run of several DATs, as its Have list has), then its missing entries.
+struct MissGroup {
+  int missing = 0;
+  int excluded = 0;
+  std::string count;  // the heading's line of counts
+  std::string mark;   // the part's mark, or empty
+
+  std::string logged() const { return count + "\n" + (mark.empty() ? "" : mark + "\n") + "\n"; }
+  // Every line of the heading begins with a blank: none of them is a name.
+  std::string written() const { return " " + count + "\n" + (mark.empty() ? "" : " " + mark + "\n") + "\n"; }
+};
+
+MissGroup missGroup(const RomTable& table, int index, const std::vector<bool>& listed) {
+  const RomTable& part = table.part(index);
+  const int start = table.partStart(index);
+  MissGroup group;
+  for (int i = 0; i < part.entryCount(); ++i) {
+    if (part.haveCount(i) != 0) continue;
+    if (listed[static_cast<std::size_t>(start + i)]) ++group.missing; else ++group.excluded;
+  }
+  char excludedText[32] = "";
+  if (group.excluded != 0) formatText(excludedText, sizeof excludedText, " (%d excluded)", group.excluded);
+  char count[200];
+  formatText(count, sizeof count, "You are missing %d of %d known %s %s (%s)%s", group.missing,
+             part.entryCount() - group.excluded, systemName, romWord, programVersion, excludedText);
+  group.count = count;
+  if (table.partCount() > 1) group.mark = part.listMark();
+  return group;
+}
+
+}  // namespace
 
 void writeMissList(RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut,
                    StagedFile* staged) {
   // Each entry is matched against the patterns once, for the count and the list.
   const int entries = table.entryCount();
   std::vector<bool> listed(static_cast<std::size_t>(entries));
-  int missing = 0, excluded = 0;
-  for (int i = 0; i < entries; ++i) {
-    listed[i] = table.haveCount(i) == 0 && !keptOut(i);
-    if (table.haveCount(i) != 0) continue;
-    if (listed[i]) ++missing; else ++excluded;
-  }
-  char excludedText[32] = "";
-  if (excluded != 0) formatText(excludedText, sizeof excludedText, " (%d excluded)", excluded);
-  char heading[200];
-  formatText(heading, sizeof heading, "You are missing %d of %d known %s %s (%s)%s\n\n", missing,
-             entries - excluded, systemName, romWord, programVersion, excludedText);
+  for (int i = 0; i < entries; ++i) listed[i] = table.haveCount(i) == 0 && !keptOut(i);
+  std::vector<MissGroup> groups;
+  for (int index = 0; index < table.partCount(); ++index) groups.push_back(missGroup(table, index, listed));
   // Staged like the Have list: a full disk keeps the old list, never an
   // empty one.
   bool opened = openStagedFile(run.folders, "7800Miss", "w", staged);
-  logMessage("%s", heading);
+  for (const MissGroup& group : groups) logMessage("%s", group.logged().c_str());
   if (!opened) {
     logMessage("Cannot write %s, keeping the old file\n", outputPathOf(run.folders, "7800Miss").c_str());
     run.failed = true;
     return;
   }
   FILE* file = staged->file;
-  std::fprintf(file, " %s", heading);
-  // A DAT's Miss list can run to megabytes: its lines are gathered and
-  // written in large pieces, not with a library call each.
-  std::vector<char> piece(std::size_t(1) << 16);
-  std::size_t used = 0;
-  for (int i = 0; i < entries; ++i) {
-    if (!listed[i]) continue;
-    const char* name = table.displayName(i);
-    std::size_t length = std::strlen(name);
-    if (used + length + 1 > piece.size()) {
-      std::fwrite(piece.data(), 1, used, file);
-      used = 0;
-      if (length + 1 > piece.size()) piece.resize(length + 1);
+  NameWriter names(file);
+  for (int index = 0; index < table.partCount(); ++index) {
+    const MissGroup& group = groups[static_cast<std::size_t>(index)];
+    // The groups of several DATs stand apart by an empty line.
+    std::string heading = (index == 0 ? "" : "\n") + group.written();
+    names.text(heading.data(), heading.size());
+    const int start = table.partStart(index);
+    for (int i = start; i < start + table.part(index).entryCount(); ++i) {
+      if (listed[static_cast<std::size_t>(i)]) names.line(table.displayName(i));
     }
-    std::memcpy(piece.data() + used, name, length);
-    piece[used + length] = '\n';
-    used += length + 1;
   }
-  std::fwrite(piece.data(), 1, used, file);
 }

@@ -91,19 +91,41 @@ std::string fixDatText(const RomTable& table, const std::function<bool(int entry
   return text + "</datafile>\n";
 }
 
-void writeFixDat(RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut) {
-  std::string text = fixDatText(table, keptOut);
-  if (text.empty()) {
-    logMessage("The built-in table lists no image sizes, which a DAT needs: %s needs dat=, not written\n",
-               fixDatName);
-    return;
-  }
+namespace {
+
+// "7800Miss.dat", or in a run of several DATs one for each, named after its
+// database: "7800Miss (Atari - 7800).dat". A ".db" in that name would send
+// the file to the database folder: it is written "_db".
+std::string fixDatNameOf(const RomTable& table, int index) {
+  if (table.partCount() == 1) return fixDatName;
+  std::string base = table.part(index).databaseFileName();
+  if (base.size() > 3 && base.compare(base.size() - 3, 3, ".db") == 0) base.resize(base.size() - 3);
+  for (std::size_t at = base.find(".db"); at != std::string::npos; at = base.find(".db", at)) base[at] = '_';
+  return "7800Miss (" + base + ").dat";
+}
+
+void writeOneFixDat(RunState& run, const std::string& name, const std::string& text) {
   StagedFile staged;
-  if (!openStagedFile(run.folders, fixDatName, "wb", &staged)) {
-    logMessage("Cannot write %s, keeping the old file\n", outputPathOf(run.folders, fixDatName).c_str());
+  if (!openStagedFile(run.folders, name.c_str(), "wb", &staged)) {
+    logMessage("Cannot write %s, keeping the old file\n", outputPathOf(run.folders, name.c_str()).c_str());
     run.failed = true;
     return;
   }
   std::fwrite(text.data(), 1, text.size(), staged.file);
   if (!commitStagedFile(&staged)) run.failed = true;
+}
+
+}  // namespace
+
+void writeFixDat(RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut) {
+  for (int index = 0; index < table.partCount(); ++index) {
+    const int start = table.partStart(index);
+    std::string text = fixDatText(table.part(index), [&](int entry) { return keptOut(start + entry); });
+    if (text.empty()) {
+      logMessage("The built-in table lists no image sizes, which a DAT needs: %s needs dat=, not written\n",
+                 fixDatName);
+      return;
+    }
+    writeOneFixDat(run, fixDatNameOf(table, index), text);
+  }
 }

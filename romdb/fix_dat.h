@@ -17,7 +17,8 @@
 /// know every fact a DAT lists.
 std::string fixDatText(const RomTable& table, const std::function<bool(int entry)>& keptOut);
 
-/// Writes "7800Miss.dat"; says why not when the table lists no sizes (the
-/// built-in one). A failed write keeps the old file, says so and fails the
-/// run.
+/// Writes "7800Miss.dat" (in a run of several DATs, one for each, named
+/// "7800Miss (DATABASE NAME).dat"); says why not when the table lists no
+/// sizes (the built-in one). A failed write keeps the old file, says so and
+/// fails the run.
 void writeFixDat(RunState& run, const RomTable& table, const std::function<bool(int entry)>& keptOut);

@@ -32,17 +32,32 @@ struct DupesLists {
   }
 };
 
-// Every file of the run's end in one commit; the journal goes once the
-// database holds what it recorded.
-void commitAll(RunState& run, const RomTable& table, const std::vector<StagedFile*>& files, StagedFile* database) {
+// A part's database, staged, and the part whose journal goes once it is
+// committed.
+struct PartDatabase {
+  const RomTable* part = nullptr;
+  StagedFile file;
+};
+
+// Every file of the run's end in one commit, the databases after the lists
+// and before the Dupes lists; a journal goes once its database holds what
+// it recorded.
+void commitAll(RunState& run, const std::vector<StagedFile*>& lists, std::vector<PartDatabase>* databases,
+               const std::vector<StagedFile*>& after = {}) {
   std::vector<StagedFile*> open;
-  for (StagedFile* file : files) {
-    if (file->file != nullptr) open.push_back(file);
-  }
+  std::vector<const RomTable*> journalOf;
+  auto add = [&](StagedFile* file, const RomTable* part) {
+    if (file->file == nullptr) return;
+    open.push_back(file);
+    journalOf.push_back(part);
+  };
+  for (StagedFile* file : lists) add(file, nullptr);
+  for (PartDatabase& database : *databases) add(&database.file, database.part);
+  for (StagedFile* file : after) add(file, nullptr);
   std::vector<bool> committed = commitStagedFiles(open);
   for (std::size_t i = 0; i < open.size(); ++i) {
     if (!committed[i]) run.failed = true;
-    if (committed[i] && open[i] == database) removeJournal(run, table);
+    if (committed[i] && journalOf[i] != nullptr) removeJournal(run, *journalOf[i]);
   }
 }
 
@@ -84,13 +99,21 @@ bool openDatabase(RunState& run, const std::string& name, StagedFile* database) 
 }
 
 // The heading, logged and written; a DAT's list carries its mark between
-// the heading's line and its blank line.
-void writeHaveHeading(const RomTable& table, int owned, FILE* file) {
+// the heading's line and its blank line. In a run of several DATs each
+// part's group stands apart by an empty line, and the console is told whose
+// each heading is.
+void writeHaveHeading(const RomTable& table, int index, int owned, FILE* file) {
+  const RomTable& part = table.part(index);
   char heading[200];
-  formatText(heading, sizeof heading, "You have %d of %d known %s %s (%s)\n\n", owned, table.entryCount(),
+  formatText(heading, sizeof heading, "You have %d of %d known %s %s (%s)\n\n", owned, part.entryCount(),
              systemName, romWord, programVersion);
-  logMessage("%s", heading);
-  std::string mark = table.listMark();
+  std::string mark = part.listMark();
+  if (table.partCount() > 1) {
+    logMessage("%.*s\n%s\n\n", static_cast<int>(std::strlen(heading) - 2), heading, mark.c_str());
+  } else {
+    logMessage("%s", heading);
+  }
+  if (index > 0) std::fputs("\n", file);
   if (mark.empty()) {
     std::fprintf(file, " %s", heading);
   } else {
@@ -105,55 +128,66 @@ int countOwned(const RomTable& table) {
   return owned;
 }
 
+// One part's group of the Have list, its database and its lines of the
+// Dupes lists.
+void writePart(RunState& run, const RomTable& table, int index, FILE* have, PartDatabase* database,
+               DupesLists* dupes) {
+  const RomTable& part = table.part(index);
+  int owned = countOwned(part);
+  writeHaveHeading(table, index, owned, have);
+  // A DAT run that owns nothing still writes its group of the Have list,
+  // which replaces another table's: its database has nothing new to record.
+  if (owned == 0) return;
+  const std::string databaseName = part.databaseFileName();
+  bool databaseOpen = !run.noDatabase && openDatabase(run, databaseName, &database->file);
+  if (databaseOpen) writeDatabaseHeader(database->file.file, part);
+  if (run.noDatabase) logMessage("NODB specified, %s was not updated\n", databaseName.c_str());
+  const int entries = part.entryCount();
+  for (int i = 0; i < entries; ++i) {
+    if (part.haveCount(i) == 0) continue;
+    std::fprintf(have, "%s\n", part.displayName(i));
+    if (databaseOpen) writeDatabaseRecord(database->file.file, part, i);
+    writeDupes(part, i, dupes);
+  }
+  // What this table cannot judge goes on as it was.
+  const std::vector<unsigned char>& kept = part.keptRecords();
+  if (databaseOpen && !kept.empty()) std::fwrite(kept.data(), 1, kept.size(), database->file.file);
+}
+
 }  // namespace
 
 void writeHaveAndDatabase(RunState& run, const RomTable& table, StagedFile* missList) {
-  const std::string databaseName = table.databaseFileName();
   // A run killed while these were staged left their temporary files behind;
   // a run that writes nothing (owns nothing, NODB, no duplicates) must still
   // clear them.
   discardStagedFiles(run.folders, "7800Have");
-  discardStagedFiles(run.folders, databaseName.c_str());
+  for (int index = 0; index < table.partCount(); ++index) {
+    discardStagedFiles(run.folders, table.part(index).databaseFileName().c_str());
+  }
   discardStagedFiles(run.folders, "7800DupesG");
   discardStagedFiles(run.folders, "7800DupesL");
-  int owned = countOwned(table);
-  if (owned == 0 && table.listMark().empty()) {  // earlier runs' files stay as they are
-    commitAll(run, table, {missList}, nullptr);
+  std::vector<PartDatabase> databases(static_cast<std::size_t>(table.partCount()));
+  if (countOwned(table) == 0 && table.listMark().empty() && table.partCount() == 1) {
+    // The built-in table's: earlier runs' files stay as they are.
+    commitAll(run, {missList}, &databases);
     // Owning nothing, the table took in no record of a journal: what this
     // run's own journal holds are images it failed to place, still where
     // the next walk finds them. Kept, it would be taken in by every run.
     removeJournal(run, table);
     return;
   }
-  StagedFile have, database;
+  StagedFile have;
   if (!openStagedFile(run.folders, "7800Have", "w", &have)) {
     failWriting(run, "7800Have.txt");
-    commitAll(run, table, {missList}, nullptr);
+    commitAll(run, {missList}, &databases);
     return;
   }
-  writeHaveHeading(table, owned, have.file);
-  if (owned == 0) {
-    // A DAT run that owns nothing still replaces the Have list beside its
-    // Miss list, which may be another table's: its own, empty. Its
-    // database has nothing new to record.
-    commitAll(run, table, {missList, &have}, nullptr);
-    return;
-  }
-  bool databaseOpen = !run.noDatabase && openDatabase(run, databaseName, &database);
-  if (databaseOpen) writeDatabaseHeader(database.file, table);
-  if (run.noDatabase) logMessage("NODB specified, %s was not updated\n", databaseName.c_str());
-
   DupesLists dupes(run);
-  const int entries = table.entryCount();
-  for (int i = 0; i < entries; ++i) {
-    if (table.haveCount(i) == 0) continue;
-    std::fprintf(have.file, "%s\n", table.displayName(i));
-    if (databaseOpen) writeDatabaseRecord(database.file, table, i);
-    writeDupes(table, i, &dupes);
+  for (int index = 0; index < table.partCount(); ++index) {
+    PartDatabase& database = databases[static_cast<std::size_t>(index)];
+    database.part = &table.part(index);
+    writePart(run, table, index, have.file, &database, &dupes);
   }
-  // What this table cannot judge goes on as it was.
-  const std::vector<unsigned char>& kept = table.keptRecords();
-  if (databaseOpen && !kept.empty()) std::fwrite(kept.data(), 1, kept.size(), database.file);
-  commitAll(run, table, {missList, &have, &database, &dupes.global, &dupes.session}, &database);
+  commitAll(run, {missList, &have}, &databases, {&dupes.global, &dupes.session});
   if (dupes.total != 0) logMessage("%d duplicates in total were found (previous + this session)\n", dupes.total);
 }

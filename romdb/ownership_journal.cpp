@@ -14,40 +14,48 @@ std::string journalName(const RomTable& table) { return table.databaseFileName()
 
 OwnershipJournal::~OwnershipJournal() {
   sync();
-  if (file_ != nullptr) std::fclose(file_);
+  for (PartJournal& part : parts_) {
+    if (part.file != nullptr) std::fclose(part.file);
+  }
 }
 
 // Opened at the first record; a new journal starts with the database's
 // header, so that a journal of another table or version is never merged.
-bool OwnershipJournal::open() {
-  if (file_ != nullptr) return true;
-  if (unusable_ || run_.noDatabase || !prepareDatabaseFolder(run_.folders)) {
-    unusable_ = true;
+bool OwnershipJournal::open(int index) {
+  PartJournal& journal = parts_[static_cast<std::size_t>(index)];
+  if (journal.file != nullptr) return true;
+  if (journal.unusable || run_.noDatabase || !prepareDatabaseFolder(run_.folders)) {
+    journal.unusable = true;
     return false;
   }
-  std::string name = journalName(table_);
-  file_ = openOutputFile(run_.folders, name.c_str(), "ab");
-  if (file_ == nullptr) {
-    unusable_ = true;
+  const RomTable& part = table_.part(index);
+  std::string name = journalName(part);
+  journal.file = openOutputFile(run_.folders, name.c_str(), "ab");
+  if (journal.file == nullptr) {
+    journal.unusable = true;
     return false;
   }
-  if (std::ftell(file_) == 0) writeDatabaseHeader(file_, table_);
+  if (std::ftell(journal.file) == 0) writeDatabaseHeader(journal.file, part);
   return true;
 }
 
 void OwnershipJournal::record(int entry) {
-  if (!open()) return;
+  int index = table_.partOf(entry);
+  if (!open(index)) return;
+  PartJournal& journal = parts_[static_cast<std::size_t>(index)];
   unsigned char record[largestRecord];
-  table_.putDatabaseRecord(entry, record);
-  std::fwrite(record, 1, table_.databaseRecordSize(), file_);
-  std::fflush(file_);
-  unsynced_ = true;
+  table_.part(index).putDatabaseRecord(entry - table_.partStart(index), record);
+  std::fwrite(record, 1, table_.part(index).databaseRecordSize(), journal.file);
+  std::fflush(journal.file);
+  journal.unsynced = true;
 }
 
 void OwnershipJournal::sync() {
-  if (file_ == nullptr || !unsynced_) return;
-  syncFile(file_);
-  unsynced_ = false;
+  for (PartJournal& journal : parts_) {
+    if (journal.file == nullptr || !journal.unsynced) continue;
+    syncFile(journal.file);
+    journal.unsynced = false;
+  }
 }
 
 void mergeJournal(const RunState& run, RomTable& table) {

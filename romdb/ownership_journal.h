@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/run_state.h"
 #include "romdb/rom_table.h"
@@ -15,7 +16,8 @@
 class OwnershipJournal {
  public:
   /// Records nothing in a run without a database (NODB, no folder).
-  OwnershipJournal(const RunState& run, const RomTable& table) : run_(run), table_(table) {}
+  OwnershipJournal(const RunState& run, const RomTable& table)
+      : run_(run), table_(table), parts_(static_cast<std::size_t>(table.partCount())) {}
   ~OwnershipJournal();
   OwnershipJournal(const OwnershipJournal&) = delete;
   OwnershipJournal& operator=(const OwnershipJournal&) = delete;
@@ -29,13 +31,17 @@ class OwnershipJournal {
   void sync();
 
  private:
-  bool open();
+  // One journal per part of the table: each DAT's beside its database.
+  struct PartJournal {
+    FILE* file = nullptr;
+    bool unusable = false;
+    bool unsynced = false;
+  };
+  bool open(int index);
 
   const RunState& run_;
   const RomTable& table_;
-  FILE* file_ = nullptr;
-  bool unusable_ = false;
-  bool unsynced_ = false;
+  std::vector<PartJournal> parts_;
 };
 
 /// The journal's file name for the table's database.

@@ -59,7 +59,7 @@ class RomTable {
   RomTable(const RomTable&) = delete;
   RomTable& operator=(const RomTable&) = delete;
 
-  int entryCount() const { return static_cast<int>(have_.size()); }
+  virtual int entryCount() const { return static_cast<int>(have_.size()); }
 
   /// The entry's CRC-32.
   virtual std::uint32_t entryCrc(int entry) const = 0;
@@ -118,15 +118,26 @@ class RomTable {
   void keepRecord(const unsigned char* record, std::size_t size);
   const std::vector<unsigned char>& keptRecords() const { return keptRecords_; }
 
-  std::int64_t haveCount(int entry) const { return have_[static_cast<std::size_t>(entry)]; }
-  std::int64_t runCount(int entry) const { return run_[static_cast<std::size_t>(entry)]; }
+  virtual std::int64_t haveCount(int entry) const { return have_[static_cast<std::size_t>(entry)]; }
+  virtual std::int64_t runCount(int entry) const { return run_[static_cast<std::size_t>(entry)]; }
   /// Marks an entry as owned from an earlier run (the database or the Have
   /// list): one copy.
-  void markOwned(int entry) { have_[static_cast<std::size_t>(entry)] = 1; }
+  virtual void markOwned(int entry) { have_[static_cast<std::size_t>(entry)] = 1; }
   /// One more copy owned and found in this run. The counters are wide
   /// enough for any collection: the Dupes lists give the true count, past
   /// the 127 that 8-bit counters once stopped at.
-  void countFound(int entry);
+  virtual void countFound(int entry);
+
+  /// Several DATs in one run are one table of their entries in turn, each
+  /// DAT a part that keeps its own database, journal, group of the lists
+  /// and fixdat. A table on its own is its one part.
+  virtual int partCount() const { return 1; }
+  virtual RomTable& part(int) { return *this; }
+  virtual const RomTable& part(int) const { return *this; }
+  /// The number of a part's first entry in this table.
+  virtual int partStart(int) const { return 0; }
+  /// The part an entry is of.
+  virtual int partOf(int) const { return 0; }
 
  protected:
   explicit RomTable(int entries);

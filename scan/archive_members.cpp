@@ -11,22 +11,16 @@
 #include "core/file_names.h"
 #include "core/log.h"
 #include "platform/platform.h"
+#include "scan/archive_formats.h"
 #include "scan/archive_reports.h"
 #include "scan/identify.h"
 
-namespace {
-
-// A member larger than any candidate image is reported as identification
-// would report it, without being read: memory stays bounded whatever size
-// an archive claims.
-bool tooLargeToBeAnImage(Scanner& scanner, std::uint32_t size, const char* archiveName) {
+bool memberTooLargeToBeAnImage(Scanner& scanner, std::uint64_t size, const char* archiveName) {
   if (size <= scanner.table.rules().largestCandidate) return false;
   logMessage("Unrecognized image size in %s\n", archiveName);
   scanner.record.status(FileStatus::TooLarge);
   return true;
 }
-
-}  // namespace
 
 MemberTally::MemberTally(const Scanner& scanner)
     : collect(scanner.options().collectMode), imageExtension(scanner.config.imageExtension.c_str()) {}
@@ -47,8 +41,7 @@ void recordMember(Scanner& scanner, const char* name, std::uint64_t size, bool c
 
 void identifyArchiveMember(Scanner& scanner, std::uint32_t size, const char* archiveName, Container container,
                            const char* memberName, const FileIdentity& identity, const ByteSource* archive) {
-  const char* extension = container == Container::Zip ? ".zip" : container == Container::Rar ? ".rar" : ".7z";
-  ImageSource source{archiveName, container, extension, memberName, &identity};
+  ImageSource source{archiveName, container, keptExtensionOf(container), memberName, &identity};
   if (archive != nullptr && archive->memory() != nullptr) {
     source.archiveBytes = archive->memory();
     source.archiveSize = static_cast<std::size_t>(archive->size());
@@ -76,7 +69,7 @@ void recordIncompleteListing(Scanner& scanner, std::size_t archiveMark) {
 
 bool readZipMemberImage(Scanner& scanner, const ZipEntry* entry, const char* archiveName, ZipArchive* zip) {
   std::uint32_t size = entry->uncompressedSize;
-  if (tooLargeToBeAnImage(scanner, size, archiveName) || !scanner.buffer.reserve(size)) return false;
+  if (memberTooLargeToBeAnImage(scanner, size, archiveName) || !scanner.buffer.reserve(size)) return false;
   ZipProblem problem;
   ZipStatus status = zipReadEntry(entry, zip, scanner.buffer.data(), &problem);
   // The directory's CRC-32 stands for the member's bytes: bytes that fail it
@@ -145,7 +138,7 @@ bool wantsImage(void* context, std::size_t index) {
   const RarEntry* entry = images->entries[index];
   if (entry == nullptr) return false;
   images->scanner->record.revisit(images->marks[index]);
-  return !tooLargeToBeAnImage(*images->scanner, entry->unpackedSize, images->archiveName);
+  return !memberTooLargeToBeAnImage(*images->scanner, entry->unpackedSize, images->archiveName);
 }
 
 void takeImage(void* context, std::size_t index, RarMemberStatus status, unsigned char* data,
@@ -179,7 +172,7 @@ void takeImage(void* context, std::size_t index, RarMemberStatus status, unsigne
 void readRarMember(Scanner& scanner, const char* memberName, std::uint32_t listedSize, const char* archiveName,
                    ArchiveFile& file, std::size_t mark) {
   scanner.record.revisit(mark);
-  if (tooLargeToBeAnImage(scanner, listedSize, archiveName)) return;
+  if (memberTooLargeToBeAnImage(scanner, listedSize, archiveName)) return;
   unsigned char* data = nullptr;
   std::uint32_t delivered = 0;
   auto limit = static_cast<std::uint32_t>(scanner.table.rules().largestCandidate);

@@ -25,6 +25,11 @@ struct MemberTally {
   bool leaveAlone() const { return !collect && (images > 1 || program); }
 };
 
+/// A member larger than any candidate image is reported as identification
+/// would report it ("Unrecognized image size"), without being read: memory
+/// stays bounded whatever size an archive claims. True when it is so.
+bool memberTooLargeToBeAnImage(Scanner& scanner, std::uint64_t size, const char* archiveName);
+
 /// A member's row of the report, before anything is read of it: folders
 /// and empty files are only looked at, names that are no image name skipped.
 void recordMember(Scanner& scanner, const char* name, std::uint64_t size, bool counted);

@@ -131,10 +131,7 @@ void loadZipArchive(Scanner& scanner, const FoundFile& found) {
                         &file.source());
 }
 
-void loadRarArchive(Scanner& scanner, const FoundFile& found) {
-  const char* name = found.name;
-  ArchiveFile file(scanner, found);
-  if (!file.ready()) return;
+void loadOwnRarArchive(Scanner& scanner, const char* name, ArchiveFile& file) {
   RarEntry* head = nullptr;
   const char* flaw = nullptr;
   if (rarListArchive(file.source(), &head, &flaw) == 0) {

@@ -108,6 +108,15 @@ Match matchHeaderedOnly(const RomTable& table, const unsigned char* image, std::
   return match;
 }
 
+// Of several DATs, the first that has the image names it, by an entry of
+// its own form (the whole file) where that DAT has one.
+int namingEntry(const RomTable& table, const std::vector<int>& byData, const std::vector<int>& byWhole) {
+  if (byData.empty()) return byWhole.empty() ? -1 : byWhole.front();
+  if (byWhole.empty()) return byData.front();
+  int first = table.partOf(std::min(byData.front(), byWhole.front()));
+  return table.partOf(byWhole.front()) == first ? byWhole.front() : byData.front();
+}
+
 // Headered DATs list the whole file, headerless ones the data behind the
 // header, and mixed DATs both: a headered image is every entry of its data
 // and of its whole file, and is named after an entry of its own form, the
@@ -142,8 +151,7 @@ Match matchDataOrWhole(const RomTable& table, const unsigned char* image, std::s
   // when another hash says it is not that entry.
   match.accepted = headered || !byWhole.empty() || !match.rejected.empty();
   match.crc = byWhole.empty() && headered ? dataCrc : whole;
-  const std::vector<int>& named = byWhole.empty() ? byData : byWhole;
-  if (!named.empty()) match.entry = named.front();
+  match.entry = namingEntry(table, byData, byWhole);
   std::merge(byData.begin(), byData.end(), byWhole.begin(), byWhole.end(), std::back_inserter(match.entries));
   match.entries.erase(std::unique(match.entries.begin(), match.entries.end()), match.entries.end());
   return match;

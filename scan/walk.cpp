@@ -11,10 +11,9 @@
 #include "core/own_names.h"
 #include "core/text.h"
 #include "platform/platform.h"
-#include "scan/archive_sources.h"
+#include "scan/archive_formats.h"
 #include "scan/file_sources.h"
 #include "scan/identify.h"
-#include "scan/sevenzip_source.h"
 
 namespace {
 
@@ -239,10 +238,8 @@ namespace {
 // been had the listing seen it.
 void sayCannotOpen(Scanner&, const char* name) { logMessage("Cannot open %s\n", name); }
 
-// A gzip file that cannot be opened has never been reported.
-void sayNothing(Scanner&, const char*) {}
-
-void loadOpenedFile(Scanner& scanner, const char* name, void (*load)(Scanner&, const FoundFile&),
+// `format` reads the file; null for a plain file.
+void loadOpenedFile(Scanner& scanner, const char* name, const FileFormat* format,
                     void (*reportUnopened)(Scanner&, const char*)) {
   OpenedFile handle;
   std::string reason;
@@ -255,31 +252,26 @@ void loadOpenedFile(Scanner& scanner, const char* name, void (*load)(Scanner&, c
   if (opened != OpenResult::Opened) return;
   scanner.record.size(handle.identity.size);
   FoundFile found{name, &handle, handle.identity};
-  load(scanner, found);
+  if (format != nullptr) {
+    loadFileOfFormat(scanner, found, *format);
+  } else {
+    loadPlainFile(scanner, found);
+  }
   closeOpenedFile(&handle);
 }
 
 }  // namespace
 
 const char* containerWord(const char* name) {
-  if (hasExtension(".7z", name)) return "7z";
-  if (hasExtension(".zip", name)) return "zip";
-  if (hasExtension(".rar", name)) return "rar";
-  if (hasExtension(".gz", name)) return "gzip";
-  return "plain";
+  const FileFormat* format = fileFormatOf(name);
+  return format != nullptr ? format->word : "plain";
 }
 
 void dispatchFile(Scanner& scanner, const char* name) {
-  if (hasExtension(".zip", name)) {
-    loadOpenedFile(scanner, name, loadZipArchive, reportUnopenedZip);
-  } else if (hasExtension(".rar", name)) {
-    loadOpenedFile(scanner, name, loadRarArchive, reportUnopenedRar);
-  } else if (hasExtension(".7z", name)) {
-    loadOpenedFile(scanner, name, loadSevenZipArchive, reportUnopenedSevenZip);
-  } else if (hasExtension(".gz", name)) {
-    loadOpenedFile(scanner, name, loadGzipFile, sayNothing);
+  if (const FileFormat* format = fileFormatOf(name)) {
+    loadOpenedFile(scanner, name, format, format->reportUnopened);
   } else if (hasExtension(scanner.config.imageExtension.c_str(), name)) {
-    loadOpenedFile(scanner, name, loadPlainFile, sayCannotOpen);
+    loadOpenedFile(scanner, name, nullptr, sayCannotOpen);
   } else {
     scanner.record.status(FileStatus::SkippedByExtension);
   }

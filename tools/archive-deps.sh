@@ -2,7 +2,8 @@
 # Builds the static archive libraries both programs link, from Debian's own
 # source packages, fetched with `apt-get source` under a source list of this
 # script's own (the machine's apt configuration is only read, never changed)
-# and checked against the checksums their .dsc files list.
+# and checked against the checksums their .dsc files list, with Debian's
+# patches and the few of our own in tools/archive-patches/ applied.
 #
 #   bash tools/archive-deps.sh linux     libarchive, built for this machine
 #   bash tools/archive-deps.sh windows   libarchive, liblzma (xz-utils),
@@ -82,7 +83,8 @@ cache="${NUVO_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/nuvo7800-deps}"
 jobs="${NUVO_DEPS_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 compiler=$("$CC" --version 2>/dev/null | head -n 1) || compiler=""
-key=$({ cat "$self" "$toolchain"; echo "$compiler"; } | sha256sum | cut -c1-16)
+patches=("$root"/tools/archive-patches/*.patch)
+key=$({ cat "$self" "$toolchain" "${patches[@]}"; echo "$compiler"; } | sha256sum | cut -c1-16)
 prefix="$cache/$target-$key"
 pins_line="${PINS[*]}"
 
@@ -103,6 +105,7 @@ need dpkg-source dpkg-dev
 need sha256sum coreutils
 need cmake cmake
 need make make
+need patch patch
 if [ "$target" = windows ]; then
   need "$CC" gcc-mingw-w64-x86-64
   need "$AR" binutils-mingw-w64-x86-64
@@ -207,6 +210,15 @@ for pin in "${PINS[@]}"; do
   verify_dsc "$dsc"
   # dpkg-source applies Debian's patches (security fixes included).
   step "unpack-$package" dpkg-source -x "$dsc" "$work/src/$package"
+done
+# Our own fixes on top of Debian's, one file each, named after the package
+# they change (tools/archive-patches/PACKAGE-what.patch). Kept to faults that
+# let hostile input take memory without bound; each says why in its text.
+for patch_file in "${patches[@]}"; do
+  package=$(basename "$patch_file")
+  package=${package%%-*}
+  [ -d "$work/src/$package" ] || continue
+  step "patch-$(basename "$patch_file" .patch)" patch -d "$work/src/$package" -p1 --forward -i "$patch_file"
 done
 say "checked the downloads against their .dsc checksums and unpacked them"
 

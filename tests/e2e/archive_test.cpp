@@ -165,9 +165,13 @@ TEST(Archives, RealRarArchivesWithEveryMemberTakenAsAnImage) {
   }
   RunResult r = tree.run({"scan"});
   std::string out = afterPreamble(r.out);
-  // Version 29 members need a decoder this program does not have.
-  EXPECT_NE(out.find("Error reading rarfile_rar3-solid.rar ... skipping\n"
-                     "Cannot process RAR3 format for stest1.txt\n"),
+  // Version 29 members are read through libarchive (the first is read and
+  // judged as an image), but for the solid members after the first, which
+  // it cannot reach.
+  EXPECT_NE(out.find("Unrecognized image size in rarfile_rar3-solid.rar\n"
+                     "Error reading rarfile_rar3-solid.rar ... skipping\n"
+                     "stest2.txt: member of a solid RAR 2.9 archive after its first: libarchive cannot reach it in "
+                     "rarfile_rar3-solid.rar\n"),
             std::string::npos)
       << out;
   // Version 15 members are compressed with an older method: refused too.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_fixtures.h"
+#include "support/rar5_writer.h"
 #include "support/rar_archive_writer.h"
 #include "support/zip_writer.h"
 
@@ -85,11 +86,14 @@ std::vector<Damage> damages() {
   put16(fewerEntries, fewerEntries.size() - 22 + 10, 1);
   std::string cutRar = storedRar({{"game.a78", colorImage}, {"readme.txt", readme}});
   put16(cutRar, secondRarBlock(cutRar) + 5, 3);
+  std::string cutRar5 = makeRar5({{"game.a78", colorImage}, {"readme.txt", readme}});
+  cutRar5.resize(cutRar5.size() - 20);  // into the text's data
   return {
       {"second entry's name length 60000", "pack.zip", longName, "Nuvo_ZIP.txt"},
       {"first entry's comment length raised", "pack.zip", longComment, "Nuvo_ZIP.txt"},
       {"end record counts one entry of two", "pack.zip", fewerEntries, "Nuvo_ZIP.txt"},
       {"RAR block header of 3 bytes", "pack.rar", cutRar, "Nuvo_RAR.txt"},
+      {"RAR5 archive cut short", "pack.rar", cutRar5, "Nuvo_RAR.txt"},
       {"gzip of two members", "pack.a78.gz", gzipBytes(colorImage) + gzipBytes(makeA78Image(16512, senso3Crc)),
        nullptr},
   };
