@@ -31,15 +31,15 @@ for target in "$build"/*_fuzz; do
   # 7z alike: a 7z header's file count sizes a table), and goes on when it
   # gets null, as the program does: so may the fuzzer's allocator. A 7z
   # header may also name a dictionary of up to 4 GiB, which liblzma takes
-  # and never touches beyond what it decodes (the program's peak memory
-  # stays flat); under ASan an allocation that large costs half a minute
-  # of shadow memory, so above 2 GiB the fuzzer's allocator says no, as a
-  # system without overcommit would.
+  # and never touches beyond what it decodes (natively such an archive
+  # takes 4 MB and milliseconds); under ASan an allocation of gigabytes
+  # costs up to a minute, so above 256 MB the fuzzer's allocator says no,
+  # as a system without overcommit would.
   timeout=20
   options=${ASAN_OPTIONS:-}
   case $name in
     rar_libarchive) timeout=120; options="${options:+$options:}allocator_may_return_null=1" ;;
-    sevenzip) options="${options:+$options:}allocator_may_return_null=1:max_allocation_size_mb=2048" ;;
+    sevenzip) options="${options:+$options:}allocator_may_return_null=1:max_allocation_size_mb=256" ;;
   esac
   dict=""
   [ -f "$here/$name.dict" ] && dict="-dict=$here/$name.dict"
