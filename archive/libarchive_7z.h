@@ -20,7 +20,7 @@
 // against the CRC-32 the header stores and keeps that CRC to itself, so the
 // listing has none (hasCrc is false) and a member whose bytes fail it is
 // CrcMismatch. A member larger than the caller's limit is not decoded; of
-// the others at most the limit plus one byte is kept. What the library
+// the others no more than the listed size is kept. What the library
 // cannot decode it says when it reaches the block, and the problem then
 // names the method ("Deflate64", "PPMd+BCJ") from a table of 7z method ids;
 // the memory its decoders take (dictionaries, models) is the library's
