@@ -183,6 +183,22 @@ const HostileCase hostileCases[] = {
      std::string("\x23\x03\x01\x01\x05\x5D\xFF\xFF\xFF\xFF", 10), true, ArchiveStatus::Ok, true},
 };
 
+// AddressSanitizer keeps shadow memory for every allocation and clears it:
+// a dictionary of gigabytes, which the real program takes without touching,
+// costs it half a minute and hundreds of megabytes. Its build skips those
+// cases; they are about the real program's memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 long peakKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -192,6 +208,7 @@ long peakKilobytes() {
 TEST_F(SevenZipReader, HeadersAskingForTooMuchTakeNoSuchMemory) {
   for (const HostileCase& c : hostileCases) {
     SCOPED_TRACE(c.what);
+    if (underAddressSanitizer && std::string(c.what).find("GiB") != std::string::npos) continue;
     std::vector<SourceFile> files = standardFiles();
     if (c.oneFile) files.resize(1);
     std::string made = archive(
