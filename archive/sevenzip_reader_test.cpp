@@ -184,9 +184,10 @@ const HostileCase hostileCases[] = {
 };
 
 // AddressSanitizer keeps shadow memory for every allocation and clears it:
-// a dictionary of gigabytes, which the real program takes without touching,
-// costs it half a minute and hundreds of megabytes. Its build skips those
-// cases; they are about the real program's memory.
+// gigabytes the real program takes without touching (a dictionary, a
+// table) cost it half a minute and hundreds of megabytes. Its build does
+// not measure memory and skips the dictionaries: they are about the real
+// program's memory.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool underAddressSanitizer = true;
 #elif defined(__has_feature)
@@ -222,7 +223,9 @@ TEST_F(SevenZipReader, HeadersAskingForTooMuchTakeNoSuchMemory) {
     fixStartHeader(&made, made.size() - header);
     const long before = peakKilobytes();
     ArchiveRead read = readArchive(made, (8u << 20) + 128);
-    EXPECT_LT(peakKilobytes() - before, 256 * 1024) << "kilobytes taken";
+    if (!underAddressSanitizer) {
+      EXPECT_LT(peakKilobytes() - before, 256 * 1024) << "kilobytes taken";
+    }
     EXPECT_EQ(read.nullWithOk, 0);
     if (!c.listed) {
       EXPECT_FALSE(read.problem.ok());
