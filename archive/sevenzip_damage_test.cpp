@@ -34,11 +34,10 @@ const DamagedFixture fixtures[] = {
 // Only a member's own bytes may come out, each member once, in order.
 void checkRead(const ArchiveRead& read, const std::vector<SourceFile>& files, const std::string& what) {
   if (read.takesOutOfOrder != 0) ADD_FAILURE() << what << ": a member was taken twice or out of order";
+  if (read.nullWithOk != 0) ADD_FAILURE() << what << ": a failed member gave data, or a read one none";
+  if (read.complete && !read.problem.ok()) ADD_FAILURE() << what << ": complete, with a problem";
   for (const MemberRead& m : read.extracted) {
-    if (m.status != SevenZipStatus::Ok) {
-      if (!m.data.empty()) ADD_FAILURE() << what << ": " << m.name << " failed but gave data";
-      continue;
-    }
+    if (m.status != ArchiveStatus::Ok) continue;
     const SourceFile* f = fileNamed(files, m.name);
     if (f == nullptr || m.data != f->bytes) ADD_FAILURE() << what << ": " << m.name << " delivered with wrong bytes";
   }
@@ -54,13 +53,15 @@ TEST_P(SevenZipDamage, CutAndFlippedArchivesAreReadSafely) {
   const std::string archive = makeArchive(folder.path(), files, c.command);
   ASSERT_FALSE(archive.empty()) << c.command;
   ArchiveRead intact = readArchive(archive);
-  ASSERT_EQ(intact.open, SevenZipStatus::Ok) << intact.openMessage;
-  ASSERT_EQ(intact.extracted.size(), 3u);
+  ASSERT_TRUE(intact.complete) << intact.problem.text;
+  ASSERT_EQ(intact.extracted.size(), 4u);
   checkRead(intact, files, "intact");
   for (std::size_t length = 0; length < archive.size(); ++length) {
     const std::string cut = archive.substr(0, length);
     const std::string what = "cut to " + std::to_string(length) + " bytes";
-    checkRead(readArchive(cut), files, what);
+    const ArchiveRead read = readArchive(cut);
+    checkRead(read, files, what);
+    if (read.complete) ADD_FAILURE() << what << ": a cut archive's listing is complete";
     checkRead(readArchive(cut, 1u << 20, true), files, what + " (FILE*)");
   }
   for (std::size_t at = 0; at < archive.size(); ++at) {

@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 
 #include "archive/sevenzip_test_fixture.h"
 #include "support/temp_folder.h"
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -51,39 +54,40 @@ TEST_F(SevenZipReader, BytesThatAreNoArchiveOrAreCutGiveTheirStatus) {
   struct Case {
     const char* what;
     std::string bytes;
-    SevenZipStatus status;
+    ArchiveStatus status;
   } cases[] = {
-      {"nothing", "", SevenZipStatus::NotSevenZip},
-      {"a ZIP archive", std::string("PK\x03\x04", 4) + std::string(60, '\0'), SevenZipStatus::NotSevenZip},
-      {"five bytes of the signature", signature.substr(0, 5), SevenZipStatus::NotSevenZip},
-      {"the signature alone", signature, SevenZipStatus::Truncated},
-      {"cut by one byte", made.substr(0, made.size() - 1), SevenZipStatus::Truncated},
-      {"cut to half", made.substr(0, made.size() / 2), SevenZipStatus::Truncated},
-      {"start header CRC wrong", badStartCrc, SevenZipStatus::Damaged},
+      {"nothing", "", ArchiveStatus::Damaged},
+      {"a ZIP archive", std::string("PK\x03\x04", 4) + std::string(60, '\0'), ArchiveStatus::Damaged},
+      {"five bytes of the signature", signature.substr(0, 5), ArchiveStatus::Damaged},
+      {"the signature alone", signature, ArchiveStatus::Incomplete},
+      {"cut by one byte", made.substr(0, made.size() - 1), ArchiveStatus::Incomplete},
+      {"cut to half", made.substr(0, made.size() / 2), ArchiveStatus::Incomplete},
+      {"start header CRC wrong", badStartCrc, ArchiveStatus::Damaged},
   };
   for (const Case& c : cases) {
     for (bool fromFile : {false, true}) {
       ArchiveRead read = readArchive(c.bytes, 1u << 20, fromFile);
-      EXPECT_EQ(read.open, c.status) << c.what;
-      EXPECT_NE(read.openMessage, "") << c.what;
+      EXPECT_EQ(read.problem.status, c.status) << c.what;
+      EXPECT_NE(read.problem.text, "") << c.what;
+      EXPECT_FALSE(read.complete) << c.what;
       EXPECT_TRUE(read.members.empty()) << c.what;
     }
   }
 }
 
-// An archive that opens was listed from its whole header; only bytes
-// behind that header (which no writer puts there) leave its end unread.
+// A listing is whole when it came from the whole header and that header
+// ends the file; bytes behind it (which no writer puts there) leave the
+// members listed and readable, but the listing incomplete.
 TEST_F(SevenZipReader, TheListingIsWholeWhenTheHeaderEndsTheFile) {
   const std::string made = archive("7zz", "7zz a -bso0 -bsp0 ../out.7z *");
   NEEDS("7zz");
   for (const auto& [what, bytes, whole] : {std::tuple<const char*, std::string, bool>{"as made", made, true},
                                            {"with bytes behind", made + "tail", false}}) {
-    SevenZipArchive* opened = nullptr;
-    ASSERT_EQ(sevenZipOpenMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &opened, nullptr),
-              SevenZipStatus::Ok)
-        << what;
-    EXPECT_EQ(sevenZipListingFlaw(opened) == nullptr, whole) << what;
-    sevenZipClose(opened);
+    ArchiveRead read = readArchive(bytes);
+    EXPECT_EQ(read.complete, whole) << what;
+    EXPECT_EQ(read.problem.text, whole ? "" : "Bytes behind the archive's header") << what;
+    EXPECT_EQ(read.members.size(), 6u) << what;
+    for (const MemberRead& m : read.extracted) EXPECT_EQ(m.status, ArchiveStatus::Ok) << what << ": " << m.name;
   }
 }
 
@@ -91,7 +95,8 @@ TEST_F(SevenZipReader, ArchiveWithoutFilesListsNothing) {
   const std::string made = archive("bsdtar", "bsdtar --format 7zip -cf ../out.7z -T /dev/null", {});
   NEEDS("bsdtar");
   ArchiveRead read = readArchive(made);
-  EXPECT_EQ(read.open, SevenZipStatus::Ok) << read.openMessage;
+  EXPECT_TRUE(read.problem.ok()) << read.problem.text;
+  EXPECT_TRUE(read.complete);
   EXPECT_TRUE(read.members.empty());
 }
 
@@ -101,17 +106,19 @@ TEST_F(SevenZipReader, EncryptedArchivesAreReportedAsEncrypted) {
   const std::string data = archive("7zz", "7zz a -bso0 -bsp0 -psecret ../out.7z *");
   NEEDS("7zz");
   ArchiveRead read = readArchive(data);
-  ASSERT_EQ(read.open, SevenZipStatus::Ok) << read.openMessage;
-  ASSERT_EQ(read.extracted.size(), 4u);
+  ASSERT_TRUE(read.problem.ok()) << read.problem.text;
+  ASSERT_EQ(read.extracted.size(), 5u);
   for (const MemberRead& m : read.extracted) {
+    if (m.name == "empty.a78") continue;  // no data, nothing encrypted
     EXPECT_TRUE(read.members[m.index].encrypted) << m.name;
-    EXPECT_EQ(m.status, SevenZipStatus::Encrypted) << m.name;
+    EXPECT_EQ(m.status, ArchiveStatus::Encrypted) << m.name;
     EXPECT_EQ(m.data, "");
   }
   const std::string headers = archive("7zz", "7zz a -bso0 -bsp0 -psecret -mhe=on ../out.7z *");
   read = readArchive(headers);
-  EXPECT_EQ(read.open, SevenZipStatus::Encrypted);
-  EXPECT_EQ(read.openMessage, "Encrypted headers");
+  EXPECT_EQ(read.problem.status, ArchiveStatus::Encrypted);
+  EXPECT_EQ(read.problem.text, "Encrypted headers");
+  EXPECT_TRUE(read.members.empty());
 }
 
 // Stored members, each a block of its own: a byte of one member's data
@@ -127,65 +134,112 @@ TEST_F(SevenZipReader, MemberFailingItsCrcIsNeverDelivered) {
     std::string damaged = made;
     damaged[at + offset] ^= 0x40;
     ArchiveRead read = readArchive(damaged);
-    ASSERT_EQ(read.open, SevenZipStatus::Ok);
+    ASSERT_TRUE(read.problem.ok());
+    ASSERT_EQ(read.extracted.size(), 5u);
     for (const MemberRead& m : read.extracted) {
       SCOPED_TRACE(m.name + " with byte " + std::to_string(offset) + " of game.a78 flipped");
-      EXPECT_EQ(m.status, m.name == "game.a78" ? SevenZipStatus::CrcMismatch : SevenZipStatus::Ok);
+      EXPECT_EQ(m.status, m.name == "game.a78" ? ArchiveStatus::CrcMismatch : ArchiveStatus::Ok);
       EXPECT_EQ(m.data, m.name == "game.a78" ? "" : fileNamed(files, m.name)->bytes);
     }
   }
 }
 
 // A plain header (-mhc=off) patched in place or grown, its start header's
-// CRCs written again, so that only the limits stand in the way.
+// CRCs written again. The member's size is ours to check; the memory a
+// decoder's dictionary or model takes is the library's, which either
+// decodes the member right (it needs no more than its data) or refuses it:
+// either way the process may not take the memory the header asks for.
 struct HostileCase {
   const char* what;
-  const char* method;    // -m0 of the archive patched
+  const char* method;    // -m0 of the archive patched (with -mhc=off, unless packedHeader)
   bool oneFile;          // game.a78 alone, or the standard files
   std::string pattern;   // where in the header the bytes replaced begin
   std::size_t replaced;  // how many are replaced
   std::string replacement;
-  SevenZipStatus open;    // of the opening
-  SevenZipStatus member;  // of every member with data, when it opens
+  bool listed;           // the header is still read
+  ArchiveStatus member;  // of every member with data (Ok: read back, or refused without data)
+  bool packedHeader = false;  // the header is LZMA-packed: the pattern is in its coder
 };
 
 const HostileCase hostileCases[] = {
     // Coder flag, id 21, one byte of properties: the dictionary's.
     {"LZMA2 dictionary of 4 GiB", "LZMA2", false, std::string("\x21\x21\x01", 3), 4,
-     std::string("\x21\x21\x01\x28", 4), SevenZipStatus::Ok, SevenZipStatus::TooMuchMemory},
+     std::string("\x21\x21\x01\x28", 4), true, ArchiveStatus::Ok},
     // LZMA: properties byte 5D, then the dictionary size.
     {"LZMA dictionary of 4 GiB", "LZMA", false, std::string("\x23\x03\x01\x01\x05\x5D", 6), 10,
-     std::string("\x23\x03\x01\x01\x05\x5D\xFF\xFF\xFF\xFF", 10), SevenZipStatus::Ok, SevenZipStatus::TooMuchMemory},
+     std::string("\x23\x03\x01\x01\x05\x5D\xFF\xFF\xFF\xFF", 10), true, ArchiveStatus::Ok},
     // PPMd: order, then the model's size.
     {"PPMd model of 4 GiB", "PPMd", false, std::string("\x23\x03\x04\x01\x05", 5), 10,
-     std::string("\x23\x03\x04\x01\x05\x06\x00\xFF\xFF\xFF", 10), SevenZipStatus::Ok, SevenZipStatus::TooMuchMemory},
+     std::string("\x23\x03\x04\x01\x05\x06\x00\xFF\xFF\xFF", 10), true, ArchiveStatus::Ok},
     // The unpacked size of game.a78's block (1300 bytes) made 2^40.
     {"member of 1 TiB", "Copy", true, std::string("\x0C\x85\x14", 3), 3,
-     std::string("\x0C\xFC\x00\x00\x00\x00\x00\x01", 8), SevenZipStatus::Ok, SevenZipStatus::TooLarge},
+     std::string("\x0C\xFC\x00\x00\x00\x00\x00\x01", 8), true, ArchiveStatus::TooLarge},
     // The file count (6) made 100 million.
     {"100 million files", "LZMA2", false, std::string("\x05\x06\x0E", 3), 3,
-     std::string("\x05\xE5\x00\xE1\xF5\x0E", 6), SevenZipStatus::TooMuchMemory, SevenZipStatus::Ok},
+     std::string("\x05\xE5\x00\xE1\xF5\x0E", 6), false, ArchiveStatus::Ok},
+    // The packed header's own LZMA coder (the fuzzer's first find): libarchive
+    // decodes the header with a dictionary of the size it names.
+    {"header's LZMA dictionary of 4 GiB", "LZMA2", false, std::string("\x23\x03\x01\x01\x05\x5D", 6), 10,
+     std::string("\x23\x03\x01\x01\x05\x5D\xFF\xFF\xFF\xFF", 10), true, ArchiveStatus::Ok, true},
 };
 
-TEST_F(SevenZipReader, HeadersAskingForTooMuchAreRefusedBeforeDecoding) {
+// AddressSanitizer keeps shadow memory for every allocation and clears it:
+// gigabytes the real program takes without touching (a dictionary, a
+// table) cost it half a minute and hundreds of megabytes. Its build does
+// not measure memory and skips the dictionaries: they are about the real
+// program's memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
+long peakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST_F(SevenZipReader, HeadersAskingForTooMuchTakeNoSuchMemory) {
   for (const HostileCase& c : hostileCases) {
     SCOPED_TRACE(c.what);
+    if (underAddressSanitizer && std::string(c.what).find("GiB") != std::string::npos) continue;
     std::vector<SourceFile> files = standardFiles();
     if (c.oneFile) files.resize(1);
-    std::string made = archive("7zz", std::string("7zz a -bso0 -bsp0 -mhc=off -m0=") + c.method + " ../out.7z *", files);
+    std::string made = archive(
+        "7zz", std::string("7zz a -bso0 -bsp0 ") + (c.packedHeader ? "" : "-mhc=off ") + "-m0=" + c.method + " ../out.7z *",
+        files);
     NEEDS("7zz");
     std::size_t header = plainHeaderStart(made);
     std::size_t at = made.find(c.pattern, header);
     ASSERT_NE(at, std::string::npos) << "pattern not in the header";
     made.replace(at, c.replaced, c.replacement);
     fixStartHeader(&made, made.size() - header);
+    const long before = peakKilobytes();
     ArchiveRead read = readArchive(made, (8u << 20) + 128);
-    ASSERT_EQ(read.open, c.open) << read.openMessage;
-    if (c.open != SevenZipStatus::Ok) continue;
-    ASSERT_FALSE(read.extracted.empty());
+    if (!underAddressSanitizer) {
+      EXPECT_LT(peakKilobytes() - before, 256 * 1024) << "kilobytes taken";
+    }
+    EXPECT_EQ(read.nullWithOk, 0);
+    if (!c.listed) {
+      EXPECT_FALSE(read.problem.ok());
+      EXPECT_TRUE(read.members.empty());
+      continue;
+    }
+    ASSERT_TRUE(read.problem.ok()) << read.problem.text;
     for (const MemberRead& m : read.extracted) {
-      EXPECT_EQ(m.status, c.member) << m.name;
-      EXPECT_EQ(m.data, "");
+      if (read.members[m.index].size == 0) continue;
+      if (c.member != ArchiveStatus::Ok) {
+        EXPECT_EQ(m.status, c.member) << m.name;
+      } else if (m.status == ArchiveStatus::Ok) {
+        EXPECT_TRUE(m.data == fileNamed(files, m.name)->bytes) << m.name;
+      }
     }
   }
 }
@@ -196,45 +250,44 @@ TEST_F(SevenZipReader, MembersAboveTheLimitArePassedOver) {
     const std::string made = archive("7zz", std::string("7zz a -bso0 -bsp0 -ms=") + solid + " ../out.7z *", files);
     NEEDS("7zz");
     ArchiveRead read = readArchive(made, 900);
-    ASSERT_EQ(read.extracted.size(), 4u);
+    ASSERT_EQ(read.extracted.size(), 5u);
     for (const MemberRead& m : read.extracted) {
       const std::string& bytes = fileNamed(files, m.name)->bytes;
-      EXPECT_EQ(m.status, bytes.size() > 900 ? SevenZipStatus::TooLarge : SevenZipStatus::Ok) << m.name;
+      EXPECT_EQ(m.status, bytes.size() > 900 ? ArchiveStatus::TooLarge : ArchiveStatus::Ok) << m.name;
       EXPECT_EQ(m.data, bytes.size() > 900 ? "" : bytes) << m.name;
     }
   }
 }
 
-TEST_F(SevenZipReader, LinksAreListedButNeverOffered) {
+// A link is listed without data and never handed over as a file's bytes.
+TEST_F(SevenZipReader, LinksAreListedButNeverReadAsFiles) {
   const std::string made = archive("7zz", "ln -s game.a78 link.a78 && 7zz a -bso0 -bsp0 -snl ../out.7z *");
   NEEDS("7zz");
   ArchiveRead read = readArchive(made);
-  ASSERT_EQ(read.open, SevenZipStatus::Ok);
-  bool listed = false;
-  for (std::size_t i = 0; i < read.members.size(); ++i) {
-    if (read.names[i] != "link.a78") continue;
-    listed = true;
-    EXPECT_TRUE(read.members[i].link);
+  ASSERT_TRUE(read.problem.ok()) << read.problem.text;
+  ASSERT_EQ(read.extracted.size(), 6u);
+  for (const MemberRead& m : read.extracted) {
+    EXPECT_EQ(read.members[m.index].size, m.name == "link.a78" ? 0u : fileNamed(standardFiles(), m.name)->bytes.size());
+    EXPECT_EQ(m.status, m.name == "link.a78" ? ArchiveStatus::Unsupported : ArchiveStatus::Ok) << m.name;
   }
-  EXPECT_TRUE(listed);
-  EXPECT_EQ(read.extracted.size(), 4u);
-  for (const MemberRead& m : read.extracted) EXPECT_EQ(m.status, SevenZipStatus::Ok) << m.name;
 }
 
 // An update that records deletions writes anti-items, with attributes for
-// some files only: listed, though libarchive cannot read such a header.
-TEST_F(SevenZipReader, AntiItemsOfAnUpdateAreListed) {
+// some files only: whatever the library makes of them, no member comes out
+// with other bytes than its own.
+TEST_F(SevenZipReader, AnUpdateWithAntiItemsGivesOnlyWhatItHolds) {
   const std::string made = archive(
       "7zz", "7zz a -bso0 -bsp0 ../base.7z . && rm notes.txt && rm -r sub && "
              "7zz u -bso0 -bsp0 ../base.7z -u- '-up0q3r2x2y2z0w2!../out.7z' .");
   NEEDS("7zz");
   ArchiveRead read = readArchive(made);
-  ASSERT_EQ(read.open, SevenZipStatus::Ok) << read.openMessage;
-  std::string anti;
-  for (std::size_t i = 0; i < read.members.size(); ++i) {
-    if (read.members[i].anti) anti += read.names[i] + (read.members[i].folder ? "/ " : " ");
+  EXPECT_EQ(read.nullWithOk, 0);
+  for (const MemberRead& m : read.extracted) {
+    if (m.status != ArchiveStatus::Ok || read.members[m.index].size == 0) continue;
+    const SourceFile* f = fileNamed(standardFiles(), m.name);
+    ASSERT_NE(f, nullptr) << m.name;
+    EXPECT_TRUE(m.data == f->bytes) << m.name;
   }
-  EXPECT_EQ(anti, "notes.txt sub/inner.a78 sub/ ");
 }
 
 // Bytes read through a FILE* that counts them.
@@ -267,24 +320,27 @@ FILE* countingFile(CountedFile* counted) {
 // Reads the archive through a counting FILE*, wanting the members whose
 // names `wanted` accepts; the bytes read, with every take noted.
 std::size_t bytesReadFor(const std::string& archive, std::function<bool(const std::string&)> wanted,
-                         std::vector<std::pair<std::string, SevenZipStatus>>* takes) {
-  struct Sink {
-    std::function<bool(const std::string&)> wanted;
-    std::vector<std::pair<std::string, SevenZipStatus>>* takes;
-  } context{wanted, takes};
+                         std::vector<std::pair<std::string, ArchiveStatus>>* takes) {
+  class Sink : public ArchiveMemberSink {
+   public:
+    Sink(std::function<bool(const std::string&)> wanted, std::vector<std::pair<std::string, ArchiveStatus>>* takes)
+        : wanted_(std::move(wanted)), takes_(takes) {}
+    bool wants(std::size_t, const ArchiveMember& m) override { return wanted_(m.name); }
+    void take(std::size_t i, const ArchiveMember&, const unsigned char*, const ArchiveProblem& p) override {
+      takes_->push_back({std::to_string(i), p.status});
+    }
+
+   private:
+    std::function<bool(const std::string&)> wanted_;
+    std::vector<std::pair<std::string, ArchiveStatus>>* takes_;
+  } sink(wanted, takes);
   CountedFile counted{&archive};
   FILE* file = countingFile(&counted);
   setvbuf(file, nullptr, _IONBF, 0);
-  SevenZipArchive* opened = nullptr;
-  EXPECT_EQ(sevenZipOpenFile(file, &opened, nullptr), SevenZipStatus::Ok);
-  SevenZipMemberSink sink;
-  sink.context = &context;
-  sink.wants = [](void* c, std::size_t, const SevenZipMember& m) { return static_cast<Sink*>(c)->wanted(m.name); };
-  sink.take = [](void* c, std::size_t i, SevenZipStatus status, const unsigned char*, const SevenZipProblem&) {
-    static_cast<Sink*>(c)->takes->push_back({std::to_string(i), status});
-  };
-  if (opened != nullptr) sevenZipExtractMembers(opened, 1u << 24, sink);
-  sevenZipClose(opened);
+  std::unique_ptr<ArchiveReader> reader = openLibarchive7z(ByteSource::ofFile(file, archive.size()));
+  EXPECT_TRUE(reader->complete()) << reader->problem().text;
+  reader->readMembers(1u << 24, sink);
+  reader.reset();
   std::fclose(file);
   return counted.read;
 }
@@ -298,10 +354,10 @@ TEST_F(SevenZipReader, SolidBlockIsDecodedOnce) {
   files.push_back({"readme.txt", std::string(5000, 'r')});
   const std::string made = archive("7zz", "7zz a -bso0 -bsp0 -m0=LZMA2 ../out.7z *", files);
   NEEDS("7zz");
-  std::vector<std::pair<std::string, SevenZipStatus>> takes;
+  std::vector<std::pair<std::string, ArchiveStatus>> takes;
   std::size_t all = bytesReadFor(made, [](const std::string&) { return true; }, &takes);
   ASSERT_EQ(takes.size(), 5u);
-  for (const auto& take : takes) EXPECT_EQ(take.second, SevenZipStatus::Ok) << "member " << take.first;
+  for (const auto& take : takes) EXPECT_EQ(take.second, ArchiveStatus::Ok) << "member " << take.first;
   EXPECT_LT(all, made.size() * 3 / 2) << "the block was read more than once";
   std::size_t last = bytesReadFor(made, [](const std::string& n) { return n == "readme.txt"; }, &takes);
   EXPECT_GT(last, made.size() * 3 / 4) << "the members before the last are decoded to reach it";
@@ -314,10 +370,10 @@ TEST_F(SevenZipReader, UnwantedMembersOfANonSolidArchiveAreNotDecoded) {
       {"a.a78", imageBytes(3000, 1)}, {"b.bin", imageBytes(600000, 2)}, {"c.a78", imageBytes(3000, 3)}};
   const std::string made = archive("7zz", "7zz a -bso0 -bsp0 -ms=off ../out.7z *", files);
   NEEDS("7zz");
-  std::vector<std::pair<std::string, SevenZipStatus>> takes;
+  std::vector<std::pair<std::string, ArchiveStatus>> takes;
   std::size_t read = bytesReadFor(made, [](const std::string& n) { return n != "b.bin"; }, &takes);
   ASSERT_EQ(takes.size(), 2u);
-  for (const auto& take : takes) EXPECT_EQ(take.second, SevenZipStatus::Ok) << "member " << take.first;
+  for (const auto& take : takes) EXPECT_EQ(take.second, ArchiveStatus::Ok) << "member " << take.first;
   EXPECT_LT(read, made.size() / 2) << "b.bin was read";
 }
 

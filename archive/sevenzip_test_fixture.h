@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "archive/sevenzip_reader.h"
+#include "archive/libarchive_7z.h"
+#include "archive/libarchive_rar.h"
 
 namespace sevenztest {
 
@@ -28,24 +30,25 @@ struct SourceFile {
   std::string bytes;
 };
 
-/// What the reader made of one member with data.
+/// What the reader made of one wanted member.
 struct MemberRead {
   std::size_t index = 0;
   std::string name;
-  SevenZipStatus status = SevenZipStatus::Ok;
-  std::string data;    // the bytes, on Ok
-  std::string method;  // problem.method
+  ArchiveStatus status = ArchiveStatus::Ok;
+  std::string data;  // the bytes, on Ok
+  std::string text;  // the problem's text (an unsupported method's name)
 };
 
-/// Everything the reader makes of an archive: the open status, the listing,
-/// and every member with data extracted in one pass with `maxSize`.
+/// Everything the reader makes of an archive: its problem and whether its
+/// listing is whole, the listing, and every member but folders read in one
+/// pass with `maxSize`.
 struct ArchiveRead {
-  SevenZipStatus open = SevenZipStatus::Ok;
-  std::string openMessage;
-  std::vector<SevenZipMember> members;  // their names are in `names`
-  std::vector<std::string> names;
+  ArchiveProblem problem;
+  bool complete = false;
+  std::vector<ArchiveMember> members;
   std::vector<MemberRead> extracted;
   int takesOutOfOrder = 0;  // take calls for a member not wanted or twice
+  int nullWithOk = 0;       // Ok takes without bytes, or failed ones with bytes
 };
 
 namespace detail {
@@ -64,33 +67,26 @@ inline std::uint32_t crcOf(const char* p, std::size_t n) {
   return static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(p), static_cast<uInt>(n)));
 }
 
-inline bool wantEvery(void*, std::size_t, const SevenZipMember&) { return true; }
-
-inline void takeMember(void* context, std::size_t index, SevenZipStatus status, const unsigned char* data,
-                       const SevenZipProblem& problem) {
-  auto* read = static_cast<ArchiveRead*>(context);
-  for (const MemberRead& earlier : read->extracted) read->takesOutOfOrder += earlier.index >= index;
-  MemberRead m;
-  m.index = index;
-  m.name = read->names[index];
-  m.status = status;
-  m.method = problem.method;
-  if (data != nullptr) m.data.assign(reinterpret_cast<const char*>(data), read->members[index].size);
-  read->extracted.push_back(m);
-}
-
-inline void extractAll(SevenZipArchive* archive, std::uint64_t maxSize, ArchiveRead* read) {
-  for (std::size_t i = 0; i < sevenZipMemberCount(archive); ++i) {
-    read->members.push_back(sevenZipMember(archive, i));
-    read->names.push_back(sevenZipMember(archive, i).name);
+class TakeAll : public ArchiveMemberSink {
+ public:
+  explicit TakeAll(ArchiveRead* read) : read_(read) {}
+  bool wants(std::size_t, const ArchiveMember&) override { return true; }
+  void take(std::size_t index, const ArchiveMember& member, const unsigned char* data,
+            const ArchiveProblem& problem) override {
+    for (const MemberRead& earlier : read_->extracted) read_->takesOutOfOrder += earlier.index >= index;
+    read_->nullWithOk += problem.ok() != (data != nullptr);
+    MemberRead m;
+    m.index = index;
+    m.name = member.name;
+    m.status = problem.status;
+    m.text = problem.text;
+    if (data != nullptr) m.data.assign(reinterpret_cast<const char*>(data), member.size);
+    read_->extracted.push_back(m);
   }
-  SevenZipMemberSink sink;
-  sink.context = read;
-  sink.wants = wantEvery;
-  sink.take = takeMember;
-  sevenZipExtractMembers(archive, maxSize, sink);
-  for (SevenZipMember& m : read->members) m.name = "";  // the names are in read->names
-}
+
+ private:
+  ArchiveRead* read_;
+};
 
 }  // namespace detail
 
@@ -152,22 +148,25 @@ inline std::string makeArchive(const std::string& folder, const std::vector<Sour
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-/// Reads the archive from memory, or (fromFile) from a FILE* over the bytes.
+/// Reads the archive from memory, or (fromFile) from a FILE* over the bytes,
+/// wanting every member.
 inline ArchiveRead readArchive(const std::string& bytes, std::uint64_t maxSize = 1u << 24, bool fromFile = false) {
+  setArchiveNameLocale();
   ArchiveRead read;
-  SevenZipArchive* archive = nullptr;
-  SevenZipProblem problem;
   FILE* file = nullptr;
-  if (fromFile) {
+  ByteSource source = ByteSource::inMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  // (fmemopen refuses an empty block: nothing is read from memory alike.)
+  if (fromFile && !bytes.empty()) {
     file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
-    read.open = sevenZipOpenFile(file, &archive, &problem);
-  } else {
-    read.open = sevenZipOpenMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &archive,
-                                   &problem);
+    source = ByteSource::ofFile(file, bytes.size());
   }
-  if (problem.message != nullptr) read.openMessage = problem.message;
-  if (archive != nullptr) detail::extractAll(archive, maxSize, &read);
-  sevenZipClose(archive);
+  std::unique_ptr<ArchiveReader> reader = openLibarchive7z(source);
+  read.problem = reader->problem();
+  read.complete = reader->complete();
+  read.members = reader->members();
+  detail::TakeAll sink(&read);
+  reader->readMembers(maxSize, sink);
+  reader.reset();
   if (file != nullptr) std::fclose(file);
   return read;
 }

@@ -2,8 +2,10 @@
 // and filter each offers: the listing must name every file with its size
 // and kind, and every member must read back byte for byte, from memory and
 // from a FILE* alike, or fail as unsupported with the method's name where
-// libarchive cannot decode it. A case whose tool is not installed is skipped
-// with a line saying which.
+// libarchive cannot decode it. What it cannot decode is the pinned
+// libarchive's word (3.7.4 reads ARM64 and BCJ behind PPMd, which 3.6
+// could not): a newer one may read more. A case whose tool is not
+// installed is skipped with a line saying which.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -20,7 +22,9 @@ struct WriterCase {
   const char* what;
   const char* tool;
   const char* switches;     // for 7zz and 7za; for bsdtar its --options
-  const char* unsupported;  // the method named for every member, or null: all read back
+  // The method named for every member with data, or null: all read back;
+  // "" where libarchive decodes it but then finds the data wrong.
+  const char* unsupported;
 };
 
 const WriterCase writerCases[] = {
@@ -42,8 +46,7 @@ const WriterCase writerCases[] = {
     {"7-Zip BCJ BZip2", "7zz", "-m0=BCJ -m1=BZip2", nullptr},
     {"7-Zip BCJ Deflate", "7zz", "-m0=BCJ -m1=Deflate", nullptr},
     {"7-Zip BCJ Copy", "7zz", "-m0=BCJ -m1=Copy", nullptr},
-    // libarchive 3.6 fails on every BCJ-behind-PPMd archive 7-Zip writes.
-    {"7-Zip BCJ PPMd", "7zz", "-m0=BCJ -m1=PPMd", "PPMd+BCJ"},
+    {"7-Zip BCJ PPMd", "7zz", "-m0=BCJ -m1=PPMd", nullptr},
     {"7-Zip BCJ2 four coders", "7zz", "-mf=BCJ2", nullptr},
     {"7-Zip BCJ2 LZMA2", "7zz", "-m0=BCJ2 -m1=LZMA2", nullptr},
     {"7-Zip BCJ2 PPMd", "7zz", "-m0=BCJ2 -m1=PPMd", nullptr},
@@ -51,18 +54,19 @@ const WriterCase writerCases[] = {
     {"7-Zip ARM", "7zz", "-m0=ARM -m1=LZMA2", nullptr},
     {"7-Zip ARMT", "7zz", "-m0=ARMT -m1=LZMA2", nullptr},
     // Behind LZMA (no end marker) these filters keep back their last
-    // incomplete unit, and libarchive fails: ARMT always, IA64 when the
-    // block is not a whole number of 16-byte bundles (3400 bytes here).
-    {"7-Zip ARMT LZMA", "7zz", "-m0=ARMT -m1=LZMA", "LZMA+ARMT"},
-    {"7-Zip IA64 LZMA", "7zz", "-m0=IA64 -m1=LZMA", "LZMA+IA64"},
+    // incomplete unit, and libarchive (3.7.4) finds the block cut short:
+    // ARMT always, IA64 when the block is not a whole number of 16-byte
+    // bundles (3400 bytes here).
+    {"7-Zip ARMT LZMA", "7zz", "-m0=ARMT -m1=LZMA", ""},
+    {"7-Zip IA64 LZMA", "7zz", "-m0=IA64 -m1=LZMA", ""},
     {"7-Zip PPC LZMA", "7zz", "-m0=PPC -m1=LZMA", nullptr},
     {"7-Zip PPC", "7zz", "-m0=PPC -m1=LZMA2", nullptr},
     {"7-Zip SPARC", "7zz", "-m0=SPARC -m1=LZMA2", nullptr},
     {"7-Zip IA64", "7zz", "-m0=IA64 -m1=LZMA2", nullptr},
     {"7-Zip Delta", "7zz", "-m0=Delta:4 -m1=LZMA2", nullptr},
-    {"7-Zip ARM64", "7zz", "-m0=ARM64 -m1=LZMA2", "ARM64"},
+    {"7-Zip ARM64", "7zz", "-m0=ARM64 -m1=LZMA2", nullptr},
     {"7-Zip RISCV", "7zz", "-m0=RISCV -m1=LZMA2", "RISCV"},
-    {"7-Zip two filters", "7zz", "-m0=BCJ -m1=Delta -m2=LZMA2", "LZMA2+Delta+BCJ"},
+    {"7-Zip two filters", "7zz", "-m0=BCJ -m1=Delta -m2=LZMA2", "several filters"},
     {"p7zip LZMA2", "7za", "-m0=LZMA2", nullptr},
     {"p7zip LZMA non-solid plain header", "7za", "-m0=LZMA -ms=off -mhc=off", nullptr},
     {"p7zip PPMd", "7za", "-m0=PPMd", nullptr},
@@ -96,34 +100,35 @@ class SevenZipWriters : public testing::TestWithParam<WriterCase> {};
 // The listing names every file and the folder, with the right kind.
 void expectListing(const ArchiveRead& read, const std::vector<SourceFile>& files) {
   ASSERT_EQ(read.members.size(), files.size() + 1) << "the files and the folder \"sub\"";
-  for (std::size_t i = 0; i < read.members.size(); ++i) {
-    const SevenZipMember& m = read.members[i];
-    SCOPED_TRACE(read.names[i]);
-    if (read.names[i] == "sub") {
+  for (const ArchiveMember& m : read.members) {
+    SCOPED_TRACE(m.name);
+    if (m.name == "sub") {
       EXPECT_TRUE(m.folder);
-      EXPECT_FALSE(m.hasData);
+      EXPECT_EQ(m.size, 0u);
       continue;
     }
-    const SourceFile* f = fileNamed(files, read.names[i]);
+    const SourceFile* f = fileNamed(files, m.name);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(m.size, f->bytes.size());
-    EXPECT_EQ(m.hasData, !f->bytes.empty());
-    EXPECT_FALSE(m.folder || m.anti || m.link || m.encrypted);
+    EXPECT_FALSE(m.folder || m.encrypted || m.hasCrc);
   }
 }
 
 void expectMembers(const ArchiveRead& read, const std::vector<SourceFile>& files, const char* unsupported) {
-  EXPECT_EQ(read.extracted.size(), files.size() - 1) << "every file but the empty one is offered";
+  EXPECT_EQ(read.extracted.size(), files.size()) << "every file is offered";
   EXPECT_EQ(read.takesOutOfOrder, 0);
+  EXPECT_EQ(read.nullWithOk, 0);
   for (const MemberRead& m : read.extracted) {
     SCOPED_TRACE(m.name);
-    if (unsupported != nullptr) {
-      EXPECT_EQ(m.status, SevenZipStatus::Unsupported);
-      EXPECT_EQ(m.method, unsupported);
-      EXPECT_EQ(m.data, "");
+    if (unsupported != nullptr && !fileNamed(files, m.name)->bytes.empty()) {
+      EXPECT_EQ(m.status, *unsupported != '\0' ? ArchiveStatus::Unsupported : ArchiveStatus::Damaged);
+      if (*unsupported != '\0') {
+        EXPECT_EQ(m.text, unsupported);
+      }
+      EXPECT_TRUE(m.data.empty());
       continue;
     }
-    EXPECT_EQ(m.status, SevenZipStatus::Ok);
+    EXPECT_EQ(m.status, ArchiveStatus::Ok) << m.text;
     const SourceFile* f = fileNamed(files, m.name);
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(m.data == f->bytes) << "bytes differ";
@@ -140,7 +145,7 @@ TEST_P(SevenZipWriters, MembersReadBackOrAreNamedUnsupported) {
   for (bool fromFile : {false, true}) {
     SCOPED_TRACE(fromFile ? "from a FILE*" : "from memory");
     ArchiveRead read = readArchive(archive, 1u << 20, fromFile);
-    ASSERT_EQ(read.open, SevenZipStatus::Ok) << read.openMessage;
+    ASSERT_TRUE(read.complete) << read.problem.text;
     expectListing(read, files);
     expectMembers(read, files, c.unsupported);
   }

@@ -11,6 +11,9 @@
 //                                            4/5 copies of known images (each
 //                                            entry about COUNT/160 times,
 //                                            every file its own bytes)
+//   make_collection packable FOLDER COUNT    COUNT unknown images in 20
+//                                            sub-folders whose data LZMA
+//                                            packs to about 0.4 of its size
 //   make_collection dat FILE EXTRA           an XML DAT of the 130 table
 //                                            entries (each in the data sizes
 //                                            of the known images above) and
@@ -20,9 +23,11 @@
 //                                            known image of `plain COUNT`
 //                                            (its data), with its SHA-1 when
 //                                            asked, and EXTRA generated roms
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/rom_hashes.h"
 
@@ -59,6 +64,40 @@ void makePlain(const std::string& folder, int count) {
     } else {
       writeFile(sub + "img" + std::to_string(i) + ".a78", image);
     }
+  }
+}
+
+// Data as real cartridge images have it (code and tables, not noise), so
+// that LZMA packs it to about 0.4: words of a small vocabulary, with a byte
+// or two of noise between some of them.
+std::string packableImage(std::size_t size, int seed) {
+  std::string image = makeUnknownA78Image(size, seed);
+  std::uint32_t state = 2463534242u ^ static_cast<std::uint32_t>(seed * 2654435761u);
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  };
+  std::vector<std::string> words(400);
+  for (std::string& word : words) {
+    word.resize(3 + next() % 9);
+    for (char& c : word) c = static_cast<char>(next());
+  }
+  for (std::size_t at = 128; at < size;) {
+    std::string piece = words[next() % words.size()];
+    if (next() % 5 == 0) piece.assign(1 + next() % 2, static_cast<char>(next()));
+    piece.resize(std::min(piece.size(), size - at));
+    image.replace(at, piece.size(), piece);
+    at += piece.size();
+  }
+  return image;
+}
+
+void makePackable(const std::string& folder, int count) {
+  for (int i = 0; i < count; ++i) {
+    writeFile(folder + "/set" + std::to_string(i % 20) + "/img" + std::to_string(i) + ".a78",
+              packableImage(sizes[i % 4], i));
   }
 }
 
@@ -155,6 +194,8 @@ int main(int argc, char** argv) {
     makeDemo(argv[2]);
   } else if (mode == "plain" && argc > 3) {
     makePlain(argv[2], std::atoi(argv[3]));
+  } else if (mode == "packable" && argc > 3) {
+    makePackable(argv[2], std::atoi(argv[3]));
   } else if (mode == "dupes" && argc > 3) {
     makeDuplicates(argv[2], std::atoi(argv[3]));
   } else if (mode == "dat" && argc > 3) {
@@ -164,8 +205,8 @@ int main(int argc, char** argv) {
   } else if (mode == "zip" && argc > 4) {
     makeZips(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   } else {
-    std::fprintf(stderr,
-                 "usage: make_collection demo|plain|zip|dupes|dat|imagedat FOLDER|FILE [COUNT [MULTI|EXTRA [sha1]]]\n");
+    std::fprintf(stderr, "usage: make_collection demo|plain|packable|zip|dupes|dat|imagedat FOLDER|FILE "
+                         "[COUNT [MULTI|EXTRA [sha1]]]\n");
     return 2;
   }
   return 0;

@@ -21,7 +21,8 @@
 #   COLD_COUNT [1000]  COLD_ROUNDS [3]   list against cat on a throttled disk
 #   HASH_EXTRA [100000]  HASH_ROUNDS [10]   the sha1 row (bench/hash_rows.sh)
 #   FIXED_ROUNDS [20]   list over FLOOR_COUNT/10 files and in an empty folder
-#   ROWS ["scand list listd sha1 rename dupes zip rar renamezip sevenzip floor fixed syscalls cold"]
+#   SEVENZIP_PACKABLE [2000]   archives of the packable 7z row (sevenzippack)
+#   ROWS ["scand list listd sha1 rename dupes zip rar renamezip sevenzip sevenzippack floor fixed syscalls cold"]
 #     the rows to run, for example
 #     ROWS=dupes sh bench/run.sh   for the rename-among-duplicates row alone
 #     ROWS="floor syscalls" sh bench/run.sh   for list against its floor
@@ -44,7 +45,7 @@ ZIP_LOOP_RUNS=${ZIP_LOOP_RUNS:-1}
 RAR_BENCH=${RAR_BENCH:-1}
 DUPES_COUNT=${DUPES_COUNT:-$SCAN_COUNT}
 DAT_EXTRA=${DAT_EXTRA:-100000}
-ROWS=${ROWS:-scand list listd sha1 rename dupes zip rar renamezip sevenzip floor fixed syscalls cold}
+ROWS=${ROWS:-scand list listd sha1 rename dupes zip rar renamezip sevenzip sevenzippack floor fixed syscalls cold}
 
 # wants ROW: true when ROW is among the rows to run.
 wants() {

@@ -116,3 +116,54 @@ EOF2
     rm -rf "$work/7z_solid" "$work/7z_empty"
   fi
 fi
+
+# - listd over SEVENZIP_PACKABLE one-image 7z archives of images that LZMA
+#   packs to about 0.4 (real cartridge images are code and tables, not
+#   noise), against `7zz t` of them, in CPU time (user + system): there the
+#   decoder's own speed shows. Goal: at most 1.1 times.
+SEVENZIP_PACKABLE=${SEVENZIP_PACKABLE:-2000}
+
+# interleaved_cpu NAME GOAL DIR ROUNDS PREPARE OURS THEIRS: as interleaved,
+# with the CPU time of each run in place of its wall time.
+interleaved_cpu() {
+  name=$1 goal=$2 dir=$3 rounds=$4 prepare=$5
+  shift 5
+  : > "$work/interleaved.txt"
+  round=0
+  while [ "$round" -lt "$rounds" ]; do
+    if [ $((round % 2)) -eq 0 ]; then first=ours second=theirs a=$1 b=$2; else first=theirs second=ours a=$2 b=$1; fi
+    (cd "$dir" && hyperfine -N --style none -w 1 -r 2 --prepare "$prepare" --export-csv "$work/round.csv" "$a" "$b" >/dev/null)
+    awk -F, -v first="$first" -v second="$second" \
+      'NR == 2 { print first, $(NF - 3) + $(NF - 2) } NR == 3 { print second, $(NF - 3) + $(NF - 2) }' \
+      "$work/round.csv" >> "$work/interleaved.txt"
+    round=$((round + 1))
+  done
+  awk -v name="$name" -v goal="$goal" '
+    { n[$1]++; sum[$1] += $2; squares[$1] += $2 * $2 }
+    function sd(side,  m) { m = sum[side] / n[side]; return sqrt(squares[side] / n[side] - m * m) }
+    END {
+      printf "%s|%.6f|%.6f|%.6f|%.6f|%s|-|-|-|-\n", name, sum["ours"] / n["ours"], sd("ours"),
+        sum["theirs"] / n["theirs"], sd("theirs"), goal
+    }' "$work/interleaved.txt" >> "$results"
+  tail -n 1 "$results" | awk -F'|' '{ printf "%s: ours %.3f s CPU, theirs %.3f s CPU, ratio %.2f\n", $1, $2, $4, $2 / $4 }'
+}
+
+if wants sevenzippack; then
+  if ! command -v 7zz >/dev/null 2>&1; then
+    echo "bench: the 7z rows need 7zz (package 7zip)" >&2
+  else
+    say "Packing $SEVENZIP_PACKABLE packable images as one 7z archive each"
+    "$gen" packable "$work/7z_pack" "$SEVENZIP_PACKABLE"
+    before=$(du -sk "$work/7z_pack" | cut -f1)
+    pack_each "$work/7z_pack"
+    after=$(du -sk "$work/7z_pack" | cut -f1)
+    echo "packed to $after KB of $before KB"
+    cat > "$work/clean_7z.sh" <<EOF2
+rm -f "$work/prog/Nuvo7800.db" 7800*.txt Nuvo_7Z.txt
+EOF2
+    say "listd of $SEVENZIP_PACKABLE packable one-image 7z archives against 7zz t, CPU time, interleaved: $SEVENZIP_ROUNDS rounds"
+    interleaved_cpu "listd 7z packable $SEVENZIP_PACKABLE CPU vs 7zz t" "1.1" "$work/7z_pack" "$SEVENZIP_ROUNDS" \
+      "sh $work/clean_7z.sh" "$prog listd" "7zz t -bso0 -bsp0 -an -air!*.7z"
+    rm -rf "$work/7z_pack"
+  fi
+fi

@@ -27,14 +27,20 @@ for target in "$build"/*_fuzz; do
   esac
   # libarchive's RAR 2.9 decoder can spend seconds on a hostile member
   # (far more under the fuzzer's allocator); that is slow, not a hang.
-  # It also asks malloc for absurd sizes on some hostile headers, and goes on
-  # when it gets null, as the program does: so may the fuzzer's allocator.
+  # It also asks malloc for absurd sizes on some hostile headers (RAR and
+  # 7z alike: a 7z header's file count sizes a table), and goes on when it
+  # gets null, as the program does: so may the fuzzer's allocator. A 7z
+  # header may also name a dictionary of up to 4 GiB, which liblzma takes
+  # and never touches beyond what it decodes (natively such an archive
+  # takes 4 MB and milliseconds); under ASan an allocation of gigabytes
+  # costs up to a minute, so above 256 MB the fuzzer's allocator says no,
+  # as a system without overcommit would.
   timeout=20
   options=${ASAN_OPTIONS:-}
-  if [ "$name" = rar_libarchive ]; then
-    timeout=120
-    options="${options:+$options:}allocator_may_return_null=1"
-  fi
+  case $name in
+    rar_libarchive) timeout=120; options="${options:+$options:}allocator_may_return_null=1" ;;
+    sevenzip) options="${options:+$options:}allocator_may_return_null=1:max_allocation_size_mb=256" ;;
+  esac
   dict=""
   [ -f "$here/$name.dict" ] && dict="-dict=$here/$name.dict"
   echo "== $name: ${seconds}s"

@@ -1,72 +1,62 @@
-// libFuzzer target for the 7z reader: the input is opened from memory,
-// listed, and every member with data extracted in one pass with the image
-// size limit the program uses. A second reading gets the input with its
-// start header's two CRCs made right (when it has one), so that mutations
-// of the header reach the parser instead of stopping at the CRC check; a
-// third reads that from a FILE*. No crash, hang, out-of-bounds access or
-// unbounded allocation; each wanted member is taken once, in order; a
-// failure hands over no data, and delivered data match their CRC.
+// libFuzzer target for the 7z reader: the input is listed and every member
+// read in one pass with the image size limit the program uses, from memory.
+// A second reading gets the input with its start header's two CRCs made
+// right (when it has one), so that mutations of the header reach libarchive
+// instead of stopping at the CRC check; a third reads that from a FILE*. No
+// crash, hang, out-of-bounds access or unbounded allocation; each wanted
+// member is taken once, in order, with exactly its listed size of bytes on
+// success and none on failure; a listing with a problem is never complete.
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "archive/sevenzip_reader.h"
+#include "archive/libarchive_7z.h"
+#include "archive/libarchive_rar.h"
 
 namespace {
 
 constexpr std::uint64_t imageLimit = (8u << 20) + 128;
 
-struct Taken {
-  const SevenZipArchive* archive = nullptr;
-  std::size_t next = 0;  // members before this one were taken or passed
+class Checker : public ArchiveMemberSink {
+ public:
+  explicit Checker(std::size_t count) : takes(count, 0) {}
+  bool wants(std::size_t, const ArchiveMember&) override { return true; }
+  void take(std::size_t index, const ArchiveMember& member, const unsigned char* data,
+            const ArchiveProblem& problem) override {
+    if (index >= takes.size() || index < next || ++takes[index] != 1) __builtin_trap();
+    next = index + 1;
+    if (problem.ok() != (data != nullptr) || (!problem.ok() && problem.text.empty())) __builtin_trap();
+    if (data != nullptr && member.size > imageLimit) __builtin_trap();
+    // The bytes handed over are readable to their end.
+    if (data != nullptr && member.size > 0) touched = data[0] ^ data[member.size - 1];
+  }
+  std::vector<int> takes;
+  std::size_t next = 0;
+  volatile unsigned char touched = 0;
 };
 
-bool wantsEvery(void*, std::size_t, const SevenZipMember&) { return true; }
-
-void check(void* context, std::size_t index, SevenZipStatus status, const unsigned char* data,
-           const SevenZipProblem& problem) {
-  auto* taken = static_cast<Taken*>(context);
-  if (index < taken->next) __builtin_trap();
-  taken->next = index + 1;
-  const SevenZipMember& m = sevenZipMember(taken->archive, index);
-  if ((status == SevenZipStatus::Ok) != (data != nullptr) || (status != SevenZipStatus::Ok && problem.message == nullptr)) {
-    __builtin_trap();
+void readAll(const ByteSource& bytes) {
+  std::unique_ptr<ArchiveReader> reader = openLibarchive7z(bytes);
+  if (reader->complete() && !reader->problem().ok()) __builtin_trap();
+  Checker checker(reader->members().size());
+  reader->readMembers(imageLimit, checker);
+  for (std::size_t i = 0; i < checker.takes.size(); ++i) {
+    if (!reader->members()[i].folder && checker.takes[i] != 1) __builtin_trap();
   }
-  if (data != nullptr && m.hasCrc && crc32(0L, data, static_cast<uInt>(m.size)) != m.crc) __builtin_trap();
-}
-
-void readAll(SevenZipArchive* archive) {
-  std::size_t names = 0;
-  for (std::size_t i = 0; i < sevenZipMemberCount(archive); ++i) names += std::strlen(sevenZipMember(archive, i).name);
-  (void)names;
-  Taken taken;
-  taken.archive = archive;
-  SevenZipMemberSink sink;
-  sink.context = &taken;
-  sink.wants = wantsEvery;
-  sink.take = check;
-  sevenZipExtractMembers(archive, imageLimit, sink);
 }
 
 void readMemory(const std::string& bytes) {
-  SevenZipArchive* archive = nullptr;
-  SevenZipProblem problem;
-  SevenZipStatus status = sevenZipOpenMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                                             &archive, &problem);
-  if ((status == SevenZipStatus::Ok) != (archive != nullptr)) __builtin_trap();
-  if (archive != nullptr) readAll(archive);
-  sevenZipClose(archive);
+  readAll(ByteSource::inMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
 }
 
 void readFile(std::string bytes) {
-  FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
+  FILE* file = fmemopen(&bytes[0], bytes.size(), "rb");
   if (file == nullptr) return;
-  SevenZipArchive* archive = nullptr;
-  if (sevenZipOpenFile(file, &archive, nullptr) == SevenZipStatus::Ok) readAll(archive);
-  sevenZipClose(archive);
+  readAll(ByteSource::ofFile(file, bytes.size()));
   std::fclose(file);
 }
 
@@ -95,6 +85,12 @@ bool fixCrcs(std::string* b) {
 }
 
 }  // namespace
+
+// As the program does at its start.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setArchiveNameLocale();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);

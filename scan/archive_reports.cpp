@@ -33,19 +33,18 @@ void reportZipProblem(const RunState& run, const char* archiveName, const ZipPro
   closeOutputFile(log, run.folders, "Nuvo_ZIP");
 }
 
-const char* sevenZipHintText(SevenZipStatus status) {
-  if (status == SevenZipStatus::Unreadable) return "Your filesystem seems to be corrupt, please check it";
-  if (status == SevenZipStatus::TooMuchMemory) return "The 7z file asks for more memory than an image needs";
+const char* sevenZipHintText(ArchiveStatus status) {
+  if (status == ArchiveStatus::Unreadable) return "Your filesystem seems to be corrupt, please check it";
+  if (status == ArchiveStatus::NoMemory) return "The 7z file asks for more memory than an image needs";
   return "The 7z file seems to be corrupt, please check it";
 }
 
-void log7zError(const RunFolders& folders, const char* archiveName, SevenZipStatus status,
-                const SevenZipProblem& problem) {
+void log7zError(const RunFolders& folders, const char* archiveName, const ArchiveProblem& problem) {
   FILE* log = openOutputFile(folders, "Nuvo_7Z", "a");
   if (log == nullptr) return;
-  const char* message = problem.message != nullptr ? problem.message : "Cannot be read";
-  if (status == SevenZipStatus::Unsupported && problem.method[0] != '\0') {
-    std::fprintf(log, "Error in 7z file %s: %s (%s)\n", archiveName, message, problem.method);
+  const char* message = !problem.text.empty() ? problem.text.c_str() : "Cannot be read";
+  if (problem.status == ArchiveStatus::Unsupported) {
+    std::fprintf(log, "Error in 7z file %s: Unsupported compression method (%s)\n", archiveName, message);
   } else {
     std::fprintf(log, "Error in 7z file %s: %s\n", archiveName, message);
   }

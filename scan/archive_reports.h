@@ -3,7 +3,7 @@
 // console messages and the lines of the ZIP and RAR error logs.
 #pragma once
 
-#include "archive/sevenzip_reader.h"
+#include "archive/archive_reader.h"
 #include "archive/zip_reader.h"
 #include "core/run_state.h"
 #include "scan/archive_file.h"
@@ -29,12 +29,12 @@ ZipProblem zipOpeningProblem(ArchiveOpening opening);
 void reportZipProblem(const RunState& run, const char* archiveName, const ZipProblem& problem);
 
 /// The console's advice for a damaged 7z archive.
-const char* sevenZipHintText(SevenZipStatus status);
+const char* sevenZipHintText(ArchiveStatus status);
 
-/// One line "Error in 7z file NAME: MESSAGE" (with the method, for one that
-/// cannot be read) in the 7z error log "Nuvo_7Z.txt".
-void log7zError(const RunFolders& folders, const char* archiveName, SevenZipStatus status,
-                const SevenZipProblem& problem);
+/// One line "Error in 7z file NAME: MESSAGE" in the 7z error log
+/// "Nuvo_7Z.txt"; for a method that cannot be read (whose name is the
+/// problem's text), "Unsupported compression method (METHOD)".
+void log7zError(const RunFolders& folders, const char* archiveName, const ArchiveProblem& problem);
 
 /// One line "MESSAGE ARCHIVE" in the RAR error log "Nuvo_RAR.txt", echoed
 /// as a message when the log could be opened.

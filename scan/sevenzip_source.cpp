@@ -1,10 +1,11 @@
 #include "scan/sevenzip_source.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "archive/sevenzip_reader.h"
+#include "archive/libarchive_7z.h"
 #include "core/file_names.h"
 #include "core/log.h"
 #include "scan/archive_file.h"
@@ -14,30 +15,12 @@
 
 namespace {
 
-// One archive on its way through the source.
-struct SevenZipPass {
-  Scanner* scanner = nullptr;
-  SevenZipArchive* archive = nullptr;
-  const char* name = nullptr;
-  const FileIdentity* identity = nullptr;
-  std::vector<std::size_t> marks;  // each member's row of the report
-  std::vector<bool> images;
-  bool identifyNow = true;  // list and scan runs: as each image comes
-  bool firstOnly = false;   // rename runs: the first image, identified after
-  bool asked = false;       // the first image was asked for
-  bool taken = false;       // and is in the image buffer
-  std::size_t takenIndex = 0;
-  std::uint64_t takenSize = 0;
-  std::string takenName;  // the archive is closed by the time it is identified
-};
-
-FileStatus statusOf(SevenZipStatus status) {
+FileStatus statusOf(ArchiveStatus status) {
   switch (status) {
-    case SevenZipStatus::Encrypted: return FileStatus::Encrypted;
-    case SevenZipStatus::Unsupported:
-    case SevenZipStatus::TooMuchMemory: return FileStatus::Unsupported;
-    case SevenZipStatus::TooLarge: return FileStatus::TooLarge;
-    case SevenZipStatus::NotSevenZip: return FileStatus::NotAnImage;
+    case ArchiveStatus::Encrypted: return FileStatus::Encrypted;
+    case ArchiveStatus::Unsupported:
+    case ArchiveStatus::NoMemory: return FileStatus::Unsupported;
+    case ArchiveStatus::TooLarge: return FileStatus::TooLarge;
     default: return FileStatus::Damaged;
   }
 }
@@ -45,58 +28,66 @@ FileStatus statusOf(SevenZipStatus status) {
 // The messages of a problem, as the ZIP source gives its own: an encrypted
 // archive or an unsupported method in words of their own, the others as
 // damage; every problem also goes to the 7z error log.
-void reportProblem(Scanner& scanner, const char* name, SevenZipStatus status, const SevenZipProblem& problem) {
-  scanner.record.status(statusOf(status));
-  if (status == SevenZipStatus::Encrypted) {
+void reportProblem(Scanner& scanner, const char* name, const ArchiveProblem& problem) {
+  scanner.record.status(statusOf(problem.status));
+  if (problem.status == ArchiveStatus::Encrypted) {
     logMessage("%s is encrypted ... skipping\n", name);
-  } else if (status == SevenZipStatus::Unsupported) {
-    logMessage("%s uses %s, which cannot be read ... skipping\n", name, problem.method);
-  } else if (status == SevenZipStatus::TooLarge) {
+  } else if (problem.status == ArchiveStatus::Unsupported) {
+    logMessage("%s uses %s, which cannot be read ... skipping\n", name, problem.text.c_str());
+  } else if (problem.status == ArchiveStatus::TooLarge) {
     logMessage("Unrecognized image size in %s\n", name);
     return;
   } else if (!scanner.options().quiet) {
-    logMessage("Error in 7z file %s\n%s\n", name, sevenZipHintText(status));
+    logMessage("Error in 7z file %s\n%s\n", name, sevenZipHintText(problem.status));
   }
-  log7zError(scanner.run.folders, name, status, problem);
+  log7zError(scanner.run.folders, name, problem);
 }
 
-// A rename run takes the first image, whatever becomes of it, as the ZIP
-// source does.
-bool wantsImage(void* context, std::size_t index, const SevenZipMember&) {
-  auto* pass = static_cast<SevenZipPass*>(context);
-  if (!pass->images[index] || (pass->firstOnly && pass->asked)) return false;
-  pass->asked = true;
-  return true;
-}
+// One archive on its way through the source: a rename run takes the first
+// image, whatever becomes of it, as the ZIP source does.
+class SevenZipPass : public ArchiveMemberSink {
+ public:
+  SevenZipPass(Scanner& scanner, const char* name, const FileIdentity& identity)
+      : scanner_(scanner), name_(name), identity_(identity) {}
 
-void takeImage(void* context, std::size_t index, SevenZipStatus status, const unsigned char* data,
-               const SevenZipProblem& problem) {
-  auto* pass = static_cast<SevenZipPass*>(context);
-  Scanner& scanner = *pass->scanner;
-  scanner.record.revisit(pass->marks[index]);
-  if (status != SevenZipStatus::Ok) {
-    reportProblem(scanner, pass->name, status, problem);
-    return;
+  bool wants(std::size_t index, const ArchiveMember&) override {
+    if (!images[index] || (firstOnly && asked_)) return false;
+    asked_ = true;
+    return true;
   }
-  std::uint64_t size = sevenZipMember(pass->archive, index).size;
-  if (!scanner.buffer.reserve(static_cast<std::size_t>(size))) return;
-  std::memcpy(scanner.buffer.data(), data, static_cast<std::size_t>(size));
-  pass->taken = true;
-  pass->takenIndex = index;
-  pass->takenSize = size;
-  pass->takenName = sevenZipMember(pass->archive, index).name;
-  if (!pass->identifyNow) return;
-  identifyArchiveMember(scanner, static_cast<std::uint32_t>(pass->takenSize), pass->name, Container::SevenZip,
-                        sevenZipMember(pass->archive, index).name, *pass->identity);
-}
 
-SevenZipStatus openArchive(const ArchiveFile& file, SevenZipArchive** archive, SevenZipProblem* problem) {
-  const ByteSource& bytes = file.source();
-  if (const unsigned char* memory = bytes.memory()) {
-    return sevenZipOpenMemory(memory, static_cast<std::size_t>(bytes.size()), archive, problem);
+  void take(std::size_t index, const ArchiveMember& member, const unsigned char* data,
+            const ArchiveProblem& problem) override {
+    scanner_.record.revisit(marks[index]);
+    if (!problem.ok()) {
+      reportProblem(scanner_, name_, problem);
+      return;
+    }
+    if (!scanner_.buffer.reserve(static_cast<std::size_t>(member.size))) return;
+    std::memcpy(scanner_.buffer.data(), data, static_cast<std::size_t>(member.size));
+    taken = true;
+    takenIndex = index;
+    takenSize = member.size;
+    takenName = member.name;
+    if (firstOnly) return;
+    identifyArchiveMember(scanner_, static_cast<std::uint32_t>(takenSize), name_, Container::SevenZip,
+                          member.name.c_str(), identity_);
   }
-  return sevenZipOpenFile(file.stream(), archive, problem);
-}
+
+  std::vector<std::size_t> marks;  // each member's row of the report
+  std::vector<bool> images;
+  bool firstOnly = false;  // rename runs: the first image, identified after
+  bool taken = false;      // and is in the image buffer
+  std::size_t takenIndex = 0;
+  std::uint64_t takenSize = 0;
+  std::string takenName;  // the archive is closed by the time it is identified
+
+ private:
+  Scanner& scanner_;
+  const char* name_;
+  const FileIdentity& identity_;
+  bool asked_ = false;  // the first image was asked for
+};
 
 }  // namespace
 
@@ -106,55 +97,41 @@ void loadSevenZipArchive(Scanner& scanner, const FoundFile& found) {
   const char* name = found.name;
   ArchiveFile file(scanner, found, sevenZipWholeReadLimit);
   if (!file.ready()) return;
-  SevenZipArchive* archive = nullptr;
-  SevenZipProblem problem;
-  SevenZipStatus opened = openArchive(file, &archive, &problem);
-  if (opened != SevenZipStatus::Ok) {
-    if (opened == SevenZipStatus::NotSevenZip) {
-      logMessage("%s is not a 7z file\n", name);
-      scanner.record.status(FileStatus::Damaged);
-    } else {
-      reportProblem(scanner, name, opened, problem);
-    }
+  if (!hasSevenZipSignature(file.source())) {
+    logMessage("%s is not a 7z file\n", name);
+    scanner.record.status(FileStatus::Damaged);
     return;
   }
-  SevenZipPass pass;
-  pass.scanner = &scanner;
-  pass.archive = archive;
-  pass.name = name;
-  pass.identity = &file.identity();
+  std::unique_ptr<ArchiveReader> reader = openLibarchive7z(file.source());
+  const std::vector<ArchiveMember>& listing = reader->members();
+  if (listing.empty() && !reader->problem().ok()) {
+    reportProblem(scanner, name, reader->problem());
+    return;
+  }
+  SevenZipPass pass(scanner, name, file.identity());
   MemberTally tally(scanner);
   std::vector<std::string> members;
   const std::size_t archiveMark = scanner.record.mark();
-  const char* flaw = sevenZipListingFlaw(archive);
-  std::size_t count = sevenZipMemberCount(archive);
-  for (std::size_t i = 0; i < count; ++i) {
-    const SevenZipMember& member = sevenZipMember(archive, i);
-    bool data = member.hasData && !member.link;
-    pass.images.push_back(tally.count(member.name, data));
-    recordMember(scanner, member.name, member.size, pass.images.back());
+  // Not null when the listing is not the whole archive: why.
+  const std::string flawText = reader->complete() ? "" : reader->problem().text;
+  const char* flaw = reader->complete() ? nullptr : flawText.c_str();
+  for (const ArchiveMember& member : listing) {
+    pass.images.push_back(tally.count(member.name.c_str(), member.size > 0));
+    recordMember(scanner, member.name.c_str(), member.size, pass.images.back());
     pass.marks.push_back(scanner.record.mark());
-    // An anti-item records a deletion: nothing the archive holds.
-    if (!member.folder && !member.anti) members.push_back(member.name);
+    if (!member.folder) members.push_back(member.name);
   }
   bool eachImage = scanner.eachImage();
   if (!eachImage && tally.leaveAlone()) {
-    sevenZipClose(archive);
     reportDistroOrMultiple(scanner.options(), tally.images, name, tally.program);
     return;
   }
-  pass.identifyNow = eachImage;
   pass.firstOnly = !eachImage;
-  SevenZipMemberSink sink;
-  sink.context = &pass;
-  sink.wants = wantsImage;
-  sink.take = takeImage;
-  sevenZipExtractMembers(archive, scanner.table.rules().largestCandidate, sink);
-  sevenZipClose(archive);
+  reader->readMembers(scanner.table.rules().largestCandidate, pass);
+  const ArchiveProblem listingProblem = reader->problem();
+  reader.reset();
   if (flaw != nullptr) {
-    SevenZipProblem listing;
-    listing.message = flaw;
-    log7zError(scanner.run.folders, name, SevenZipStatus::Damaged, listing);
+    log7zError(scanner.run.folders, name, listingProblem);
     recordIncompleteListing(scanner, archiveMark);
   }
   if (scanner.handsArchivesOver()) {
