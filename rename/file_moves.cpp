@@ -76,6 +76,8 @@ MoveResult NumberedMoves::move(const std::string& targetPath, const char* fileNa
 
 namespace {
 
+std::function<void(const char*, const char*)>* moveWatch = nullptr;
+
 // Every move of a run goes here: a preview only plays it through; a run
 // that keeps a log writes the move down before it makes it and again once
 // it was made. `kind` as the log's ('M', or 'R' for a source going to the
@@ -87,6 +89,7 @@ MoveResult moveLogged(char kind, const char* from, const char* to, const FileIde
     if (result != MoveResult::Moved) *reason = "the file is not there";
     return result;
   }
+  if (moveWatch != nullptr) (*moveWatch)(from, to);
   RunLog* log = activeRunLog();
   bool logged = log != nullptr && fullPathOf(from) != fullPathOf(to);
   if (logged) log->beforeMove(isUnfinishedCopyName(std::string(lastNameOf(from)).c_str()) ? 'N' : kind, from, to);
@@ -105,6 +108,15 @@ MoveResult moveLogged(char kind, const char* from, const char* to, const FileIde
 
 MoveResult moveIdentified(const char* from, const char* to, const FileIdentity* identity, std::string* reason) {
   return moveLogged('M', from, to, identity, reason);
+}
+
+MoveWatch::MoveWatch(std::function<void(const char* from, const char* to)> told) {
+  moveWatch = new std::function<void(const char*, const char*)>(std::move(told));
+}
+
+MoveWatch::~MoveWatch() {
+  delete moveWatch;
+  moveWatch = nullptr;
 }
 
 bool removePackedSource(const RunState& run, const char* path, const FileIdentity* identity) {

@@ -4,6 +4,7 @@
 // there.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -14,6 +15,17 @@
 /// names what was read (else Changed); never replacing. For any other
 /// failure *reason gets the system's words.
 MoveResult moveIdentified(const char* from, const char* to, const FileIdentity* identity, std::string* reason);
+
+/// Told of every move a run is about to make (never a preview's), for as
+/// long as it stands: the placement journal writes down each name a staged
+/// archive is tried under. One at a time, on the walk's thread.
+class MoveWatch {
+ public:
+  explicit MoveWatch(std::function<void(const char* from, const char* to)> told);
+  ~MoveWatch();
+  MoveWatch(const MoveWatch&) = delete;
+  MoveWatch& operator=(const MoveWatch&) = delete;
+};
 
 /// Lets a source a "zip" run packed go: into the trash folder beside the
 /// rename folder (numbered while taken), so that undo can bring it back,

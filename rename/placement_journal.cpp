@@ -169,6 +169,10 @@ void PlacementJournal::willPlace(const std::string& source, const FileIdentity& 
   write(sourceGoes ? 'R' : 'P', source, identity, archive.staged, archive.target, archive.size, archive.crc);
 }
 
+void PlacementJournal::tries(const StagedArchive& archive, const std::string& path) {
+  write('C', "", FileIdentity(), archive.staged, path, archive.size, archive.crc);
+}
+
 bool PlacementJournal::placedAt(const StagedArchive& archive, const std::string& path) {
   write('T', "", FileIdentity(), archive.staged, path, archive.size, archive.crc);
   std::string absolute = absolutePathOf(path);
@@ -213,11 +217,14 @@ void PlacementJournal::finish() {
 namespace {
 
 // Where each staged archive went, as its lines tell: the target it was
-// meant for until a 'T' line names where it went.
+// meant for until a 'T' line names where it went; without one, any of the
+// names it was tried under.
 struct JournaledPlacement {
   const PlacementRecord* intent = nullptr;
   std::string at;
+  bool moved = false;
   bool givenUp = false;
+  std::vector<std::string> tried;
 };
 
 bool sameSource(const PlacementRecord& a, const PlacementRecord& b) {
@@ -228,12 +235,19 @@ std::vector<JournaledPlacement> placementsOf(const std::vector<PlacementRecord>&
   std::vector<JournaledPlacement> placements;
   for (const PlacementRecord& line : lines) {
     if (line.kind == 'P' || line.kind == 'R') {
-      placements.push_back(JournaledPlacement{&line, line.target, false});
+      JournaledPlacement placement;
+      placement.intent = &line;
+      placement.at = line.target;
+      placements.push_back(placement);
       continue;
     }
     for (JournaledPlacement& placement : placements) {
       if (placement.intent->staged != line.staged) continue;
-      if (line.kind == 'T') placement.at = line.target;
+      if (line.kind == 'T') {
+        placement.at = line.target;
+        placement.moved = true;
+      }
+      if (line.kind == 'C') placement.tried.push_back(line.target);
       if (line.kind == 'K') placement.givenUp = true;
     }
   }
@@ -250,6 +264,11 @@ bool everyArchiveHolds(const PlacementRecord& source, const std::vector<Journale
     if (!sameSource(intent, source)) continue;
     any = true;
     bool holds = !placement.givenUp && !exists(intent.staged) && holdsArchive(placement.at, intent.size, intent.crc);
+    // Killed between a move and its 'T' line: the archive is under one of
+    // the names it was tried under, whole, or it proves nothing.
+    for (std::size_t i = 0; !holds && !placement.givenUp && !placement.moved && i < placement.tried.size(); ++i) {
+      holds = !exists(intent.staged) && holdsArchive(placement.tried[i], intent.size, intent.crc);
+    }
     if (!holds) {
       *where = placement.at;
       return false;

@@ -46,6 +46,10 @@ class PlacementJournal {
   /// (and every other archive made of it holds too).
   void willPlace(const std::string& source, const FileIdentity& identity, bool sourceGoes,
                  const StagedArchive& archive);
+  /// Before each name the staged archive is tried under (the target, a
+  /// numbered or a parked name): a run killed between a move and its 'T'
+  /// line still finds the archive where it went.
+  void tries(const StagedArchive& archive, const std::string& path);
   /// After it moved, to `path` (the target, a numbered or a parked name):
   /// true when the file there holds exactly the archive. Its folder is
   /// made durable by the next makePlacementsDurable.
@@ -78,6 +82,7 @@ class PlacementJournal {
 /// One line of the journal:
 ///  'P' a staged archive about to move to `target` for an image of `source`;
 ///  'R' the same, and `source` goes once it holds (its last image);
+///  'C' the staged archive is about to be tried under `target`;
 ///  'T' the staged archive moved, to `target`;
 ///  'K' a staged archive given up (its source stays);
 ///  'A' an archive all of whose images were placed, about to be removed.

@@ -146,8 +146,11 @@ TEST_F(Interrupted, AnArchiveClearedFromTheRenameFolderKeepsItsSource) {
 // An archive went to a numbered name: the line after the move says where,
 // and the source goes for what stands there. Killed before that line, the
 // target meant holds another archive, and the source stays.
+// Where it went is known from its 'T' line or, killed before that line,
+// from the names it was tried under; told neither, the source stays.
 TEST_F(Interrupted, ThePlaceAnArchiveWentToDecides) {
-  for (bool toldWhere : {true, false}) {
+  enum class Told { Where, Tries, Nothing };
+  for (Told told : {Told::Where, Told::Tries, Told::Nothing}) {
     fs::remove_all(work());
     fs::create_directories(work());
     put(work() / "A.zip", "an older archive");
@@ -157,13 +160,18 @@ TEST_F(Interrupted, ThePlaceAnArchiveWentToDecides) {
       PlacementJournal placements(run);
       StagedArchive staged = archive("~staged-1.part", "A.zip");
       placements.willPlace((work() / "a.a78").string(), identityOf(work(), "a.a78"), true, staged);
+      if (told == Told::Tries) {
+        placements.tries(staged, (work() / "A.zip").string());
+        placements.tries(staged, (work() / "A.zi0").string());
+      }
       fs::rename(work() / "~staged-1.part", work() / "A.zi0");
-      if (toldWhere) {
+      if (told == Told::Where) {
         EXPECT_TRUE(placements.placedAt(staged, (work() / "A.zi0").string()));
       }
     }
     finishInterruptedPlacements(run);
-    EXPECT_EQ(fs::exists(work() / "a.a78"), !toldWhere);
+    EXPECT_EQ(fs::exists(work() / "a.a78"), told == Told::Nothing) << static_cast<int>(told);
+    EXPECT_TRUE(fs::exists(work() / "A.zi0"));
   }
 }
 

@@ -264,7 +264,12 @@ bool ZipPipeline::finishPacked(ZipItem& item, RowOutcome* outcome) {
   bool replaces = item.hasIdentity && (item.wholeFile || completesArchive(item));
   StagedArchive archive = item.job->archive();
   journal_.willPlace(item.sourceName, item.identity, replaces, archive);
-  Placed placed = place(item, outcome);
+  Placed placed;
+  {
+    // Only the staged archive moves while it is placed.
+    MoveWatch watch([this, &archive](const char*, const char* to) { journal_.tries(archive, to); });
+    placed = place(item, outcome);
+  }
   if (!went(placed) && placed != Placed::AlreadyThere) {
     journal_.keeps(archive.staged);
     item.job->discard();
