@@ -34,6 +34,9 @@ void identifyImage(Scanner& scanner, std::size_t size, const ImageSource& source
   (void)crc;
 }
 
+// Nothing is ever left pending: identification above is immediate.
+void settlePendingImage(Scanner&) {}
+
 namespace {
 
 void loadAsTheWalkDoes(const std::string& path) {

@@ -34,7 +34,8 @@ class Undo {
 
  private:
   std::string shown(const std::string& path) const;
-  void leave(const char* format, const std::string& path);
+  // Says that `path` is left as it is (the message is before, path, after).
+  void leave(const char* before, const std::string& path, const char* after);
   void undoChange(const Change& change);
   void putBack(const Change& change);
   void undoFolder(const RunLogLine& line);
@@ -92,8 +93,8 @@ std::string Undo::shown(const std::string& path) const {
   return path.compare(0, start.size(), start) == 0 ? path.substr(start.size()) : path;
 }
 
-void Undo::leave(const char* format, const std::string& path) {
-  logMessage(format, shown(path).c_str());
+void Undo::leave(const char* before, const std::string& path, const char* after) {
+  logMessage("%s%s%s", before, shown(path).c_str(), after);
   ++tally_.left;
   run_.failed = true;
 }
@@ -157,7 +158,7 @@ void Undo::undoChange(const Change& change) {
   if (line.kind == 'F') {
     undoFolder(line);
   } else if (line.kind == 'X') {
-    leave("Cannot restore %s: the run removed it for good (purge)\n", line.from);
+    leave("Cannot restore ", line.from, ": the run removed it for good (purge)\n");
   } else {
     putBack(change);
   }
@@ -171,17 +172,17 @@ void Undo::putBack(const Change& change) {
   bool same = holds(line.to, line.size, line.crc) && (!identified || sameFileAs(line.to.c_str(), change.done->identity));
   if (change.done == nullptr && (!same || exists(line.from))) return;  // killed before it was made
   if (!exists(line.to)) {
-    leave("%s is gone: the run's change to it cannot be taken back\n", line.to);
+    leave("", line.to, " is gone: the run's change to it cannot be taken back\n");
     return;
   }
   if (!same) {
-    leave("Leaving %s: it changed since the run left it\n", line.to);
+    leave("Leaving ", line.to, ": it changed since the run left it\n");
     return;
   }
   if (line.kind == 'N') {
     bool removed = identified ? removeReadFile(line.to.c_str(), change.done->identity) : removeFile(line.to.c_str());
     if (!removed) {
-      leave("Cannot remove %s\n", line.to);
+      leave("Cannot remove ", line.to, "\n");
       return;
     }
     logMessage("Removed %s, which the run made\n", shown(line.to).c_str());
@@ -199,7 +200,7 @@ void Undo::putBack(const Change& change) {
     ++tally_.left;
     run_.failed = true;
   } else {
-    leave("Cannot move %s back\n", line.to);
+    leave("Cannot move ", line.to, " back\n");
   }
 }
 
@@ -232,14 +233,14 @@ void Undo::restoreOutput(const RunLogLine& saved, const RunLogLine* written) {
   if (written != nullptr) {
     bool unchanged = written->to.empty() ? !exists(path) : holds(path, written->size, written->crc);
     if (!unchanged) {
-      leave("Leaving %s: it changed since the run wrote it\n", path);
+      leave("Leaving ", path, ": it changed since the run wrote it\n");
       return;
     }
   }
   if (saved.to.empty()) {
     if (!exists(path)) return;
     if (!removeFile(path.c_str())) {
-      leave("Cannot remove %s\n", path);
+      leave("Cannot remove ", path, "\n");
       return;
     }
     logMessage("Removed %s, which the run made\n", shown(path).c_str());
@@ -248,7 +249,7 @@ void Undo::restoreOutput(const RunLogLine& saved, const RunLogLine* written) {
   }
   if (holds(path, saved.size, saved.crc)) return;
   if (!holds(saved.to, saved.size, saved.crc) || !copyOver(saved.to, path)) {
-    leave("Cannot put back %s as it was\n", path);
+    leave("Cannot put back ", path, " as it was\n");
     return;
   }
   logMessage("Put back %s as it was before the run\n", shown(path).c_str());
