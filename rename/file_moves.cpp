@@ -8,6 +8,7 @@
 #include "core/build_constants.h"
 #include "core/log.h"
 #include "rename/preview_tree.h"
+#include "rename/record_fields.h"
 #include "rename/run_log.h"
 #include "rename/target_name.h"
 

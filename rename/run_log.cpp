@@ -7,6 +7,7 @@
 #include "core/crc32.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "rename/record_fields.h"
 #include "romdb/collection_database.h"
 
 namespace {
@@ -15,7 +16,6 @@ RunLog* active = nullptr;
 
 // Runs kept per collection folder: the oldest beyond go when a run begins.
 constexpr std::size_t keptRuns = 10;
-constexpr std::size_t longestPath = 4096;
 
 // The files a run writes or adds to in its start folder: whatever a run
 // changes there, undo puts back.
@@ -24,39 +24,13 @@ constexpr const char* outputNames[] = {
     "7800Msgs.txt", "Nuvo_ZIP.txt", "Nuvo_RAR.txt",   "Nuvo_7Z.txt",    "7800Report.csv", "7800Miss.dat",
 };
 
-std::string pathField(const std::string& path) { return " " + std::to_string(path.size()) + ":" + path; }
-
-bool takeNumber(const std::string& text, std::size_t* at, std::uint64_t* value) {
-  while (*at < text.size() && text[*at] == ' ') ++*at;
-  bool negative = *at < text.size() && text[*at] == '-';
-  if (negative) ++*at;
-  std::size_t start = *at;
-  std::uint64_t number = 0;
-  while (*at < text.size() && text[*at] >= '0' && text[*at] <= '9' && *at - start < 20) {
-    number = number * 10 + static_cast<unsigned>(text[*at] - '0');
-    ++*at;
-  }
-  *value = negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(number)) : number;
-  return *at > start;
-}
-
-bool takePath(const std::string& text, std::size_t* at, std::string* path) {
-  std::uint64_t length = 0;
-  if (!takeNumber(text, at, &length) || length > longestPath || *at >= text.size() || text[*at] != ':') return false;
-  ++*at;
-  if (text.size() - *at < length) return false;
-  path->assign(text, *at, static_cast<std::size_t>(length));
-  *at += static_cast<std::size_t>(length);
-  return true;
-}
-
 bool takeLine(const std::string& text, std::size_t* at, RunLogLine* line) {
   if (*at >= text.size()) return false;
   line->kind = text[(*at)++];
   std::uint64_t crc = 0, modified = 0;
   FileIdentity& id = line->identity;
   bool read = takeNumber(text, at, &line->size) && takeNumber(text, at, &crc) && takeNumber(text, at, &id.volume) &&
-              takeNumber(text, at, &id.index) && takeNumber(text, at, &id.size) && takeNumber(text, at, &modified) &&
+              takeNumber(text, at, &id.index) && takeNumber(text, at, &id.size) && takeNumber(text, at, &modified, true) &&
               takePath(text, at, &line->from) && takePath(text, at, &line->to);
   id.modified = static_cast<std::int64_t>(modified);
   line->crc = static_cast<std::uint32_t>(crc);
@@ -116,24 +90,6 @@ std::string fullPathOf(const std::string& path) {
     full.erase(at, dot.size() - 1);
   }
   return full;
-}
-
-bool fileSizeAndCrc(const std::string& path, std::uint64_t* size, std::uint32_t* crc) {
-  FILE* file = openFile(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::uint32_t found = 0;
-  std::uint64_t read = 0;
-  unsigned char piece[1 << 16];
-  std::size_t got = 0;
-  while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) {
-    found = crc32Extend(found, piece, got);
-    read += got;
-  }
-  bool whole = std::ferror(file) == 0;
-  std::fclose(file);
-  *size = read;
-  *crc = found;
-  return whole;
 }
 
 std::string runLogsFolder(const RunFolders& folders) {

@@ -50,8 +50,6 @@ struct RunLogLine {
 /// "a/b"): one file has one such path.
 std::string fullPathOf(const std::string& path);
 
-/// The size and CRC-32 of the file at `path`; false when it cannot be read.
-bool fileSizeAndCrc(const std::string& path, std::uint64_t* size, std::uint32_t* crc);
 
 /// The folder that holds the run logs of the run's start folder (ending
 /// with a separator); empty without a state folder.

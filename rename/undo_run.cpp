@@ -7,6 +7,7 @@
 
 #include "core/build_constants.h"
 #include "core/log.h"
+#include "rename/record_fields.h"
 #include "rename/run_log.h"
 
 namespace {
